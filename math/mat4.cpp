@@ -1,0 +1,92 @@
+#include "math/mat4.h"
+
+#include <cmath>
+
+Mat4& Mat4::Set(float r0c0, float r0c1, float r0c2, float r0c3,
+                float r1c0, float r1c1, float r1c2, float r1c3,
+                float r2c0, float r2c1, float r2c2, float r2c3,
+                float r3c0, float r3c1, float r3c2, float r3c3) {
+  m[0] = r0c0; m[4] = r0c1; m[8] = r0c2;  m[12] = r0c3;
+  m[1] = r1c0; m[5] = r1c1; m[9] = r1c2;  m[13] = r1c3;
+  m[2] = r2c0; m[6] = r2c1; m[10] = r2c2; m[14] = r2c3;
+  m[3] = r3c0; m[7] = r3c1; m[11] = r3c2; m[15] = r3c3;
+  return *this;
+}
+
+void Mat4::Identity() {
+  for (float& v : m) v = 0.0f;
+  m[0] = m[5] = m[10] = m[15] = 1.0f;
+}
+
+void Multiply(const Mat4& a, const Mat4& b, Mat4& out) {
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      out.At(i, j) = a.At(i, 0) * b.At(0, j) + a.At(i, 1) * b.At(1, j) +
+                     a.At(i, 2) * b.At(2, j) + a.At(i, 3) * b.At(3, j);
+    }
+  }
+}
+
+Mat4& Mat4::MultiplyBy(const Mat4& n) {
+  Mat4 product;
+  Multiply(*this, n, product);
+  *this = product;
+  return *this;
+}
+
+void Mat4::RotateX(float angle) {
+  const float c = std::cos(angle);
+  const float s = std::sin(angle);
+  Mat4 r;
+  r.Set(1, 0, 0, 0,
+        0, c, -s, 0,
+        0, s, c, 0,
+        0, 0, 0, 1);
+  MultiplyBy(r);
+}
+
+void Mat4::RotateY(float angle) {
+  const float c = std::cos(angle);
+  const float s = std::sin(angle);
+  Mat4 r;
+  r.Set(c, 0, s, 0,
+        0, 1, 0, 0,
+        -s, 0, c, 0,
+        0, 0, 0, 1);
+  MultiplyBy(r);
+}
+
+void Mat4::RotateZ(float angle) {
+  const float c = std::cos(angle);
+  const float s = std::sin(angle);
+  Mat4 r;
+  r.Set(c, -s, 0, 0,
+        s, c, 0, 0,
+        0, 0, 1, 0,
+        0, 0, 0, 1);
+  MultiplyBy(r);
+}
+
+void Mat4::Translate(float x, float y, float z) {
+  Mat4 t;
+  t.Identity();
+  t.m[12] = x;
+  t.m[13] = y;
+  t.m[14] = z;
+  MultiplyBy(t);
+}
+
+void Mat4::Translate(const Vec3& t) { Translate(t.x, t.y, t.z); }
+
+Vec3& TransformPoint(Vec3& out, const Mat4& m, const Vec3& p) {
+  const float x = p.x;
+  const float y = p.y;
+  const float z = p.z;
+  const float w = m.At(3, 0) * x + m.At(3, 1) * y + m.At(3, 2) * z + m.At(3, 3);
+  const float inv = 1.0f / w;  // formed once
+  const float ox = (m.At(0, 0) * x + m.At(0, 1) * y + m.At(0, 2) * z + m.At(0, 3)) * inv;
+  const float oy = (m.At(1, 0) * x + m.At(1, 1) * y + m.At(1, 2) * z + m.At(1, 3)) * inv;
+  const float oz = (m.At(2, 0) * x + m.At(2, 1) * y + m.At(2, 2) * z + m.At(2, 3)) * inv;
+  out.Set(ox, oy, oz);
+  return out;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// 4x4 float matrix in OpenGL column-major order: row i, column j is float
+// 4j + i. Transforms are built by post-multiplying (M := M x T), so the
+// transform added last acts on a point first, as with OpenGL's own stack.
+#include "math/vec3.h"
+
+struct Mat4 {
+  float m[16];
+
+  // Leaves the values unset; every user sets them before use.
+  Mat4() {}
+  Mat4(const Mat4& o) = default;
+  Mat4& operator=(const Mat4& o) = default;
+
+  Mat4& Copy(const Mat4& o) {
+    *this = o;
+    return *this;
+  }
+
+  // Arguments row by row; the stored array is their transpose.
+  Mat4& Set(float r0c0, float r0c1, float r0c2, float r0c3,
+            float r1c0, float r1c1, float r1c2, float r1c3,
+            float r2c0, float r2c1, float r2c2, float r2c3,
+            float r3c0, float r3c1, float r3c2, float r3c3);
+
+  void Identity();
+
+  float& At(int row, int col) { return m[4 * col + row]; }
+  float At(int row, int col) const { return m[4 * col + row]; }
+
+  // this := this x n; n may be this matrix itself.
+  Mat4& MultiplyBy(const Mat4& n);
+
+  // this := this x rotation; angles in radians, right-handed.
+  void RotateX(float angle);
+  void RotateY(float angle);
+  void RotateZ(float angle);
+
+  // this := this x translation.
+  void Translate(const Vec3& t);
+  void Translate(float x, float y, float z);
+};
+
+static_assert(sizeof(Mat4) == 64, "Mat4 must be exactly 16 floats");
+
+// out := a x b; out must be a third matrix.
+void Multiply(const Mat4& a, const Mat4& b, Mat4& out);
+
+// out := p transformed by m with the perspective divide; out may be p.
+// A w of zero gives infinite or undefined components; nothing is reported.
+Vec3& TransformPoint(Vec3& out, const Mat4& m, const Vec3& p);

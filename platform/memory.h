@@ -1,0 +1,18 @@
+#pragma once
+// Raw byte blocks for the buffers the assets own. All of them come from here
+// so that tests can make an allocation fail on purpose.
+#include <cstddef>
+
+namespace platform {
+
+// Null when the block cannot be had (or a test asked for a failure).
+void* Allocate(std::size_t bytes);
+void Free(void* block);
+
+namespace testing {
+// The calling thread's next `successes` allocations succeed and the one after
+// fails; a negative value (the default) turns failures off.
+void FailAllocationAfter(int successes);
+}  // namespace testing
+
+}  // namespace platform

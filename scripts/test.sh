@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs every test: native, native under ASan and UBSan, and the Windows build
+# under Wine on a private Xvfb display and Wine prefix. Exits non-zero when
+# anything fails.
+#   FROSTEL_BUILD_ROOT  where the three builds go (default: build)
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build_root=${FROSTEL_BUILD_ROOT:-$root/build}
+
+bash scripts/setup.sh || exit 1
+
+jobs=$(nproc)
+failures=()
+summary=()
+
+run_step() {
+  local name=$1
+  shift
+  echo "=== $name"
+  if "$@"; then
+    summary+=("$name: ok")
+  else
+    summary+=("$name: FAILED")
+    failures+=("$name")
+  fi
+}
+
+build_and_test() {
+  local preset=$1
+  cmake --preset "$preset" -B "$build_root/$preset" >/dev/null &&
+    cmake --build "$build_root/$preset" -j "$jobs" &&
+    ctest --test-dir "$build_root/$preset" -j "$jobs" --output-on-failure
+}
+
+source scripts/wine-env.sh
+trap frostel_stop_all EXIT
+
+frostel_start_display || exit 1
+# The prefix takes a while to create; make it while the native builds run.
+FROSTEL_WINE_DIR="$build_root/wine" frostel_start_wine >/dev/null 2>&1 &
+wine_setup=$!
+
+run_step "native" build_and_test native
+run_step "sanitizers" env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 bash -c "$(declare -f build_and_test); build_root='$build_root' jobs=$jobs build_and_test asan"
+
+wait "$wine_setup"
+export WINEPREFIX="$build_root/wine/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+run_step "windows (wine)" build_and_test windows
+
+echo
+printf '%s\n' "${summary[@]}"
+if [ ${#failures[@]} -ne 0 ]; then
+  echo "FAILED: ${failures[*]}"
+  exit 1
+fi
+echo "all test runs passed"

@@ -1,0 +1,41 @@
+# Sourced by the test scripts: starts a private Xvfb display and a private
+# Wine prefix for this run, and stops both on exit.
+#   FROSTEL_WINE_DIR  where the prefix lives (default build/wine)
+
+frostel_start_display() {
+  if [ -n "${FROSTEL_XVFB_PID:-}" ]; then return 0; fi
+  local fdfile
+  fdfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+  FROSTEL_XVFB_PID=$!
+  local i
+  for i in $(seq 1 100); do
+    [ -s "$fdfile" ] && break
+    sleep 0.1
+  done
+  if ! [ -s "$fdfile" ]; then
+    echo "Xvfb did not start" >&2
+    return 1
+  fi
+  export DISPLAY=":$(head -n1 "$fdfile")"
+  rm -f "$fdfile"
+  export FROSTEL_XVFB_PID
+}
+
+frostel_start_wine() {
+  local dir="${FROSTEL_WINE_DIR:-$PWD/build/wine}"
+  export WINEPREFIX="$dir/prefix"
+  export WINEARCH=win64
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+  :
+}
+
+frostel_stop_all() {
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k >/dev/null 2>&1 || true; fi
+  if [ -n "${FROSTEL_XVFB_PID:-}" ]; then kill "$FROSTEL_XVFB_PID" 2>/dev/null || true; fi
+}
