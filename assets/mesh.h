@@ -1,0 +1,114 @@
+#pragma once
+// An indexed set of OpenGL primitives: interleaved vertex floats, 32-bit
+// indices, the codes that say how to read them and two texture slots.
+//
+// Image layout (little-endian, fields unaligned):
+//   0  'U' (0x55)        signature
+//   1  1                 version (0 and 1 are read)
+//   2  primitiveType     int32
+//   6  vertexFormat      int32
+//   10 floatsPerVertex   int32
+//   14 texture name 0    16 bytes as held
+//   30 texture name 1    16 bytes as held
+//   46 vertices, indices, faceNormals: three SerialArray images end to end
+// The texture pointers are not part of the image.
+#include <cstdint>
+
+#include "assets/serial_array.h"
+#include "assets/serializable.h"
+#include "assets/texture.h"
+#include "math/mat4.h"
+#include "platform/result.h"
+
+constexpr std::uint32_t kMeshHeaderBytes = 46;
+
+// How the indices form primitives (stored as int32 in the image).
+enum class PrimitiveType : std::int32_t {
+  None = 0,
+  Triangles = 1,
+  TriangleStrip = 2,
+  TriangleFan = 3,
+  Quads = 4,
+  QuadStrip = 5,
+  Lines = 6,
+  LineLoop = 7,
+  LineStrip = 8,
+  Points = 9,
+};
+
+// Which attributes each interleaved vertex has, in this order.
+enum class VertexFormat : std::int32_t {
+  None = 0,
+  Position = 1,           // x y z
+  TexPosition = 2,        // s t x y z
+  NormalPosition = 3,     // nx ny nz x y z
+  TexNormalPosition = 4,  // s t nx ny nz x y z
+};
+
+// Floats per vertex of a format: 3, 5, 6, 8; 0 for None or an unknown code.
+std::int32_t FloatsPerVertex(VertexFormat format);
+// Indices that `primitiveCount` primitives of a type take (3p, p + 2, 4p,
+// ...); 0 for None, an unknown code or a count below 1.
+std::int64_t IndexCount(PrimitiveType type, std::int64_t primitiveCount);
+
+class Mesh final : public Serializable {
+ public:
+  // Not owned: the texture cache keeps the textures.
+  Texture* boundTextures[2] = {nullptr, nullptr};
+  char textureNames[2][kAssetNameBytes] = {};
+  PrimitiveType primitiveType = PrimitiveType::None;
+  VertexFormat vertexFormat = VertexFormat::None;
+  std::int32_t floatsPerVertex = 0;
+  SerialArray<float> vertices;
+  SerialArray<std::uint32_t> indices;
+  // Three floats per primitive; kept with the mesh, never drawn.
+  SerialArray<float> faceNormals;
+
+  Mesh() = default;
+  Mesh(const Mesh&) = delete;
+  Mesh& operator=(const Mesh&) = delete;
+  ~Mesh();
+
+  // Sizes the arrays for `vertexCount` vertices and `primitiveCount`
+  // primitives of the current codes (set them first): floatsPerVertex from
+  // vertexFormat, floatsPerVertex * v vertex floats, the type's index count,
+  // 3 * p face-normal floats, each array's count equal to its capacity and
+  // its contents uninitialised. kFail with nothing changed for counts below
+  // 1, a None or unknown code, or sizes past int32; kOutOfMemory with nothing
+  // changed when the storage cannot be had.
+  ResultCode SetGeometry(std::int32_t vertexCount, std::int32_t primitiveCount);
+
+  // Slot 0 or 1 takes the texture. kNullPointer without one, kFail for a slot
+  // above 1; a negative slot changes nothing and returns kSuccess.
+  ResultCode SetTexture(Texture* texture, std::int32_t slot);
+  // The slot's texture; null for a slot other than 0 or 1.
+  Texture* GetTexture(std::int32_t slot) const;
+
+  // Stores the first 16 characters of `name` in the slot, padded with zero
+  // bytes; a name that differs from the stored one drops the slot's texture
+  // so that the next attach loads the new one. Results as for SetTexture.
+  ResultCode SetTextureName(const char* name, std::int32_t slot);
+  // The slot's 16-byte field (no terminator when full); null for a slot other
+  // than 0 or 1.
+  const char* GetTextureName(std::int32_t slot) const;
+
+  // Writes, reads or measures the image above. Reading refuses with kFail and
+  // leaves the mesh unchanged: a signature other than 'U', a version above 1,
+  // codes outside the tables, a floatsPerVertex that does not match the
+  // vertex format, damaged arrays, a vertex float count that is not a whole
+  // number of vertices, or an index past the last vertex. Reading never
+  // touches boundTextures.
+  ResultCode Serialize(bool write, std::uint8_t* buffer, std::uint32_t bufferSize, std::int32_t* ioSize,
+                       bool measureOnly) override;
+
+  // Vertices held: vertices.count / floatsPerVertex (0 without a format).
+  std::int32_t VertexCount() const;
+};
+
+// One drawn copy of a shared mesh.
+struct MeshInstance {
+  Mesh* mesh = nullptr;  // not owned
+  Mat4 transform;        // local transform, identity when made
+
+  MeshInstance() { transform.Identity(); }
+};
