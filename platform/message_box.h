@@ -1,28 +1,31 @@
 #pragma once
-// Message boxes: the only reports the program gives its user. On Windows a
-// real MessageBoxA with no owner window; natively the text goes to stderr.
+// The few messages the program shows the user. Windows: MessageBoxA;
+// elsewhere the message goes to standard error. Tests capture them instead.
 #include <string>
 #include <vector>
 
 namespace platform {
 
-// Shows `text` under `caption` with one OK button and returns when the user
-// has closed it.
-void ShowMessage(const char* caption, const char* text);
+// The MessageBoxA style bits the program uses.
+constexpr unsigned kMessageBoxOk = 0x00000000u;          // MB_OK
+constexpr unsigned kMessageBoxIconError = 0x00000010u;   // MB_ICONERROR
+constexpr unsigned kMessageBoxIconWarning = 0x00000030u; // MB_ICONWARNING
+
+// Shows a modal message owned by `owner` (a window handle, or null).
+void ShowMessageBox(void* owner, const char* text, const char* caption, unsigned style);
 
 namespace testing {
-
-struct CapturedMessage {
-  std::string caption;
+struct ShownMessage {
+  void* owner;
   std::string text;
+  std::string caption;
+  unsigned style;
 };
 
-// While capturing, ShowMessage records each message for the calling thread
-// instead of showing it. Starting a capture drops what was recorded before.
-void CaptureMessages(bool on);
-// The messages recorded on this thread since the capture started, oldest first.
-const std::vector<CapturedMessage>& CapturedMessages();
-
+// While capturing, messages are recorded (for every thread) instead of shown.
+void CaptureMessageBoxes(bool capture);
+std::vector<ShownMessage> CapturedMessageBoxes();
+void ClearCapturedMessageBoxes();
 }  // namespace testing
 
 }  // namespace platform
