@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstdint>
 #include <new>
 
 namespace platform {
@@ -12,49 +13,50 @@ extern std::atomic<bool> quitPosted;
 }  // namespace detail
 
 namespace {
-struct PosixThread {
-  pthread_t id;
+static_assert(sizeof(pthread_t) <= sizeof(void*), "the handle carries the pthread_t itself");
+
+struct Start {
   ThreadEntry entry;
   void* argument;
 };
 
 void* Trampoline(void* raw) {
-  auto* t = static_cast<PosixThread*>(raw);
-  t->entry(t->argument);
+  const Start start = *static_cast<Start*>(raw);
+  delete static_cast<Start*>(raw);
+  start.entry(start.argument);
   return nullptr;
 }
+
+pthread_t IdOf(ThreadHandle thread) { return static_cast<pthread_t>(reinterpret_cast<std::uintptr_t>(thread)); }
 }  // namespace
 
 ThreadHandle StartThread(ThreadEntry entry, void* argument) {
   if (detail::failNextThreadStart.exchange(false)) return nullptr;
-  auto* t = new (std::nothrow) PosixThread{pthread_t{}, entry, argument};
-  if (!t) return nullptr;
-  if (pthread_create(&t->id, nullptr, Trampoline, t) != 0) {
-    delete t;
+  auto* start = new (std::nothrow) Start{entry, argument};
+  if (!start) return nullptr;
+  pthread_t id;
+  if (pthread_create(&id, nullptr, Trampoline, start) != 0) {
+    delete start;
     return nullptr;
   }
-  return t;
+  // glibc's pthread_t is the thread's control block address: never zero.
+  return reinterpret_cast<ThreadHandle>(static_cast<std::uintptr_t>(id));
 }
 
 bool SetThreadPriority(ThreadHandle thread, ThreadPriority) {
-  // Normal users may not raise priorities under the default scheduler; the
-  // request is accepted and the thread keeps the default.
+  // Without privileges the default scheduler has no higher priorities to
+  // give; the request is accepted and the thread keeps the default.
   return thread != nullptr;
 }
 
 void TerminateThread(ThreadHandle thread) {
   if (!thread) return;
-  auto* t = static_cast<PosixThread*>(thread);
-  pthread_cancel(t->id);
-  pthread_detach(t->id);
-  // The record stays allocated: the cancelled thread may still read it.
+  pthread_cancel(IdOf(thread));
+  pthread_detach(IdOf(thread));
 }
 
 void ReleaseThread(ThreadHandle thread) {
-  if (!thread) return;
-  auto* t = static_cast<PosixThread*>(thread);
-  pthread_join(t->id, nullptr);
-  delete t;
+  if (thread) pthread_join(IdOf(thread), nullptr);
 }
 
 void PostQuit() { detail::quitPosted.store(true); }

@@ -1,0 +1,142 @@
+#include "app/basic_screen_saver.h"
+
+#include <cstring>
+#include <memory>
+
+#include "app/product.h"
+#include "app/settings_codec.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+
+double NowMilliseconds() { return platform::HighResolutionMilliseconds(); }
+
+BasicScreenSaver::BasicScreenSaver()
+    : running(false),
+      threadPriority(1),
+      resolution{},
+      mouseFilter(1),
+      showFrameRate(0),
+      reservedFactor(1.0f),
+      saverWindow(nullptr),
+      drawThread(nullptr),
+      lastFrameTime(NowMilliseconds()),
+      title("Basic Screen Saver v1.0"),
+      name("Basic Screen Saver"),
+      version("v1.0"),
+      settingsKeyPath("Software\\Quarlen\\Basic\\"),
+      webPage(kProductWebPage) {
+  std::strcpy(resolution, "Current Resolution");
+}
+
+int BasicScreenSaver::ExchangeSettings(void*, bool, platform::SettingsKey*, int, int) { return 0; }
+void BasicScreenSaver::Initialize() {}
+void BasicScreenSaver::Reserved() {}
+void BasicScreenSaver::RenderFrame(float) {}
+void BasicScreenSaver::Present() {}
+void BasicScreenSaver::Shutdown() {}
+void BasicScreenSaver::ResetDefaults(void*) {}
+std::intptr_t BasicScreenSaver::HandleConfigMessage(void*, unsigned, std::uintptr_t, std::intptr_t) { return 0; }
+
+platform::ThreadPriority ThreadPriorityForSetting(std::uint32_t setting) {
+  switch (setting) {
+    case 0: return platform::ThreadPriority::BelowNormal;
+    case 2: return platform::ThreadPriority::AboveNormal;
+    case 3: return platform::ThreadPriority::Highest;
+    default: return platform::ThreadPriority::Normal;
+  }
+}
+
+unsigned DrawThreadMain(void* application) {
+  auto* app = static_cast<BasicScreenSaver*>(application);
+  app->Initialize();
+  while (app->running.load()) {
+    const double now = NowMilliseconds();
+    const float elapsed = static_cast<float>((now - app->lastFrameTime) * 0.001);
+    app->lastFrameTime = NowMilliseconds();
+    app->RenderFrame(elapsed);
+    app->Present();
+  }
+  app->Shutdown();
+  app->drawThread.store(nullptr);
+  return 0;
+}
+
+bool BasicScreenSaver::StartDrawing(void* window) {
+  saverWindow = window;
+  running.store(true);
+  platform::ThreadHandle thread = platform::StartThread(DrawThreadMain, this);
+  if (!thread) {
+    running.store(false);
+    platform::ShowMessageBox(window, "Error creating thread.", title, platform::kMessageBoxOk);
+    platform::PostQuit();
+    return false;
+  }
+  // The thread cannot clear drawThread before this store: it only ends once
+  // `running` is cleared, and only StopDrawing, on this thread, clears it.
+  startedThread_ = thread;
+  drawThread.store(thread);
+  platform::SetThreadPriority(thread, ThreadPriorityForSetting(threadPriority));
+  return true;
+}
+
+void BasicScreenSaver::StopDrawing() {
+  running.store(false);
+  if (drawThread.load()) {
+    for (int poll = 0; poll < 1000; ++poll) {
+      platform::SleepMilliseconds(1);
+      if (!drawThread.load()) break;
+    }
+  }
+  platform::ThreadHandle thread = startedThread_;
+  startedThread_ = nullptr;
+  if (drawThread.load()) {
+    platform::TerminateThread(thread);
+    drawThread.store(nullptr);
+  } else if (thread) {
+    platform::ReleaseThread(thread);
+  }
+}
+
+int BasicScreenSaver::ExchangeValue(bool save, platform::SettingsKey* key, int group, int index,
+                                    std::int32_t* integer, float* number, char* text, std::uint32_t textLength) {
+  if (!integer && !number && !text) return 1;
+  if (!key) return save ? 1 : 0;
+  char valueName[16];
+  FormatValueName(group, index, valueName);
+  if (save) {
+    if (integer) {
+      key->SetInteger(valueName, static_cast<std::uint32_t>(*integer));
+    } else if (number) {
+      key->SetInteger(valueName, static_cast<std::uint32_t>(EncodeHundredths(*number)));
+    } else {
+      key->SetText(valueName, text, textLength);
+    }
+    return 1;
+  }
+  std::uint8_t data[kSettingTextBufferSize];
+  std::uint32_t size = 4;
+  if (!integer && !number) size = textLength < kSettingTextBufferSize ? textLength : kSettingTextBufferSize;
+  platform::SettingKind kind = platform::SettingKind::Other;
+  if (!key->Query(valueName, &kind, data, &size)) return 0;
+  if (integer) return DecodeInteger(kind, data, size, integer) ? 1 : 0;
+  if (number) return DecodeHundredths(kind, data, size, number) ? 1 : 0;
+  return DecodeText(kind, data, size, text, textLength) ? 1 : 0;
+}
+
+bool BasicScreenSaver::PersistSettings(void* window, bool save, int group) {
+  if (!save) ResetDefaults(window);
+  std::unique_ptr<platform::SettingsKey> key = platform::OpenSettingsKey(settingsKeyPath, save);
+  if (!key) return false;
+  auto* priority = reinterpret_cast<std::int32_t*>(&threadPriority);
+  auto* frameRate = reinterpret_cast<std::int32_t*>(&showFrameRate);
+  ExchangeValue(save, key.get(), group, 0, priority, nullptr, nullptr, 0);
+  ExchangeValue(save, key.get(), group, 1, frameRate, nullptr, nullptr, 0);
+  ExchangeValue(save, key.get(), group, 2, &mouseFilter, nullptr, nullptr, 0);
+  ExchangeValue(save, key.get(), group, 3, nullptr, &reservedFactor, nullptr, 0);
+  resolution[sizeof(resolution) - 1] = '\0';
+  const std::uint32_t textLength =
+      save ? static_cast<std::uint32_t>(std::strlen(resolution) + 1) : static_cast<std::uint32_t>(sizeof(resolution));
+  ExchangeValue(save, key.get(), group, 4, nullptr, nullptr, resolution, textLength);
+  ExchangeSettings(window, save, key.get(), group, 100);
+  return save ? key->Commit() : true;
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The screen-saver framework: the general settings, the drawing thread and
+// settings persistence. It knows nothing of what is drawn; a product class
+// overrides the virtual hooks, which do nothing here.
+//
+// Threads: the window thread calls StartDrawing / StopDrawing / PersistSettings;
+// the drawing thread runs DrawThreadMain:
+//   Initialize
+//   while running: RenderFrame(elapsed), Present
+//   Shutdown, then drawThread := none
+// The two share only `running` and `drawThread`, each written by one thread
+// and polled by the other.
+#include <atomic>
+#include <cstdint>
+
+#include "platform/settings_store.h"
+#include "platform/thread.h"
+
+class BasicScreenSaver {
+ public:
+  BasicScreenSaver();
+  BasicScreenSaver(const BasicScreenSaver&) = delete;
+  BasicScreenSaver& operator=(const BasicScreenSaver&) = delete;
+
+  // Slot 0: loads or saves the product's own values from `firstIndex` on.
+  virtual int ExchangeSettings(void* dialog, bool save, platform::SettingsKey* key, int group, int firstIndex);
+  // Slot 1: runs once on the drawing thread before the first frame.
+  virtual void Initialize();
+  // Slot 2: an unnamed hook, never called.
+  virtual void Reserved();
+  // Slot 3: draws one frame. `elapsedSeconds` is the time since the last one.
+  virtual void RenderFrame(float elapsedSeconds);
+  // Slot 4: shows the frame just drawn.
+  virtual void Present();
+  // Slot 5: runs once on the drawing thread after the last frame.
+  virtual void Shutdown();
+  // Slot 6: the product's settings back to their defaults; refreshes the
+  // dialog's controls when a dialog is given.
+  virtual void ResetDefaults(void* dialog);
+  // Slot 7: the product's half of the configuration dialog.
+  virtual std::intptr_t HandleConfigMessage(void* dialog, unsigned message, std::uintptr_t wParam,
+                                            std::intptr_t lParam);
+
+  // Records the window, sets `running` and starts the drawing thread with
+  // the chosen priority. On failure tells the user, posts the quit message
+  // and returns false.
+  bool StartDrawing(void* window);
+  // Clears `running` and waits up to 1000 x 1 ms for the drawing thread to
+  // finish; terminates it if it does not.
+  void StopDrawing();
+
+  // Loads (after ResetDefaults) or saves every setting. True when the key
+  // could be opened (load) or the values were kept (save).
+  bool PersistSettings(void* window, bool save, int group);
+
+  // Reads or writes one value named from group and index. Exactly one target
+  // is used: the first given of integer, float, text. Saving returns 1;
+  // loading 1 when the value was read, 0 when not. No target: 1.
+  static int ExchangeValue(bool save, platform::SettingsKey* key, int group, int index, std::int32_t* integer,
+                           float* number, char* text, std::uint32_t textLength);
+
+  std::atomic<bool> running;
+  // 0 below normal, 1 normal, 2 above normal, 3 highest; others: normal.
+  std::uint32_t threadPriority;
+  // "Current Resolution" or "%dx%dx%d %dHz".
+  char resolution[256];
+  // 0 off, 1 low, 2 medium, 3 high: move messages swallowed per one let
+  // through is 20 x the level.
+  std::int32_t mouseFilter;
+  std::uint32_t showFrameRate;
+  float reservedFactor;
+  void* saverWindow;
+  std::atomic<platform::ThreadHandle> drawThread;
+  // NowMilliseconds at the previous frame (construction before the first).
+  // Double: a float loses whole milliseconds once the clock passes a few
+  // hours of uptime.
+  double lastFrameTime;
+  const char* title;
+  const char* name;
+  const char* version;
+  const char* settingsKeyPath;
+  const char* webPage;
+
+ protected:
+  // Never destroyed through the framework type.
+  ~BasicScreenSaver() = default;
+
+ private:
+  platform::ThreadHandle startedThread_ = nullptr;
+};
+
+// The drawing thread's entry; `application` is the BasicScreenSaver.
+unsigned DrawThreadMain(void* application);
+
+// Milliseconds of the high-resolution clock.
+double NowMilliseconds();
+
+// Maps the threadPriority setting to a thread priority.
+platform::ThreadPriority ThreadPriorityForSetting(std::uint32_t setting);
+
+// The one application object of the process, created during static
+// initialisation; null when it could not be allocated.
+extern BasicScreenSaver* gApplication;

@@ -1,0 +1,140 @@
+#include "app/basic_screen_saver.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/thread.h"
+
+namespace {
+
+class RecordingSaver : public BasicScreenSaver {
+ public:
+  std::atomic<int> initialized{0};
+  std::atomic<int> frames{0};
+  std::atomic<int> presents{0};
+  std::atomic<int> shutdowns{0};
+  std::atomic<int> resets{0};
+  std::atomic<bool> presentAfterEveryFrame{true};
+  std::atomic<unsigned> initializeMilliseconds{0};
+  float firstElapsed = -1.0f;
+
+  void Initialize() override {
+    initialized++;
+    const unsigned ms = initializeMilliseconds.load();
+    for (unsigned i = 0; i < ms; ++i) platform::SleepMilliseconds(1);
+  }
+  void RenderFrame(float elapsed) override {
+    if (frames.load() == 0) firstElapsed = elapsed;
+    if (presents.load() != frames.load()) presentAfterEveryFrame = false;
+    frames++;
+    platform::SleepMilliseconds(1);
+  }
+  void Present() override { presents++; }
+  void Shutdown() override { shutdowns++; }
+  void ResetDefaults(void*) override { resets++; }
+};
+
+TEST(BasicScreenSaver, ConstructionDefaults) {
+  RecordingSaver s;
+  EXPECT_FALSE(s.running.load());
+  EXPECT_EQ(s.threadPriority, 1u);
+  EXPECT_STREQ(s.resolution, "Current Resolution");
+  EXPECT_EQ(s.mouseFilter, 1);
+  EXPECT_EQ(s.showFrameRate, 0u);
+  EXPECT_EQ(s.reservedFactor, 1.0f);
+  EXPECT_EQ(s.saverWindow, nullptr);
+  EXPECT_EQ(s.drawThread.load(), nullptr);
+  EXPECT_STREQ(s.title, "Basic Screen Saver v1.0");
+  EXPECT_STREQ(s.name, "Basic Screen Saver");
+  EXPECT_STREQ(s.version, "v1.0");
+  EXPECT_STREQ(s.settingsKeyPath, "Software\\Quarlen\\Basic\\");
+  EXPECT_NE(s.webPage, nullptr);
+  EXPECT_LE(s.lastFrameTime, NowMilliseconds());
+}
+
+TEST(BasicScreenSaver, ThreadPriorities) {
+  using P = platform::ThreadPriority;
+  const struct {
+    std::uint32_t setting;
+    P priority;
+  } cases[] = {{0, P::BelowNormal}, {1, P::Normal}, {2, P::AboveNormal}, {3, P::Highest},
+               {4, P::Normal},      {0xFFFFFFFFu, P::Normal}};
+  for (const auto& c : cases) EXPECT_EQ(ThreadPriorityForSetting(c.setting), c.priority) << c.setting;
+}
+
+TEST(BasicScreenSaver, DrawingLoopRunsFramesUntilStopped) {
+  RecordingSaver s;
+  platform::SleepMilliseconds(60);
+  int window = 0;
+  ASSERT_TRUE(s.StartDrawing(&window));
+  EXPECT_EQ(s.saverWindow, &window);
+  EXPECT_TRUE(s.running.load());
+  EXPECT_NE(s.drawThread.load(), nullptr);
+  while (s.frames.load() < 5) platform::SleepMilliseconds(1);
+  s.StopDrawing();
+  EXPECT_FALSE(s.running.load());
+  EXPECT_EQ(s.drawThread.load(), nullptr);
+  EXPECT_EQ(s.initialized.load(), 1);
+  EXPECT_EQ(s.shutdowns.load(), 1);
+  EXPECT_EQ(s.frames.load(), s.presents.load());
+  EXPECT_TRUE(s.presentAfterEveryFrame.load());
+  // The first step is the time since construction.
+  EXPECT_GE(s.firstElapsed, 0.055f);
+  EXPECT_LT(s.firstElapsed, 30.0f);
+}
+
+TEST(BasicScreenSaver, StopDuringInitializeDrawsNoFrame) {
+  RecordingSaver s;
+  s.initializeMilliseconds = 150;
+  int window = 0;
+  ASSERT_TRUE(s.StartDrawing(&window));
+  platform::SleepMilliseconds(20);
+  s.StopDrawing();
+  EXPECT_EQ(s.frames.load(), 0);
+  EXPECT_EQ(s.shutdowns.load(), 1);
+  EXPECT_EQ(s.drawThread.load(), nullptr);
+}
+
+TEST(BasicScreenSaver, ThreadThatWillNotStopIsTerminated) {
+  RecordingSaver s;
+  s.initializeMilliseconds = 20000;
+  int window = 0;
+  ASSERT_TRUE(s.StartDrawing(&window));
+  const double start = NowMilliseconds();
+  s.StopDrawing();
+  const double waited = NowMilliseconds() - start;
+  EXPECT_GE(waited, 900.0);
+  EXPECT_LT(waited, 15000.0);
+  EXPECT_EQ(s.drawThread.load(), nullptr);
+  EXPECT_EQ(s.shutdowns.load(), 0);
+}
+
+TEST(BasicScreenSaver, FailedThreadStartTellsTheUserAndQuits) {
+  RecordingSaver s;
+  platform::testing::CaptureMessageBoxes(true);
+  platform::testing::ClearCapturedMessageBoxes();
+  platform::ClearQuit();
+  platform::testing::FailNextThreadStart();
+  int window = 0;
+  EXPECT_FALSE(s.StartDrawing(&window));
+  const auto shown = platform::testing::CapturedMessageBoxes();
+  platform::testing::CaptureMessageBoxes(false);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Error creating thread.");
+  EXPECT_EQ(shown[0].caption, s.title);
+  EXPECT_EQ(shown[0].owner, &window);
+  EXPECT_EQ(shown[0].style, platform::kMessageBoxOk);
+  EXPECT_TRUE(platform::QuitPosted());
+  EXPECT_EQ(s.drawThread.load(), nullptr);
+  s.StopDrawing();  // nothing to stop: harmless
+  EXPECT_EQ(s.initialized.load(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// Loading and saving through the real store of the platform: the registry
+// on Windows, the settings file elsewhere (in a private XDG_CONFIG_HOME).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/basic_screen_saver.h"
+#include "app/settings_codec.h"
+#include "platform/clock.h"
+#include "platform/settings_store.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+std::string UniqueKeyPath() {
+  static int counter = 0;
+  return "Software\\Quarlen\\PersistTest" + std::to_string(static_cast<unsigned>(platform::SystemMilliseconds())) +
+         "x" + std::to_string(++counter) + "\\";
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef _WIN32
+    char dir[] = "/tmp/frostel-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    configHome_ = dir;
+    setenv("XDG_CONFIG_HOME", dir, 1);
+#endif
+    keyPath_ = UniqueKeyPath();
+    if (!platform::OpenSettingsKey(keyPath_.c_str(), true)) GTEST_SKIP() << "no settings store on this platform yet";
+  }
+  void TearDown() override {
+#ifndef _WIN32
+    if (!configHome_.empty()) {
+      const std::string command = "rm -rf '" + configHome_ + "'";
+      ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+#endif
+  }
+  std::string keyPath_;
+  std::string configHome_;
+};
+
+// A product with one integer, one float and the reset counter, to see the
+// product half called with the open key and first index 100.
+class Product : public BasicScreenSaver {
+ public:
+  std::int32_t level = 7;
+  float amount = 0.5f;
+  int resets = 0;
+  int lastFirstIndex = -1;
+  int ExchangeSettings(void*, bool save, platform::SettingsKey* key, int group, int firstIndex) override {
+    lastFirstIndex = firstIndex;
+    ExchangeValue(save, key, group, firstIndex, nullptr, &amount, nullptr, 0);
+    return ExchangeValue(save, key, group, firstIndex + 1, &level, nullptr, nullptr, 0);
+  }
+  void ResetDefaults(void*) override {
+    ++resets;
+    level = 7;
+    amount = 0.5f;
+  }
+};
+
+TEST_F(StoreTest, LoadWithoutStoredValuesKeepsTheDefaults) {
+  Product p;
+  p.settingsKeyPath = keyPath_.c_str();
+  p.level = 99;
+  p.PersistSettings(nullptr, false, 0);
+  EXPECT_EQ(p.resets, 1);  // reset before anything is read
+  EXPECT_EQ(p.level, 7);
+  EXPECT_EQ(p.threadPriority, 1u);
+  EXPECT_STREQ(p.resolution, "Current Resolution");
+}
+
+TEST_F(StoreTest, SaveWritesEveryValueAndLoadReadsThemBack) {
+  Product a;
+  a.settingsKeyPath = keyPath_.c_str();
+  a.threadPriority = 2;
+  a.showFrameRate = 1;
+  a.mouseFilter = 3;
+  a.reservedFactor = 2.5f;
+  std::strcpy(a.resolution, "1024x768x32 75Hz");
+  a.level = 4;
+  a.amount = 0.33f;
+  EXPECT_TRUE(a.PersistSettings(nullptr, true, 0));
+  EXPECT_EQ(a.lastFirstIndex, 100);
+
+  auto key = platform::OpenSettingsKey(keyPath_.c_str(), false);
+  ASSERT_TRUE(key);
+  std::uint8_t data[256];
+  const struct {
+    const char* name;
+    std::uint32_t value;
+  } integers[] = {{"000_000", 2}, {"000_001", 1}, {"000_002", 3}, {"000_003", 250}, {"000_100", 33}, {"000_101", 4}};
+  for (const auto& v : integers) {
+    std::uint32_t size = sizeof(data);
+    platform::SettingKind kind;
+    ASSERT_TRUE(key->Query(v.name, &kind, data, &size)) << v.name;
+    EXPECT_EQ(kind, platform::SettingKind::Integer) << v.name;
+    ASSERT_EQ(size, 4u);
+    std::uint32_t stored;
+    std::memcpy(&stored, data, 4);
+    EXPECT_EQ(stored, v.value) << v.name;
+  }
+  std::uint32_t size = sizeof(data);
+  platform::SettingKind kind;
+  ASSERT_TRUE(key->Query("000_004", &kind, data, &size));
+  EXPECT_EQ(kind, platform::SettingKind::Text);
+  EXPECT_EQ(size, 17u);  // the text and its NUL
+  EXPECT_STREQ(reinterpret_cast<char*>(data), "1024x768x32 75Hz");
+
+  Product b;
+  b.settingsKeyPath = keyPath_.c_str();
+  EXPECT_TRUE(b.PersistSettings(nullptr, false, 0));
+  EXPECT_EQ(b.threadPriority, 2u);
+  EXPECT_EQ(b.showFrameRate, 1u);
+  EXPECT_EQ(b.mouseFilter, 3);
+  EXPECT_EQ(b.reservedFactor, 2.5f);
+  EXPECT_STREQ(b.resolution, "1024x768x32 75Hz");
+  EXPECT_EQ(b.level, 4);
+  EXPECT_EQ(b.amount, HundredthsToFloat(33));
+}
+
+TEST_F(StoreTest, RepeatedCyclesKeepTheStoredHundredths) {
+  Product p;
+  p.settingsKeyPath = keyPath_.c_str();
+  p.amount = 0.1f + 0.2f;
+  p.reservedFactor = 1.0f / 3.0f;
+  ASSERT_TRUE(p.PersistSettings(nullptr, true, 0));
+  for (int cycle = 0; cycle < 5; ++cycle) {
+    ASSERT_TRUE(p.PersistSettings(nullptr, false, 0));
+    ASSERT_TRUE(p.PersistSettings(nullptr, true, 0));
+  }
+  auto key = platform::OpenSettingsKey(keyPath_.c_str(), false);
+  ASSERT_TRUE(key);
+  std::uint8_t data[4];
+  std::uint32_t size = 4;
+  platform::SettingKind kind;
+  ASSERT_TRUE(key->Query("000_100", &kind, data, &size));
+  std::int32_t stored;
+  std::memcpy(&stored, data, 4);
+  EXPECT_EQ(stored, 30);
+  size = 4;
+  ASSERT_TRUE(key->Query("000_003", &kind, data, &size));
+  std::memcpy(&stored, data, 4);
+  EXPECT_EQ(stored, 33);
+}
+
+TEST_F(StoreTest, ValuesOfTheWrongKindOrSizeAreRefused) {
+  {
+    auto key = platform::OpenSettingsKey(keyPath_.c_str(), true);
+    ASSERT_TRUE(key);
+    key->SetText("000_000", "3", 2);            // a text where a number belongs
+    key->SetInteger("000_004", 5);              // a number where a text belongs
+    key->SetText("000_101", std::string(300, 'x').c_str(), 301);
+    key->SetInteger("000_002", 2);
+    ASSERT_TRUE(key->Commit());
+  }
+  Product p;
+  p.settingsKeyPath = keyPath_.c_str();
+  p.PersistSettings(nullptr, false, 0);
+  EXPECT_EQ(p.threadPriority, 1u);
+  EXPECT_STREQ(p.resolution, "Current Resolution");
+  EXPECT_EQ(p.level, 7);
+  EXPECT_EQ(p.mouseFilter, 2);  // the good value is still read
+}
+
+TEST_F(StoreTest, TextOf255CharactersIsTakenAndLongerIsNot) {
+  const std::string longest(255, 'a');
+  const std::string tooLong(256, 'b');
+  {
+    auto key = platform::OpenSettingsKey(keyPath_.c_str(), true);
+    ASSERT_TRUE(key);
+    key->SetText("000_004", longest.c_str(), 256);
+    ASSERT_TRUE(key->Commit());
+  }
+  Product p;
+  p.settingsKeyPath = keyPath_.c_str();
+  p.PersistSettings(nullptr, false, 0);
+  EXPECT_EQ(std::string(p.resolution), longest);
+  {
+    auto key = platform::OpenSettingsKey(keyPath_.c_str(), true);
+    ASSERT_TRUE(key);
+    key->SetText("000_004", tooLong.c_str(), 257);
+    ASSERT_TRUE(key->Commit());
+  }
+  Product q;
+  q.settingsKeyPath = keyPath_.c_str();
+  q.PersistSettings(nullptr, false, 0);
+  EXPECT_STREQ(q.resolution, "Current Resolution");
+}
+
+TEST(ExchangeValue, StatusesWithoutAKeyOrTarget) {
+  EXPECT_EQ(BasicScreenSaver::ExchangeValue(false, nullptr, 0, 0, nullptr, nullptr, nullptr, 0), 1);
+  EXPECT_EQ(BasicScreenSaver::ExchangeValue(true, nullptr, 0, 0, nullptr, nullptr, nullptr, 0), 1);
+}
+
+}  // namespace
