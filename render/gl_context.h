@@ -1,0 +1,55 @@
+#pragma once
+// How a GLDevice gets its OpenGL context: one "context kind" per way of
+// making one (WGL on a Win32 window, OSMesa offscreen, later GLX on an X11
+// window). The device does the portable part itself (render state,
+// viewport, projection); a kind does only what needs the window system.
+//
+// Window, device-context and GL-context handles are opaque to the core; what
+// they point to is the kind's business (a kind documents what it expects as
+// its window).
+#include <cstdint>
+
+#include "platform/result.h"
+
+namespace render {
+
+// What a kind hands back from a successful creation.
+struct GLContextHandles {
+  // The window's drawing surface (WGL: its device context); may be null for
+  // kinds that need none.
+  void* deviceContext = nullptr;
+  // The rendering context, current on the calling thread.
+  void* glContext = nullptr;
+  // Depth-buffer bits of the pixel format actually obtained.
+  std::int32_t depthBits = 0;
+};
+
+class GLContextKind {
+ public:
+  // Creates a context on `window` with a double-buffered RGBA format asking
+  // for `depthBits` depth bits and nothing else (no alpha, stencil,
+  // accumulation or auxiliary buffers), and makes it current on the calling
+  // thread. On failure gives back everything it obtained and returns kFail,
+  // or the operating system's error number where the system reports one
+  // (a positive value). `window` is never null here.
+  virtual ResultCode Create(void* window, std::uint8_t depthBits, GLContextHandles& out) = 0;
+
+  // The window's client area in pixels; 0 x 0 when it cannot be read.
+  virtual void ClientSize(void* window, std::int32_t& width, std::int32_t& height) = 0;
+
+  // Shows the back buffer. Outcome ignored.
+  virtual void Swap(void* window, void* deviceContext) = 0;
+
+  // Undoes Create: leaves no context of its own current on the calling
+  // thread (another context that is current stays current), deletes the
+  // context and gives back the device context. Called only with the handles
+  // of a successful Create.
+  virtual void Release(void* window, void* deviceContext, void* glContext) = 0;
+
+ protected:
+  GLContextKind() = default;
+  // Kinds are process-wide objects, never deleted through this interface.
+  ~GLContextKind() = default;
+};
+
+}  // namespace render
