@@ -24,6 +24,10 @@ constexpr int kAssetNameBytes = 16;
 // Longest path LoadBitmap accepts; its alpha companion is two characters longer.
 constexpr int kMaxBitmapPathChars = 253;
 
+// Copies the first 16 characters of `text` into a name field, padding it with
+// zero bytes.
+void CopyAssetName(char (&field)[kAssetNameBytes], const char* text);
+
 class Texture final : public Serializable {
  public:
   std::int32_t width = 0;
