@@ -225,9 +225,10 @@ ResultCode Texture::LoadBitmap(const char* path, bool isAlphaMap) {
 
   if (!isAlphaMap) {
     // The companion "<path minus its last four characters>_a.<last three>":
-    // dir\snow.bmp -> dir\snow_a.bmp. A path too short for it has none.
-    if (pathLength >= 4) {
-      char alphaPath[kMaxBitmapPathChars + 3];
+    // dir\snow.bmp -> dir\snow_a.bmp. A path too short for it, or too long
+    // for the companion to be opened, has none.
+    if (pathLength >= 4 && pathLength + 2 <= static_cast<std::size_t>(kMaxBitmapPathChars)) {
+      char alphaPath[kMaxBitmapPathChars + 1];
       std::snprintf(alphaPath, sizeof alphaPath, "%.*s_a.%s", static_cast<int>(pathLength - 4), path,
                     path + pathLength - 3);
       ApplyAlphaMap(alphaPath);

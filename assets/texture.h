@@ -21,8 +21,9 @@ constexpr std::uint32_t kTextureHeaderBytes = 30;
 // Names inside assets are 16-byte fields padded with zero bytes; a 16-character
 // name fills the field and has no terminator.
 constexpr int kAssetNameBytes = 16;
-// Longest path LoadBitmap accepts; its alpha companion is two characters longer.
-constexpr int kMaxBitmapPathChars = 253;
+// Longest path LoadBitmap opens. The alpha companion of a path is two
+// characters longer, so paths of up to 253 characters find theirs.
+constexpr int kMaxBitmapPathChars = 255;
 
 // Copies the first 16 characters of `text` into a name field, padding it with
 // zero bytes.
@@ -63,8 +64,8 @@ class Texture final : public Serializable {
   // characters with a warning box when longer. Unless isAlphaMap, an alpha
   // map "<path minus extension>_a.<extension>" beside the file is applied,
   // and a path containing "-a" takes its alpha from its own blue bytes.
-  // kNullPointer without a path; kFail for a file that cannot be opened
-  // (texture unchanged) or that is not such a bitmap (texture empty);
+  // kNullPointer without a path; kFail for a path longer than
+  // kMaxBitmapPathChars or a file that cannot be opened (texture unchanged) or that is not such a bitmap (texture empty);
   // kOutOfMemory when the pixels cannot be had (texture empty).
   ResultCode LoadBitmap(const char* path, bool isAlphaMap);
 
