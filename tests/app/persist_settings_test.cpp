@@ -33,7 +33,7 @@ class StoreTest : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", dir, 1);
 #endif
     keyPath_ = UniqueKeyPath();
-    if (!platform::OpenSettingsKey(keyPath_.c_str(), true)) GTEST_SKIP() << "no settings store on this platform yet";
+    ASSERT_TRUE(platform::OpenSettingsKey(keyPath_.c_str(), true));
   }
   void TearDown() override {
 #ifndef _WIN32
