@@ -199,14 +199,15 @@ ResultCode GLDevice::BindTexture(Texture* texture) {
   }
 
   // The upload reads width x height x bytesPerPixel bytes (3 for any depth
-  // but 4): anything the block may not cover is refused.
+  // but 4): anything the block may not cover is refused. A texture's block
+  // holds PixelBytes() bytes; sizes it cannot vouch for give 0.
   if (!texture->pixels) return kFail;
   const std::int32_t components = texture->bytesPerPixel;
   if (components != 3 && components != 4) return kFail;
   if (texture->width < 1 || texture->height < 1) return kFail;
   const std::uint64_t needed = static_cast<std::uint64_t>(texture->width) *
                                static_cast<std::uint64_t>(texture->height) * static_cast<std::uint64_t>(components);
-  if (needed > texture->PixelBytes()) return kFail;
+  if (needed != texture->PixelBytes()) return kFail;
 
   GLuint name = 0;
   glGenTextures(1, &name);
