@@ -1,0 +1,184 @@
+#include "snow/flake_emitter.h"
+
+#include <limits>
+
+#include "math/random.h"
+#include "render/gl_device.h"
+
+namespace {
+
+// The unit square every quad starts as: (s, t, x, y, z) per corner.
+constexpr float kUnitQuad[kQuadFloats] = {
+    0.0f, 0.0f, 0.0f, 0.0f, 0.0f,  //
+    1.0f, 0.0f, 1.0f, 0.0f, 0.0f,  //
+    1.0f, 1.0f, 1.0f, 1.0f, 0.0f,  //
+    0.0f, 1.0f, 0.0f, 1.0f, 0.0f,
+};
+
+// Floats from the start of a corner to its x.
+constexpr std::int32_t kCornerFloats = 5;
+constexpr std::int32_t kPositionOffset = 2;
+
+}  // namespace
+
+void FlakeEmitter::Spawn(std::int32_t index) {
+  if (index < 0 || index >= count) return;
+  Particle& p = items[index];
+  p.age = 0.0f;
+  p.position.RandomInRange(spawnExtent.Negated(), spawnExtent);
+  p.velocity.RandomInRange(velocityMin, velocityMax);
+  if (rotates) {
+    p.rotation.RandomInRange(rotationMin, rotationMax);
+    p.spin.RandomInRange(spinMin, spinMax);
+  }
+  if (accelerates) p.acceleration.RandomInRange(accelerationMin, accelerationMax);
+}
+
+bool FlakeEmitter::RebuildQuads(std::int32_t n) {
+  // 4n vertices must fit the mesh's 32-bit counts.
+  if (n > std::numeric_limits<std::int32_t>::max() / 4) return false;
+  quadMesh.primitiveType = PrimitiveType::Quads;
+  quadMesh.vertexFormat = VertexFormat::TexPosition;
+  if (quadMesh.SetGeometry(4 * n, n) != kSuccess) return false;
+  if (static_cast<std::int64_t>(quadMesh.vertices.count) != static_cast<std::int64_t>(n) * kQuadFloats ||
+      quadMesh.indices.count != 4 * n) {
+    return false;
+  }
+  float* v = quadMesh.vertices.items;
+  std::uint32_t* index = quadMesh.indices.items;
+  for (std::int32_t j = 0; j < n; ++j) {
+    for (std::int32_t f = 0; f < kQuadFloats; ++f) v[j * kQuadFloats + f] = kUnitQuad[f];
+    for (std::uint32_t c = 0; c < 4; ++c) index[4 * j + static_cast<std::int32_t>(c)] = 4u * static_cast<std::uint32_t>(j) + c;
+  }
+  // Never drawn; the quads face the viewer.
+  float* normal = quadMesh.faceNormals.items;
+  for (std::int32_t j = 0; j < quadMesh.faceNormals.count; j += 3) {
+    normal[j] = 0.0f;
+    normal[j + 1] = 0.0f;
+    normal[j + 2] = 1.0f;
+  }
+  return true;
+}
+
+void FlakeEmitter::Update(float dt) {
+  if (wantedCount < 0) wantedCount = 0;
+  if (count != wantedCount) {
+    const std::int32_t oldCount = count;
+    Resize(wantedCount, true);
+    bool held = capacity == wantedCount;
+    if (held && !meshInstance && wantedCount > 0) held = RebuildQuads(wantedCount);
+    if (!held) {
+      Release();
+      wantedCount = 0;
+    }
+    count = capacity;
+    for (std::int32_t i = oldCount; i < count; ++i) {
+      Spawn(i);
+      // The waiting delay, in [-lifetime, 0). Formed in double precision:
+      // in float the last draw's fraction rounds to exactly 1 and the delay
+      // to 0, which would draw the particle at once.
+      const double fraction = static_cast<double>(DrawRandom()) * static_cast<double>(RandomScale);
+      const double life = static_cast<double>(lifetime);
+      items[i].age = static_cast<float>(-life + life * fraction);
+    }
+  }
+
+  for (std::int32_t i = 0; i < count; ++i) {
+    Particle& p = items[i];
+    const float a = p.age;
+    if (a < 0.0f) {
+      p.age = a + dt;
+    } else if (a <= lifetime) {
+      p.age = a + dt;
+      p.position.Add(Scaled(p.velocity, dt));
+      if (accelerates) p.velocity.Add(Scaled(p.acceleration, dt));
+      if (rotates) p.rotation.Add(Scaled(p.spin, dt));
+    } else if (respawns) {
+      Spawn(i);
+    }
+  }
+}
+
+std::int32_t FlakeEmitter::BuildQuads(const Mat4& view) {
+  Mat4 m = view;
+  m.Translate(origin);
+  // Quads the mesh holds: never write past them, whatever the count.
+  const std::int32_t room = quadMesh.vertices.items ? quadMesh.vertices.count / kQuadFloats : 0;
+  const float h = halfSize;
+  float* v = quadMesh.vertices.items;
+  std::int32_t k = 0;
+  for (std::int32_t i = 0; i < count && k < room; ++i) {
+    const Particle& p = items[i];
+    if (!(p.age >= 0.0f)) continue;
+    // The eye-space position is TransformPoint of the origin by
+    // m x T(position): the last column of that product over its w. Written
+    // out with the same sums as Multiply and TransformPoint, so the result is
+    // the same to the bit, at a fraction of the cost.
+    const Vec3& q = p.position;
+    float column[4];
+    for (int r = 0; r < 4; ++r) {
+      column[r] = m.At(r, 0) * q.x + m.At(r, 1) * q.y + m.At(r, 2) * q.z + m.At(r, 3);
+    }
+    const float inv = 1.0f / column[3];
+    const float ex = column[0] * inv;
+    const float ey = column[1] * inv;
+    const float ez = column[2] * inv;
+    float* corner = v + k * kQuadFloats + kPositionOffset;
+    corner[0] = ex - h;
+    corner[1] = ey - h;
+    corner[2] = ez;
+    corner += kCornerFloats;
+    corner[0] = ex + h;
+    corner[1] = ey - h;
+    corner[2] = ez;
+    corner += kCornerFloats;
+    corner[0] = ex + h;
+    corner[1] = ey + h;
+    corner[2] = ez;
+    corner += kCornerFloats;
+    corner[0] = ex - h;
+    corner[1] = ey + h;
+    corner[2] = ez;
+    ++k;
+  }
+  return k;
+}
+
+void FlakeEmitter::FlakeMatrix(const Mat4& view, std::int32_t index, Mat4& out) const {
+  out = view;
+  out.Translate(origin);
+  if (index < 0 || index >= count) return;
+  const Particle& p = items[index];
+  out.Translate(p.position);
+  if (rotates) {
+    out.RotateX(p.rotation.x);
+    out.RotateY(p.rotation.y);
+    out.RotateZ(p.rotation.z);
+  }
+}
+
+ResultCode FlakeEmitter::Draw(const Mat4& view, GLDevice& device) {
+  if (meshInstance) {
+    Mesh* mesh = meshInstance->mesh;
+    device.BindTexture(mesh ? mesh->GetTexture(0) : nullptr);
+    if (!mesh) return kSuccess;
+    Mat4 flake;
+    for (std::int32_t i = 0; i < count; ++i) {
+      if (!(items[i].age >= 0.0f)) continue;
+      FlakeMatrix(view, i, flake);
+      device.LoadMatrix(&flake);
+      device.DrawMesh(mesh);
+    }
+    return kSuccess;
+  }
+
+  device.BindTexture(quadMesh.GetTexture(0));
+  BuildQuads(view);
+  if (count > 0) {
+    Mat4 identity;
+    identity.Identity();
+    device.LoadMatrix(&identity);
+    device.DrawMesh(&quadMesh);
+  }
+  return kSuccess;
+}

@@ -1,0 +1,112 @@
+#pragma once
+// One group of identical snowflakes: particles spawned at random inside a box
+// around the group's origin, falling under their own velocity and
+// acceleration, spinning, and spawned anew when their lifetime runs out.
+//
+// Two kinds, told apart by `meshInstance`:
+//   sprite emitter (no meshInstance): every flake is a square that faces the
+//     viewer; all squares live in `quadMesh`, are computed on the processor in
+//     eye space and drawn with one call;
+//   mesh emitter: every flake is the shared mesh, drawn with its own matrix.
+//
+// Simulation (Update, Spawn) and quad building (BuildQuads) touch no OpenGL;
+// only Draw does. All random numbers come from the calling thread's generator
+// (math/random.h), and the order of the draws is part of the behaviour: a
+// spawn makes 9 draws, 15 when the emitter rotates, and a particle created by
+// Update takes one more for its waiting delay.
+#include <cstdint>
+
+#include "assets/mesh.h"
+#include "assets/serial_array.h"
+#include "math/mat4.h"
+#include "math/vec3.h"
+#include "platform/result.h"
+
+class GLDevice;
+
+// 19 floats; the particle storage keeps them as 76-byte items.
+struct Particle {
+  Vec3 position;      // offset from the emitter's origin, world units
+  Vec3 velocity;      // world units per second
+  Vec3 acceleration;  // world units per second squared
+  Vec3 rotation;      // radians about x, y, z; shown only by mesh flakes
+  Vec3 spin;          // radians per second added to rotation
+  float reserved[3];  // never set or read
+  // Seconds since the last spawn. Negative while a new particle waits for its
+  // first appearance; above `lifetime` once it has finished.
+  float age;
+};
+
+static_assert(sizeof(Particle) == 76, "Particle must be 19 floats");
+
+// Floats of one sprite quad in quadMesh: four vertices of (s, t, x, y, z).
+constexpr std::int32_t kQuadFloats = 20;
+
+// The particle array is the emitter itself: `count` particles in `items`.
+class FlakeEmitter final : public SerialArray<Particle> {
+ public:
+  // One textured quad per particle (sprite emitters only); owned.
+  Mesh quadMesh;
+  // Set for mesh emitters; the scene owns the instance and its mesh.
+  MeshInstance* meshInstance = nullptr;
+  Vec3 origin{0.0f, 0.0f, 0.0f};
+  // Half-size of the spawn box around the origin.
+  Vec3 spawnExtent{1.0f, 1.0f, 1.0f};
+  Vec3 velocityMin{-1.0f, -1.0f, -1.0f};
+  Vec3 velocityMax{1.0f, 1.0f, 1.0f};
+  Vec3 accelerationMin{-0.1f, -0.1f, -0.1f};
+  Vec3 accelerationMax{0.1f, 0.1f, 0.1f};
+  Vec3 rotationMin{0.0f, 0.0f, 0.0f};
+  Vec3 rotationMax{0.0f, 0.0f, 0.0f};
+  Vec3 spinMin{0.0f, 0.0f, 0.0f};
+  Vec3 spinMax{0.0f, 0.0f, 0.0f};
+  // Particles to hold; the next Update applies it (a negative value as 0).
+  std::int32_t wantedCount = 10;
+  // Seconds; a particle older than this is spawned anew.
+  float lifetime = 1.0f;
+  // Half the side of a sprite quad, eye-space units.
+  float halfSize = 5.0f;
+  bool respawns = true;
+  bool accelerates = true;
+  // Particles draw a rotation and spin, turn while they live, and mesh
+  // flakes are drawn rotated.
+  bool rotates = false;
+
+  FlakeEmitter() = default;
+
+  // Applies wantedCount, then advances every particle by dt seconds:
+  //   age < 0                waiting: only ages;
+  //   0 <= age <= lifetime   alive: ages, moves (with the velocity from before
+  //                          this step's acceleration), accelerates, turns;
+  //   age > lifetime         finished: spawned anew (age 0), not moved.
+  // A change of count keeps the first particles, spawns the new ones with a
+  // waiting delay in [-lifetime, 0) and, for sprites, rebuilds quadMesh. If
+  // the storage cannot be had the emitter holds no particles and wantedCount
+  // drops to 0, so that the failed allocation is not retried every frame.
+  void Update(float dt);
+
+  // A fresh random state for particle `index`, age 0. `reserved` is kept.
+  void Spawn(std::int32_t index);
+
+  // Sprites: writes the eye-space corners of every particle with age >= 0,
+  // in particle order, into quadMesh's quads from quad 0 on, and returns how
+  // many it wrote. `view` is the world-to-eye matrix; the texture
+  // coordinates and the quads after the last one written are left alone.
+  std::int32_t BuildQuads(const Mat4& view);
+
+  // Mesh flakes: the model-view matrix of particle `index`, view x
+  // T(origin) x T(position), then the rotations about x, y, z when rotating.
+  void FlakeMatrix(const Mat4& view, std::int32_t index, Mat4& out) const;
+
+  // Draws the live particles; the caller has set the render state. Binds
+  // texture 0 of the flake mesh (or of quadMesh) once; a mesh emitter then
+  // loads one matrix and draws the mesh per flake, a sprite emitter with
+  // particles loads the identity and draws all of quadMesh in one call.
+  // Always kSuccess: drawing failures show as missing flakes.
+  ResultCode Draw(const Mat4& view, GLDevice& device);
+
+ private:
+  // Shapes quadMesh for n quads of the unit square at depth 0; false when
+  // its storage cannot be had.
+  bool RebuildQuads(std::int32_t n);
+};

@@ -1,0 +1,235 @@
+#include "snow/snow_saver.h"
+
+#include "assets/packed_asset.h"
+#include "math/random.h"
+#include "platform/clock.h"
+#include "render/gl.h"
+
+namespace {
+
+// The system's clocks.
+class SystemClock final : public SnowClock {
+ public:
+  double Milliseconds() override { return NowMilliseconds(); }
+  std::uint32_t Seed() override { return platform::SystemMilliseconds(); }
+};
+
+SystemClock systemClock;
+SnowConfigDialog* configDialog = nullptr;
+
+// The projection of the snowfall: 50 degrees vertically, a fixed aspect
+// ratio (not the window's), near and far planes at 1 and 4000.
+constexpr double kFieldOfView = 50.0;
+constexpr float kAspect = 1.33f;
+constexpr double kNearPlane = 1.0;
+constexpr double kFarPlane = 4000.0;
+
+void LoadSnowProjection() {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(kFieldOfView, kAspect, kNearPlane, kFarPlane);
+  glMatrixMode(GL_MODELVIEW);
+}
+
+// The camera sits 50 units in front of the world origin.
+constexpr float kCameraDistance = 50.0f;
+// -pi/2 as a float: a quarter turn about x, so that world +y points into the
+// screen and world +z up.
+constexpr float kCameraTilt = -1.5707963267948966f;
+
+// Warm-up: 200 + (one draw mod 100) steps of 0.01 to 0.1 s each.
+constexpr int kWarmUpBase = 200;
+constexpr int kWarmUpSpread = 100;
+constexpr float kWarmUpStepRange = 0.09f;
+constexpr float kWarmUpStepMin = 0.01f;
+
+constexpr std::uint32_t kDefaultFlakeLevel = 3;
+constexpr std::int32_t kDefaultSpeedLevel = 2;
+
+}  // namespace
+
+void SetSnowConfigDialog(SnowConfigDialog* dialog) { configDialog = dialog; }
+SnowConfigDialog* CurrentSnowConfigDialog() { return configDialog; }
+
+float SpeedFactor(std::int32_t speedLevel) {
+  switch (speedLevel) {
+    case 0: return 0.3f;
+    case 1: return 0.6f;
+    case 2: return 0.9f;
+    case 3: return 1.4f;
+    case 4: return 1.8f;
+    default: return 1.0f;
+  }
+}
+
+void FrameRateCounter::CountFrame(SnowClock& clock) {
+  if (!started_) {
+    windowStart_ = clock.Milliseconds();
+    started_ = true;
+  }
+  ++framesCounted_;
+  if (clock.Milliseconds() - windowStart_ > 1000.0) {
+    windowStart_ = clock.Milliseconds();
+    shown_ = framesCounted_;
+    framesCounted_ = 0;
+  }
+}
+
+SnowSaver::SnowSaver() : clock_(&systemClock) {
+  title = "Frostel Screen Saver v1.0";
+  name = "Frostel";
+  version = "v1.0";
+  settingsKeyPath = "Software\\Quarlen\\Frostel\\";
+  SnowSaver::ResetDefaults(nullptr);
+}
+
+SnowSaver::~SnowSaver() = default;
+
+void SnowSaver::UseClock(SnowClock* clock) { clock_ = clock ? clock : &systemClock; }
+
+int SnowSaver::ExchangeSettings(void*, bool save, platform::SettingsKey* key, int group, int firstIndex) {
+  ExchangeValue(save, key, group, firstIndex + 0, nullptr, &backgroundColor.x, nullptr, 0);
+  ExchangeValue(save, key, group, firstIndex + 1, nullptr, &backgroundColor.y, nullptr, 0);
+  ExchangeValue(save, key, group, firstIndex + 2, nullptr, &backgroundColor.z, nullptr, 0);
+  ExchangeValue(save, key, group, firstIndex + 3, &speedLevel, nullptr, nullptr, 0);
+  ExchangeValue(save, key, group, firstIndex + 4, reinterpret_cast<std::int32_t*>(&bigFlakeLevel), nullptr, nullptr,
+                0);
+  return ExchangeValue(save, key, group, firstIndex + 5, reinterpret_cast<std::int32_t*>(&smallFlakeLevel), nullptr,
+                       nullptr, 0);
+}
+
+void SnowSaver::ResetDefaults(void* dialog) {
+  smallFlakeLevel = kDefaultFlakeLevel;
+  bigFlakeLevel = kDefaultFlakeLevel;
+  speedLevel = kDefaultSpeedLevel;
+  backgroundColor.Set(0.8f, 0.9f, 1.0f);
+  if (dialog && configDialog) configDialog->RefreshControls(*this, dialog);
+}
+
+std::intptr_t SnowSaver::HandleConfigMessage(void* dialog, unsigned message, std::uintptr_t wParam,
+                                             std::intptr_t lParam) {
+  if (!configDialog) return 0;
+  return configDialog->HandleMessage(*this, dialog, message, wParam, lParam);
+}
+
+void SnowSaver::Initialize() {
+  // A window without a context still gets its scene: nothing here depends
+  // on the outcome, the frames then simply reach no context.
+  device.CreateContext(saverWindow, 32);
+  device.SetClearColor(0x000000FFu);
+  cameraMatrix.Identity();
+  // The user's colour goes straight to OpenGL; the device keeps its black.
+  glClearColor(backgroundColor.x, backgroundColor.y, backgroundColor.z, 1.0f);
+  LoadSnowProjection();
+  cameraRotation.FromAngles(0.0f, 0.0f, kCameraTilt);
+
+  // Built in only; a missing font leaves the counter with whatever texture
+  // is bound.
+  LoadPackedResource(&fontTexture, "font1-a.tex");
+  device.BindTexture(&fontTexture);
+
+  scene.Build(device);
+  scene.ApplyLevels(bigFlakeLevel, smallFlakeLevel);
+
+  // The seed alone decides every draw from here on: the warm-up length, its
+  // steps and every flake.
+  SeedRandom(clock_->Seed());
+  const int steps = kWarmUpBase + DrawRandom() % kWarmUpSpread;
+  for (int i = 0; i < steps; ++i) {
+    const double fraction = static_cast<double>(DrawRandom()) * static_cast<double>(RandomScale);
+    const float dt = static_cast<float>(fraction * static_cast<double>(kWarmUpStepRange) +
+                                        static_cast<double>(kWarmUpStepMin));
+    scene.Step(dt);
+  }
+}
+
+void SnowSaver::RenderFrame(float) {
+  SnowClock& clock = *clock_;
+
+  // 1. The time step, from the frame's own timer. The second reading starts
+  // the next step: the time between the two belongs to no frame.
+  if (!frameTimerStarted_) {
+    frameTimer_ = clock.Milliseconds();
+    frameTimerStarted_ = true;
+  }
+  const double now = clock.Milliseconds();
+  const float dt = static_cast<float>((now - frameTimer_) * 0.001);
+  frameTimer_ = clock.Milliseconds();
+
+  // 2. Background colour and depth.
+  device.Clear(true, true);
+
+  // 3. View: V = T(0, 0, -50) x camera x R, the eye at world (0, -50, 0).
+  Mat4 view;
+  view.Identity();
+  view.Translate(0.0f, 0.0f, -kCameraDistance);
+  view.MultiplyBy(cameraMatrix);
+  Mat4 rotation;
+  view.MultiplyBy(cameraRotation.ToMatrix(rotation));
+
+  // 4, 5. Every enabled group moves on by the scaled step.
+  scene.Step(SpeedFactor(speedLevel) * dt);
+
+  const std::int32_t groups = scene.emitters.count;
+
+  // 6. Sprites: added to the picture, no depth. The sprite textures are RGB
+  // in GL_DECAL, so black adds nothing.
+  device.DisableSphereMap();
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  glDisable(GL_LIGHTING);
+  for (std::int32_t i = 0; i < groups; ++i) {
+    FlakeEmitter* e = scene.emitters.items[i];
+    if (scene.enabled.items[i] && !e->meshInstance) e->Draw(view, device);
+  }
+
+  // 7. Meshes: lit, depth-tested among themselves, sphere-mapped sky.
+  glEnable(GL_LIGHTING);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glDisable(GL_BLEND);
+  device.EnableSphereMap();
+  for (std::int32_t i = 0; i < groups; ++i) {
+    FlakeEmitter* e = scene.emitters.items[i];
+    if (scene.enabled.items[i] && e->meshInstance) e->Draw(view, device);
+  }
+
+  // 8. A flat overlay on a 100 x 50 grid from the bottom left, for text.
+  device.DisableSphereMap();
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_LIGHTING);
+  glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
+  Mat4 identity;
+  identity.Set(1.0f, 0.0f, 0.0f, 0.0f,  //
+               0.0f, 1.0f, 0.0f, 0.0f,  //
+               0.0f, 0.0f, 1.0f, 0.0f,  //
+               0.0f, 0.0f, 0.0f, 1.0f);
+  device.LoadMatrix(&identity);
+  device.BindTexture(&fontTexture);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0.0, 100.0, 0.0, 50.0, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+
+  // 9. The counter (its line is the frame's one heap allocation).
+  if (showFrameRate) {
+    frameRate_.CountFrame(clock);
+    glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+    device.PrintText(1.0f, 0.667f, 0, "FPS: %d", frameRate_.Shown());
+  }
+
+  // 10. The state the next frame starts from.
+  glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_DECAL));
+  glEnable(GL_LIGHTING);
+  LoadSnowProjection();
+}
+
+void SnowSaver::Present() { device.Swap(); }
+
+void SnowSaver::Shutdown() { device.CreateContext(nullptr, 32); }

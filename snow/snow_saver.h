@@ -1,0 +1,151 @@
+#pragma once
+// The snowfall screen saver: the product half of the application object.
+//
+// On the drawing thread (see BasicScreenSaver):
+//   Initialize   context, camera, projection, font, the eleven groups with the
+//                count settings applied, seed, 200-299 warm-up steps
+//   RenderFrame  time step, clear, view matrix, Update every group, additive
+//                sprite pass, lit sphere-mapped mesh pass, overlay with the
+//                frame-rate counter, render state put back
+//   Present      swap
+//   Shutdown     context released
+// The configuration dialog's snowfall half is Win32 code that the shell plugs
+// in through SnowConfigDialog, so this file knows no window system.
+#include <cstdint>
+
+#include "app/basic_screen_saver.h"
+#include "assets/texture.h"
+#include "math/mat4.h"
+#include "math/quaternion.h"
+#include "math/vec3.h"
+#include "render/gl_device.h"
+#include "snow/snow_scene.h"
+
+class SnowSaver;
+
+// Where the snowfall takes its time and its seed from. By default the
+// system's clocks: NowMilliseconds for the frame and frame-rate timers, the
+// millisecond system clock for the seed. Repeatable runs (frostel-render,
+// tests, benchmarks) install their own with SnowSaver::UseClock.
+class SnowClock {
+ public:
+  // Milliseconds; only differences mean something.
+  virtual double Milliseconds() = 0;
+  // The value Initialize seeds the drawing thread's generator with.
+  virtual std::uint32_t Seed() = 0;
+
+ protected:
+  SnowClock() = default;
+  ~SnowClock() = default;
+};
+
+// A clock for fixed-step runs: it stands still until Advance moves it on by
+// one step, and it always gives the same seed. Each frame after the first then
+// advances the snowfall by the step times the speed factor (the first frame
+// starts the frame timer and advances by 0, as with the real clock).
+class SteppedClock final : public SnowClock {
+ public:
+  SteppedClock(double stepSeconds, std::uint32_t seed) : stepMilliseconds_(stepSeconds * 1000.0), seed_(seed) {}
+  void Advance() { now_ += stepMilliseconds_; }
+  double Milliseconds() override { return now_; }
+  std::uint32_t Seed() override { return seed_; }
+
+ private:
+  double now_ = 0.0;
+  double stepMilliseconds_;
+  std::uint32_t seed_;
+};
+
+// The snowfall half of the configuration dialog, supplied by the Win32 shell.
+// `dialog` is the dialog's window handle.
+class SnowConfigDialog {
+ public:
+  // Shows the saver's snow settings in the dialog's controls.
+  virtual void RefreshControls(SnowSaver& saver, void* dialog) = 0;
+  // One dialog message; returns the dialog result.
+  virtual std::intptr_t HandleMessage(SnowSaver& saver, void* dialog, unsigned message, std::uintptr_t wParam,
+                                      std::intptr_t lParam) = 0;
+
+ protected:
+  SnowConfigDialog() = default;
+  ~SnowConfigDialog() = default;
+};
+
+// The process's dialog half; null (the default) when there is none.
+void SetSnowConfigDialog(SnowConfigDialog* dialog);
+SnowConfigDialog* CurrentSnowConfigDialog();
+
+// The factor the time step is scaled by for each speedLevel ("Very Slow" 0
+// to "Insane" 4): 0.3, 0.6, 0.9, 1.4, 1.8; 1.0 for any other value.
+float SpeedFactor(std::int32_t speedLevel);
+
+// The frame-rate counter: frames counted in windows that close on the first
+// frame strictly more than 1000 ms after the window opened; the number shown
+// is the count of the last closed window (0 until one has closed).
+class FrameRateCounter {
+ public:
+  // One shown frame. The first call opens the first window.
+  void CountFrame(SnowClock& clock);
+  std::int32_t Shown() const { return shown_; }
+  bool Started() const { return started_; }
+
+ private:
+  bool started_ = false;
+  // Double: a float holds the clock only to 4 ms after about 9 hours of
+  // uptime, and to coarser steps later, which would shift the windows.
+  double windowStart_ = 0.0;
+  std::int32_t framesCounted_ = 0;
+  std::int32_t shown_ = 0;
+};
+
+class SnowSaver : public BasicScreenSaver {
+ public:
+  SnowSaver();
+  virtual ~SnowSaver();
+
+  // Red, green, blue (floats in hundredths) at firstIndex + 0..2, then
+  // speedLevel, bigFlakeLevel, smallFlakeLevel. Returns the last value's
+  // status.
+  int ExchangeSettings(void* dialog, bool save, platform::SettingsKey* key, int group, int firstIndex) override;
+  void Initialize() override;
+  // The argument is not used: the frame keeps its own timer.
+  void RenderFrame(float elapsedSeconds) override;
+  void Present() override;
+  void Shutdown() override;
+  // speedLevel, both counts and the background colour back to their
+  // defaults; with a dialog, its controls show them.
+  void ResetDefaults(void* dialog) override;
+  // Forwarded to the SnowConfigDialog; 0 without one.
+  std::intptr_t HandleConfigMessage(void* dialog, unsigned message, std::uintptr_t wParam,
+                                    std::intptr_t lParam) override;
+
+  // The clocks the frame and Initialize read; null puts back the system's.
+  // Set it before Initialize and keep it alive while the saver draws.
+  void UseClock(SnowClock* clock);
+
+  // The frame-rate counter's state (advanced only while the counter shows).
+  const FrameRateCounter& FrameRate() const { return frameRate_; }
+
+  GLDevice device;
+  // Set by Initialize (the identity); read by every frame.
+  Mat4 cameraMatrix;
+  SnowScene scene;
+  // Set by Initialize: turns world +y into the viewing direction, +z up.
+  Quaternion cameraRotation;
+  // The bitmap font, loaded by Initialize.
+  Texture fontTexture;
+  // Settings: count levels 0 "None" to 5 "A bunch"; speed 0 "Very Slow" to
+  // 4 "Insane"; background red, green, blue in 0..1.
+  std::uint32_t smallFlakeLevel;
+  std::uint32_t bigFlakeLevel;
+  std::int32_t speedLevel;
+  Vec3 backgroundColor;
+
+ private:
+  SnowClock* clock_;
+  // The frame timer: the clock at the end of the previous time-step
+  // measurement. A double for the reason FrameRateCounter gives.
+  bool frameTimerStarted_ = false;
+  double frameTimer_ = 0.0;
+  FrameRateCounter frameRate_;
+};

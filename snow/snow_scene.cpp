@@ -1,0 +1,194 @@
+#include "snow/snow_scene.h"
+
+#include <cstdio>
+#include <new>
+
+#include "assets/packed_asset.h"
+#include "platform/message_box.h"
+#include "render/gl_device.h"
+
+const FlakeGroup kFlakeGroups[kFlakeGroupCount] = {
+    // texture, mesh, spawnExtent, origin, velocity min / max, acceleration min / max, count, lifetime
+    {"snowflake1.tex", nullptr, {500, 200, 0}, {0, 800, 400}, {-5, -5, -10}, {5, 5, -8}, {-1, -1, -10}, {1, 1, -8},
+     100, 12},
+    {"snowflake2.tex", nullptr, {400, 200, 0}, {0, 600, 250}, {-5, -5, -8}, {5, 5, -6}, {-1, -1, -8}, {1, 1, -6}, 200,
+     11},
+    {"snowflake3.tex", nullptr, {200, 200, 0}, {0, 400, 200}, {-5, -5, -8}, {5, 5, -6}, {-1, -1, -8}, {1, 1, -6}, 50,
+     10},
+    {"snowflake6.tex", nullptr, {200, 200, 0}, {0, 300, 150}, {-5, -5, -8}, {5, 5, -6}, {-1, -1, -8}, {1, 1, -6}, 100,
+     9},
+    {"snowflake5.tex", nullptr, {200, 400, 0}, {0, 500, 200}, {-5, -5, -8}, {5, 5, -6}, {-1, -1, -8}, {1, 1, -6}, 75,
+     9},
+    {"snowflake4.tex", nullptr, {200, 400, 0}, {0, 500, 200}, {-5, -5, -8}, {5, 5, -6}, {-1, -1, -8}, {1, 1, -6}, 75,
+     9},
+    {"sf10.tex", nullptr, {200, 400, 0}, {0, 500, 200}, {-5, -5, -8}, {5, 5, -6}, {-1, -1, -8}, {1, 1, -6}, 50, 9},
+    {nullptr, "snowflake9.msh", {125, 100, 0}, {0, 200, 125}, {-5, -5, -7}, {5, 5, -5}, {-1, -1, -7}, {1, 1, -5}, 30,
+     9},
+    {nullptr, "sf10.msh", {100, 100, 0}, {0, 100, 100}, {-5, -5, -6}, {5, 5, -5}, {-1, -1, -6}, {1, 1, -5}, 8, 8},
+    {nullptr, "sf14.msh", {150, 100, 0}, {0, 350, 200}, {-5, -5, -8}, {5, 5, -7}, {-1, -1, -8}, {1, 1, -7}, 4, 10},
+    {nullptr, "sf15.msh", {100, 150, 0}, {0, 125, 125}, {-5, -5, -6}, {5, 5, -5}, {-1, -1, -6}, {1, 1, -5}, 12, 8},
+};
+
+const Vec3 kFlakeSpinMin{0.0f, -2.0f, 0.0f};
+const Vec3 kFlakeSpinMax{0.0f, 2.0f, 0.0f};
+
+namespace {
+
+// The reflection every mesh flake carries, whatever its file names.
+constexpr const char kMeshReflectionTexture[] = "sky.tex";
+
+// Appends and tells whether the element went in (Append fails quietly when
+// the array cannot grow).
+template <typename T>
+bool Push(SerialArray<T>& list, const T& element) {
+  const std::int32_t before = list.count;
+  list.Append(element);
+  return list.count == before + 1;
+}
+
+template <typename T>
+void Pop(SerialArray<T>& list) {
+  if (list.count > 0) --list.count;
+}
+
+}  // namespace
+
+bool LevelKeepsCounts(std::uint32_t level) { return level == 3 || level > 5; }
+
+std::int32_t LevelTotal(std::int32_t base, std::uint32_t level) {
+  const std::int32_t third = base / 3;
+  switch (level) {
+    case 0: return 0;
+    case 1: return base - 2 * third;
+    case 2: return base - third;
+    case 4: return base + third;
+    case 5: return base + 2 * third;
+    default: return base;
+  }
+}
+
+std::int32_t ShareOfTotal(std::int32_t total, float weight) {
+  return static_cast<std::int32_t>(static_cast<double>(total) * static_cast<double>(weight));
+}
+
+SnowScene::~SnowScene() {
+  for (std::int32_t i = 0; i < meshes.count; ++i) delete meshes.items[i];
+  meshes.Release();
+  for (std::int32_t i = 0; i < meshInstances.count; ++i) delete meshInstances.items[i];
+  meshInstances.Release();
+  for (std::int32_t i = 0; i < emitters.count; ++i) delete emitters.items[i];
+  emitters.Release();
+  enabled.Release();
+  weights.Release();
+}
+
+ResultCode SnowScene::AddEmitter(GLDevice& device, const Vec3& spawnExtent, const Vec3& origin,
+                                 const Vec3& velocityMin, const Vec3& velocityMax, const Vec3& accelerationMin,
+                                 const Vec3& accelerationMax, bool rotates, const Vec3& spinMin, const Vec3& spinMax,
+                                 std::int32_t count, float lifetime, const char* textureName,
+                                 const char* meshName) {
+  FlakeEmitter* emitter = new (std::nothrow) FlakeEmitter;
+  if (!emitter) return kOutOfMemory;
+  emitter->spawnExtent = spawnExtent;
+  emitter->origin = origin;
+  emitter->velocityMin = velocityMin;
+  emitter->velocityMax = velocityMax;
+  emitter->accelerationMin = accelerationMin;
+  emitter->accelerationMax = accelerationMax;
+  emitter->rotates = rotates;
+  emitter->spinMin = spinMin;
+  emitter->spinMax = spinMax;
+  emitter->wantedCount = count;
+  emitter->lifetime = lifetime;
+
+  if (textureName) {
+    emitter->quadMesh.SetTextureName(textureName, 0);
+    device.AttachMeshTexture(&emitter->quadMesh);
+  }
+
+  // What has gone into the lists so far, to take out again on failure.
+  Mesh* mesh = nullptr;
+  MeshInstance* instance = nullptr;
+  bool meshListed = false;
+  bool instanceListed = false;
+  bool weightListed = false;
+  bool enableListed = false;
+  auto undo = [&](ResultCode result) {
+    if (enableListed) Pop(enabled);
+    if (weightListed) Pop(weights);
+    if (instanceListed) Pop(meshInstances);
+    if (meshListed) Pop(meshes);
+    delete instance;
+    delete mesh;
+    delete emitter;
+    return result;
+  };
+
+  if (meshName) {
+    mesh = new (std::nothrow) Mesh;
+    if (!mesh) return undo(kOutOfMemory);
+    if (Failed(LoadPackedResource(mesh, meshName)) && Failed(LoadPackedFile(mesh, meshName))) {
+      char text[96];
+      std::snprintf(text, sizeof(text), "Failed to load mesh file %s.", meshName);
+      platform::ShowMessageBox(nullptr, text, "Warning", platform::kMessageBoxOk);
+      return undo(kFail);
+    }
+    mesh->SetTextureName(kMeshReflectionTexture, 0);
+    device.AttachMeshTexture(mesh);
+    if (!(meshListed = Push(meshes, mesh))) return undo(kOutOfMemory);
+    instance = new (std::nothrow) MeshInstance;
+    if (!instance) return undo(kOutOfMemory);
+    instance->mesh = mesh;
+    if (!(instanceListed = Push(meshInstances, instance))) return undo(kOutOfMemory);
+    emitter->meshInstance = instance;
+  }
+
+  float weight = 1.0f;
+  if (textureName && spriteTotal > 0) {
+    weight = static_cast<float>(static_cast<double>(count) / static_cast<double>(spriteTotal));
+  } else if (meshName && meshTotal > 0) {
+    weight = static_cast<float>(static_cast<double>(count) / static_cast<double>(meshTotal));
+  }
+  if (!(weightListed = Push(weights, weight))) return undo(kOutOfMemory);
+  if (!(enableListed = Push(enabled, static_cast<std::uint8_t>(1)))) return undo(kOutOfMemory);
+  if (!Push(emitters, emitter)) return undo(kOutOfMemory);
+  return kSuccess;
+}
+
+ResultCode SnowScene::Build(GLDevice& device) {
+  meshTotal = kMeshBaseTotal;
+  spriteTotal = kSpriteBaseTotal;
+  for (const FlakeGroup& g : kFlakeGroups) {
+    AddEmitter(device, g.spawnExtent, g.origin, g.velocityMin, g.velocityMax, g.accelerationMin, g.accelerationMax,
+               true, kFlakeSpinMin, kFlakeSpinMax, g.count, g.lifetime, g.texture, g.mesh);
+  }
+  return kSuccess;
+}
+
+void SnowScene::SetSpriteTotal(std::int32_t total) {
+  spriteTotal = total;
+  for (std::int32_t i = 0; i < emitters.count; ++i) {
+    FlakeEmitter* e = emitters.items[i];
+    if (!e->meshInstance) e->wantedCount = ShareOfTotal(total, weights.items[i]);
+  }
+}
+
+void SnowScene::SetMeshTotal(std::int32_t total) {
+  meshTotal = total;
+  for (std::int32_t i = 0; i < emitters.count; ++i) {
+    FlakeEmitter* e = emitters.items[i];
+    if (e->meshInstance) e->wantedCount = ShareOfTotal(total, weights.items[i]);
+  }
+}
+
+void SnowScene::ApplyLevels(std::uint32_t bigFlakeLevel, std::uint32_t smallFlakeLevel) {
+  if (!LevelKeepsCounts(bigFlakeLevel)) SetMeshTotal(LevelTotal(meshTotal, bigFlakeLevel));
+  if (!LevelKeepsCounts(smallFlakeLevel)) SetSpriteTotal(LevelTotal(spriteTotal, smallFlakeLevel));
+}
+
+ResultCode SnowScene::Step(float dt) {
+  for (std::int32_t i = 0; i < emitters.count; ++i) {
+    if (enabled.items[i]) emitters.items[i]->Update(dt);
+  }
+  return kSuccess;
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The snowfall: eleven flake groups (seven of sprite flakes, four of mesh
+// flakes), the meshes and mesh instances loaded for them, a per-group enable
+// flag and a per-group share of its kind's total. The two count settings
+// become per-group particle counts through those shares.
+//
+// World frame: x to the right, y away from the viewer, z up; flakes fall
+// towards -z. The camera sits at (0, -50, 0) looking along +y.
+#include <cstdint>
+
+#include "assets/mesh.h"
+#include "assets/serial_array.h"
+#include "math/vec3.h"
+#include "platform/result.h"
+#include "snow/flake_emitter.h"
+
+class GLDevice;
+
+// One row of the group table. Exactly one of texture and mesh is set.
+struct FlakeGroup {
+  const char* texture;  // sprite groups: the flake texture
+  const char* mesh;     // mesh groups: the flake mesh
+  Vec3 spawnExtent;
+  Vec3 origin;
+  Vec3 velocityMin;
+  Vec3 velocityMax;
+  Vec3 accelerationMin;
+  Vec3 accelerationMax;
+  std::int32_t count;
+  float lifetime;  // seconds
+};
+
+constexpr std::int32_t kFlakeGroupCount = 11;
+// The groups in the order Build adds them: sprites first, then meshes.
+extern const FlakeGroup kFlakeGroups[kFlakeGroupCount];
+
+// Every group spins about the world y axis (the viewing direction) at up to
+// 2 radians per second either way.
+extern const Vec3 kFlakeSpinMin;
+extern const Vec3 kFlakeSpinMax;
+
+// The bases the count levels scale: the table's sprite counts add up to 650;
+// its mesh counts to 54, but the mesh shares refer to 50.
+constexpr std::int32_t kSpriteBaseTotal = 650;
+constexpr std::int32_t kMeshBaseTotal = 50;
+
+// A count level ("None" 0 to "A bunch" 5) applied to base total b, with
+// t = b / 3: 0, b - 2t, b - t, b, b + t, b + 2t. Level 3 and any level
+// outside 0..5 keep the table's counts untouched (LevelKeepsCounts).
+bool LevelKeepsCounts(std::uint32_t level);
+std::int32_t LevelTotal(std::int32_t base, std::uint32_t level);
+
+// total x weight, truncated towards zero (formed in double precision).
+std::int32_t ShareOfTotal(std::int32_t total, float weight);
+
+class SnowScene {
+ public:
+  // Owned: the meshes of the mesh groups, one instance per mesh group, and
+  // the groups in the order added.
+  SerialArray<Mesh*> meshes;
+  SerialArray<MeshInstance*> meshInstances;
+  SerialArray<FlakeEmitter*> emitters;
+  // Parallel to emitters: nonzero = updated and drawn (every group is added
+  // enabled); the group's share of its kind's total.
+  SerialArray<std::uint8_t> enabled;
+  SerialArray<float> weights;
+  // The totals the sprite and mesh weights refer to.
+  std::int32_t spriteTotal = 0;
+  std::int32_t meshTotal = 0;
+
+  SnowScene() = default;
+  SnowScene(const SnowScene&) = delete;
+  SnowScene& operator=(const SnowScene&) = delete;
+  // Destroys the meshes, then the instances, then the emitters; the textures
+  // stay with the device's cache.
+  ~SnowScene();
+
+  // Adds one group. A texture name makes a sprite group whose quad texture
+  // comes from the device's cache (a texture that cannot be found leaves the
+  // group without one). A mesh name makes a mesh group: the mesh is loaded
+  // from the built-in resources or else from a file of that name and given
+  // "sky.tex" as texture 0. A mesh that cannot be loaded is reported in a
+  // "Warning" box and the group is not added (kFail); kOutOfMemory leaves the
+  // scene as it was.
+  ResultCode AddEmitter(GLDevice& device, const Vec3& spawnExtent, const Vec3& origin, const Vec3& velocityMin,
+                        const Vec3& velocityMax, const Vec3& accelerationMin, const Vec3& accelerationMax,
+                        bool rotates, const Vec3& spinMin, const Vec3& spinMax, std::int32_t count, float lifetime,
+                        const char* textureName, const char* meshName);
+
+  // Sets the totals to the bases and adds the eleven groups of the table; a
+  // group that fails is left out and the others are still added. kSuccess.
+  ResultCode Build(GLDevice& device);
+
+  // New sprite total; every sprite group wants its share of it.
+  void SetSpriteTotal(std::int32_t total);
+  // New mesh total; every mesh group wants its share of it.
+  void SetMeshTotal(std::int32_t total);
+
+  // The two count settings, mesh groups first. Only the wanted counts
+  // change; the next Step creates the particles.
+  void ApplyLevels(std::uint32_t bigFlakeLevel, std::uint32_t smallFlakeLevel);
+
+  // Update(dt) of every enabled group in order. kSuccess.
+  ResultCode Step(float dt);
+
+  std::int32_t GroupCount() const { return emitters.count; }
+  bool IsEnabled(std::int32_t group) const {
+    return group >= 0 && group < enabled.count && enabled.items[group] != 0;
+  }
+};
