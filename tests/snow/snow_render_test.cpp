@@ -1,0 +1,430 @@
+// Whole frames of the snowfall on a real context (OSMesa natively, WGL under
+// Wine): what Initialize sets up, what a frame draws and leaves behind, its
+// time step, the heap during a frame, and the saver on its drawing thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "math/random.h"
+#include "platform/clock.h"
+#include "platform/memory.h"
+#include "render/gl.h"
+#include "snow/snow_saver.h"
+#include "tests/render/test_surface.h"
+#include "tests/snow/allocation_counter.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+using Frame = std::vector<std::uint8_t>;
+
+// The colour buffer as RGB triples, bottom row first.
+Frame ReadFrame(int width, int height) {
+  Frame rgba(static_cast<std::size_t>(width) * height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  Frame rgb;
+  rgb.reserve(static_cast<std::size_t>(width) * height * 3);
+  for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), rgba.begin() + i, rgba.begin() + i + 3);
+  return rgb;
+}
+
+struct Rgb8 {
+  int r, g, b;
+};
+
+Rgb8 PixelAt(const Frame& f, int width, int x, int y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+  return {f[i], f[i + 1], f[i + 2]};
+}
+
+// The most common colour and its share of the pixels.
+std::pair<std::uint32_t, double> CommonestColour(const Frame& f) {
+  std::map<std::uint32_t, std::size_t> histogram;
+  for (std::size_t i = 0; i < f.size(); i += 3) ++histogram[(f[i] << 16) | (f[i + 1] << 8) | f[i + 2]];
+  std::pair<std::uint32_t, std::size_t> best{0, 0};
+  for (const auto& h : histogram) {
+    if (h.second > best.second) best = h;
+  }
+  return {best.first, static_cast<double>(best.second) / static_cast<double>(f.size() / 3)};
+}
+
+// A saver drawing into a surface of its own, on a clock that moves one
+// fixed step per frame.
+class RunningSaver {
+ public:
+  RunningSaver(std::uint32_t seed, double stepSeconds, int width = kWidth, int height = kHeight)
+      : clock(stepSeconds, seed), width_(width), height_(height) {
+    made = surface.Make(width, height);
+    saver.device.UseContextKind(surface.Kind());
+    saver.saverWindow = surface.Window();
+    saver.UseClock(&clock);
+  }
+  ~RunningSaver() { saver.Shutdown(); }
+
+  // One frame as the drawing loop makes it, read back before it is shown.
+  Frame Next(float elapsedArgument = 0.0f) {
+    clock.Advance();
+    saver.RenderFrame(elapsedArgument);
+    Frame f = ReadFrame(width_, height_);
+    saver.Present();
+    return f;
+  }
+
+  TestSurface surface;
+  SnowSaver saver;
+  SteppedClock clock;
+  bool made = false;
+
+ private:
+  int width_;
+  int height_;
+};
+
+void ExpectSameParticles(const SnowScene& a, const SnowScene& b) {
+  ASSERT_EQ(a.emitters.count, b.emitters.count);
+  for (std::int32_t i = 0; i < a.emitters.count; ++i) {
+    const FlakeEmitter& ea = *a.emitters.items[i];
+    const FlakeEmitter& eb = *b.emitters.items[i];
+    ASSERT_EQ(ea.count, eb.count) << i;
+    EXPECT_EQ(std::memcmp(ea.items, eb.items, static_cast<std::size_t>(ea.count) * sizeof(Particle)), 0) << i;
+  }
+}
+
+TEST(SnowRender, InitializeSetsUpContextCameraFontAndScene) {
+  RunningSaver run(4242u, 1.0 / 30.0);
+  ASSERT_TRUE(run.made);
+  SnowSaver& s = run.saver;
+  s.backgroundColor.Set(0.25f, 0.5f, 0.75f);
+  s.Initialize();
+
+  EXPECT_EQ(s.device.window, run.surface.Window());
+  EXPECT_TRUE(HasCurrentContext());
+  EXPECT_EQ(s.device.clearColor, 0x000000FFu);
+  float clear[4];
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+  EXPECT_FLOAT_EQ(clear[0], 0.25f);
+  EXPECT_FLOAT_EQ(clear[1], 0.5f);
+  EXPECT_FLOAT_EQ(clear[2], 0.75f);
+  EXPECT_FLOAT_EQ(clear[3], 1.0f);
+
+  // 50 degrees vertically, aspect 1.33 whatever the window, planes 1 and 4000.
+  float projection[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  const double f = 1.0 / std::tan(25.0 * 3.14159265358979323846 / 180.0);
+  EXPECT_NEAR(projection[0], f / 1.33, 1e-5);
+  EXPECT_NEAR(projection[5], f, 1e-5);
+  EXPECT_NEAR(projection[10], -4001.0 / 3999.0, 1e-5);
+  EXPECT_NEAR(projection[11], -1.0, 1e-6);
+  EXPECT_NEAR(projection[14], -8000.0 / 3999.0, 1e-5);
+  GLint mode = 0;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  EXPECT_EQ(mode, GL_MODELVIEW);
+
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(s.cameraMatrix.m[i], (i % 5 == 0) ? 1.0f : 0.0f);
+  EXPECT_NEAR(s.cameraRotation.w, std::sqrt(0.5), 1e-6);
+  EXPECT_NEAR(s.cameraRotation.v.x, -std::sqrt(0.5), 1e-6);
+  EXPECT_EQ(s.cameraRotation.v.y, 0.0f);
+  EXPECT_EQ(s.cameraRotation.v.z, 0.0f);
+
+  EXPECT_GT(s.fontTexture.width, 0);
+  EXPECT_NE(s.fontTexture.glName, 0u);
+
+  ASSERT_EQ(s.scene.GroupCount(), kFlakeGroupCount);
+  for (std::int32_t i = 0; i < s.scene.emitters.count; ++i) {
+    const FlakeEmitter& e = *s.scene.emitters.items[i];
+    EXPECT_EQ(e.count, e.wantedCount) << i;
+    EXPECT_GT(e.count, 0) << i;
+  }
+}
+
+// Initialize applies the levels, seeds with the clock's seed and runs
+// 200 + (first draw mod 100) warm-up steps of r x scale x 0.09 + 0.01 s:
+// the same as doing those steps by hand on a scene of the same levels.
+TEST(SnowRender, WarmUpFollowsTheSeed) {
+  RunningSaver run(777u, 1.0 / 30.0);
+  ASSERT_TRUE(run.made);
+  run.saver.smallFlakeLevel = 4;
+  run.saver.bigFlakeLevel = 1;
+  run.saver.Initialize();
+
+  GLDevice other;
+  SnowScene scene;
+  scene.Build(other);
+  scene.ApplyLevels(1, 4);
+  SeedRandom(777u);
+  const int steps = 200 + DrawRandom() % 100;
+  EXPECT_GE(steps, 200);
+  EXPECT_LE(steps, 299);
+  for (int i = 0; i < steps; ++i) {
+    const double r = DrawRandom();
+    scene.Step(static_cast<float>(r * static_cast<double>(RandomScale) * static_cast<double>(0.09f) +
+                                  static_cast<double>(0.01f)));
+  }
+  ExpectSameParticles(run.saver.scene, scene);
+  // Level 4 of small flakes: 866 in all.
+  std::int32_t sprites = 0;
+  for (std::int32_t i = 0; i < 7; ++i) sprites += scene.emitters.items[i]->count;
+  EXPECT_EQ(sprites, 133 + 266 + 66 + 133 + 99 + 99 + 66);
+}
+
+// The picture: mostly the background colour, flakes in it, moving from frame
+// to frame; the same seed and step give the same pixels, and the elapsed
+// time handed to RenderFrame changes nothing.
+TEST(SnowRender, FramesShowTheSnowfallRepeatably) {
+  RunningSaver a(31337u, 1.0 / 30.0);
+  RunningSaver b(31337u, 1.0 / 30.0);
+  RunningSaver c(31338u, 1.0 / 30.0);
+  ASSERT_TRUE(a.made && b.made && c.made);
+  std::vector<Frame> framesA, framesB;
+  a.saver.Initialize();
+  for (int i = 0; i < 6; ++i) framesA.push_back(a.Next(0.0f));
+  a.saver.Shutdown();
+  b.saver.Initialize();
+  for (int i = 0; i < 6; ++i) framesB.push_back(b.Next(i % 2 ? 100.0f : 0.0f));
+  b.saver.Shutdown();
+  c.saver.Initialize();
+  const Frame otherSeed = c.Next();
+  c.saver.Shutdown();
+
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(framesA[i] == framesB[i]) << "frame " << i;
+  ExpectSameParticles(a.saver.scene, b.saver.scene);
+  EXPECT_FALSE(framesA[0] == otherSeed);
+  EXPECT_FALSE(framesA[0] == framesA[5]);
+  EXPECT_FALSE(framesA[4] == framesA[5]);
+
+  const auto common = CommonestColour(framesA[5]);
+  const int r = static_cast<int>(common.first >> 16), g = static_cast<int>((common.first >> 8) & 0xFF),
+            bl = static_cast<int>(common.first & 0xFF);
+  EXPECT_NEAR(r, 204, 1);
+  EXPECT_NEAR(g, 230, 1);
+  EXPECT_EQ(bl, 255);
+  EXPECT_GT(common.second, 0.5) << "the background should fill most of the picture";
+  // Flakes: pixels away from the background, both lighter sprites and the
+  // darker, sky-coloured meshes.
+  std::size_t lighter = 0, darker = 0;
+  for (std::size_t i = 0; i < framesA[5].size(); i += 3) {
+    const int dr = framesA[5][i] - r, dg = framesA[5][i + 1] - g, db = framesA[5][i + 2] - bl;
+    if (dr + dg + db > 24) ++lighter;
+    if (dr + dg + db < -60) ++darker;
+  }
+  const std::size_t pixels = framesA[5].size() / 3;
+  EXPECT_GT(lighter, pixels / 200) << "sprite flakes";
+  EXPECT_GT(darker, pixels / 1000) << "mesh flakes";
+  EXPECT_LT(common.second, 0.995);
+}
+
+// A frame 40 ms after the previous one at "Insane" moves every group on by
+// 1.8 x 0.04 = 0.072 s; a speedLevel of 7 by the unscaled 0.04 s. The first
+// frame only starts the timer.
+TEST(SnowRender, TimeStepIsScaledBySpeed) {
+  for (std::int32_t level : {4, 7}) {
+    SCOPED_TRACE(level);
+    RunningSaver run(5u, 0.040);
+    ASSERT_TRUE(run.made);
+    run.saver.speedLevel = level;
+    run.saver.Initialize();
+    std::vector<std::vector<Particle>> before;
+    auto snapshot = [&] {
+      before.clear();
+      for (std::int32_t i = 0; i < run.saver.scene.emitters.count; ++i) {
+        const FlakeEmitter& e = *run.saver.scene.emitters.items[i];
+        before.emplace_back(e.items, e.items + e.count);
+      }
+    };
+    snapshot();
+    run.Next();
+    for (std::int32_t i = 0; i < run.saver.scene.emitters.count; ++i) {
+      EXPECT_EQ(std::memcmp(before[i].data(), run.saver.scene.emitters.items[i]->items,
+                            before[i].size() * sizeof(Particle)),
+                0)
+          << "the first frame advances by 0, group " << i;
+    }
+    snapshot();
+    run.Next();
+    const float step = (level == 4 ? 1.8f : 1.0f) * static_cast<float>(40.0 * 0.001);
+    if (level == 4) {
+      EXPECT_NEAR(step, 0.072f, 1e-6f);
+    }
+    int checked = 0;
+    for (std::int32_t i = 0; i < run.saver.scene.emitters.count; ++i) {
+      const FlakeEmitter& e = *run.saver.scene.emitters.items[i];
+      for (std::int32_t k = 0; k < e.count; ++k) {
+        if (before[i][k].age > e.lifetime) continue;  // respawned
+        EXPECT_EQ(e.items[k].age, before[i][k].age + step) << "group " << i << " particle " << k;
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 600);
+  }
+}
+
+TEST(SnowRender, FrameLeavesTheStateTheNextOneStartsFrom) {
+  for (std::uint32_t shown : {0u, 1u}) {
+    SCOPED_TRACE(shown);
+    RunningSaver run(8u, 0.02);
+    ASSERT_TRUE(run.made);
+    run.saver.showFrameRate = shown;
+    run.saver.Initialize();
+    run.Next();
+    GLint env = 0, src = 0, dst = 0, mode = 0;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
+    EXPECT_EQ(env, GL_DECAL);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    glGetIntegerv(GL_BLEND_SRC, &src);
+    glGetIntegerv(GL_BLEND_DST, &dst);
+    EXPECT_EQ(src, GL_SRC_ALPHA);
+    EXPECT_EQ(dst, GL_ONE_MINUS_SRC_ALPHA);
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_T));
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    float m[16], p[16], colour[4];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], (i % 5 == 0) ? 1.0f : 0.0f);
+    glGetFloatv(GL_PROJECTION_MATRIX, p);
+    EXPECT_NEAR(p[5], 1.0 / std::tan(25.0 * 3.14159265358979323846 / 180.0), 1e-5);
+    EXPECT_NEAR(p[11], -1.0, 1e-6);
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_EQ(colour[0], 1.0f);
+    EXPECT_EQ(colour[1], shown ? 0.0f : 1.0f);
+    // The counter's window exists only when it is shown.
+    EXPECT_EQ(run.saver.FrameRate().Started(), shown != 0);
+  }
+}
+
+// Red "FPS: n" in the bottom-left corner only when asked for.
+TEST(SnowRender, FrameRateCounterIsDrawnWhenShown) {
+  for (std::uint32_t shown : {0u, 1u}) {
+    SCOPED_TRACE(shown);
+    RunningSaver run(9u, 0.3, 800, 600);
+    ASSERT_TRUE(run.made);
+    run.saver.showFrameRate = shown;
+    run.saver.smallFlakeLevel = 0;
+    run.saver.bigFlakeLevel = 0;
+    run.saver.Initialize();
+    Frame f;
+    for (int i = 0; i < 6; ++i) f = run.Next();
+    if (shown) {
+      EXPECT_EQ(run.saver.FrameRate().Shown(), 5);  // 0, 300, ..., 1200 ms
+    }
+    int red = 0;
+    for (int y = 0; y < 30; ++y) {
+      for (int x = 0; x < 100; ++x) {
+        const Rgb8 p = PixelAt(f, 800, x, y);
+        if (p.r > p.g + 60 && p.r > p.b + 60) ++red;
+      }
+    }
+    if (shown) {
+      EXPECT_GT(red, 20);
+    } else {
+      EXPECT_EQ(red, 0);
+    }
+  }
+}
+
+// With the counter hidden a frame allocates nothing: no global operator new
+// and no asset buffer (a failure armed for the next asset allocation is
+// still armed afterwards). With the counter shown its text line allocates,
+// which shows that the probes see allocations.
+TEST(SnowRender, HiddenCounterFrameAllocatesNothing) {
+  for (std::uint32_t shown : {0u, 1u}) {
+    SCOPED_TRACE(shown);
+    RunningSaver run(10u, 1.0 / 60.0);
+    ASSERT_TRUE(run.made);
+    run.saver.showFrameRate = shown;
+    run.saver.smallFlakeLevel = 5;
+    run.saver.bigFlakeLevel = 5;
+    run.saver.Initialize();
+    for (int i = 0; i < 4; ++i) run.Next();
+
+    run.clock.Advance();
+    platform::testing::FailAllocationAfter(0);
+    allocation_counter::Start();
+    run.saver.RenderFrame(0.0f);
+    run.saver.Present();
+    const std::size_t news = allocation_counter::Stop();
+    void* probe = platform::Allocate(1);
+    platform::testing::FailAllocationAfter(-1);
+    const bool assetAllocation = probe != nullptr;
+    platform::Free(probe);
+
+    if (shown) {
+      EXPECT_TRUE(assetAllocation || news > 0);
+    } else {
+      EXPECT_EQ(news, 0u);
+      EXPECT_FALSE(assetAllocation);
+    }
+  }
+}
+
+// The saver on its own drawing thread, as the window procedure runs it.
+class ThreadedSaver : public SnowSaver {
+ public:
+  std::atomic<bool> holdInitialize{false};
+  std::atomic<bool> entered{false};
+  std::atomic<int> frames{0};
+  std::atomic<int> shutdowns{0};
+  std::atomic<bool> contextInShutdown{false};
+
+  void Initialize() override {
+    entered = true;
+    // Held until StopDrawing has cleared `running`.
+    while (holdInitialize.load() && running.load()) platform::SleepMilliseconds(1);
+    SnowSaver::Initialize();
+  }
+  void RenderFrame(float elapsed) override {
+    SnowSaver::RenderFrame(elapsed);
+    ++frames;
+  }
+  void Shutdown() override {
+    contextInShutdown = device.window != nullptr;
+    SnowSaver::Shutdown();
+    ++shutdowns;
+  }
+};
+
+TEST(SnowRender, StopDuringInitializeDrawsNoFrameAndShutsDown) {
+  TestSurface surface;
+  ASSERT_TRUE(surface.Make(kWidth, kHeight));
+  ThreadedSaver s;
+  s.device.UseContextKind(surface.Kind());
+  s.holdInitialize = true;
+  ASSERT_TRUE(s.StartDrawing(surface.Window()));
+  while (!s.entered.load()) platform::SleepMilliseconds(1);
+  s.StopDrawing();
+  EXPECT_EQ(s.drawThread.load(), nullptr);
+  EXPECT_EQ(s.frames.load(), 0);
+  EXPECT_EQ(s.shutdowns.load(), 1);
+  EXPECT_TRUE(s.contextInShutdown.load());
+  EXPECT_EQ(s.device.window, nullptr);
+}
+
+TEST(SnowRender, DrawingThreadDrawsUntilStopped) {
+  TestSurface surface;
+  ASSERT_TRUE(surface.Make(kWidth, kHeight));
+  ThreadedSaver s;
+  s.device.UseContextKind(surface.Kind());
+  ASSERT_TRUE(s.StartDrawing(surface.Window()));
+  const double start = platform::HighResolutionMilliseconds();
+  while (s.frames.load() < 3 && platform::HighResolutionMilliseconds() - start < 60000.0) {
+    platform::SleepMilliseconds(1);
+  }
+  s.StopDrawing();
+  EXPECT_GE(s.frames.load(), 3);
+  EXPECT_EQ(s.shutdowns.load(), 1);
+  EXPECT_EQ(s.device.window, nullptr);
+  EXPECT_EQ(s.scene.GroupCount(), kFlakeGroupCount);
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// The snow scene without OpenGL: the eleven groups from the built-in assets,
+// their weights, the count levels and the scene's care of its lists.
+#include "snow/snow_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "math/random.h"
+#include "platform/memory.h"
+#include "platform/message_box.h"
+#include "render/gl_device.h"
+
+namespace {
+
+const char* const kGroupNames[kFlakeGroupCount] = {
+    "snowflake1.tex", "snowflake2.tex", "snowflake3.tex", "snowflake6.tex", "snowflake5.tex", "snowflake4.tex",
+    "sf10.tex",       "snowflake9.msh", "sf10.msh",       "sf14.msh",       "sf15.msh"};
+
+std::string Name16(const char* field) { return std::string(field, strnlen(field, 16)); }
+
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::testing::CaptureMessageBoxes(true);
+    platform::testing::ClearCapturedMessageBoxes();
+  }
+  void TearDown() override { platform::testing::CaptureMessageBoxes(false); }
+
+  std::vector<std::int32_t> Wanted() const {
+    std::vector<std::int32_t> counts;
+    for (std::int32_t i = 0; i < scene.emitters.count; ++i) counts.push_back(scene.emitters.items[i]->wantedCount);
+    return counts;
+  }
+
+  GLDevice device;
+  SnowScene scene;
+};
+
+TEST(SnowLevels, LevelTotals) {
+  const std::int32_t sprite[6] = {0, 218, 434, 650, 866, 1082};
+  const std::int32_t mesh[6] = {0, 18, 34, 50, 66, 82};
+  for (std::uint32_t level = 0; level < 6; ++level) {
+    EXPECT_EQ(LevelTotal(650, level), sprite[level]) << level;
+    EXPECT_EQ(LevelTotal(50, level), mesh[level]) << level;
+    EXPECT_EQ(LevelKeepsCounts(level), level == 3) << level;
+  }
+  for (std::uint32_t level : {6u, 100u, 0xFFFFFFFFu}) EXPECT_TRUE(LevelKeepsCounts(level)) << level;
+}
+
+TEST_F(SceneTest, BuildAddsTheElevenGroupsInOrder) {
+  EXPECT_EQ(scene.Build(device), kSuccess);
+  EXPECT_TRUE(platform::testing::CapturedMessageBoxes().empty());
+  ASSERT_EQ(scene.GroupCount(), kFlakeGroupCount);
+  ASSERT_EQ(scene.enabled.count, kFlakeGroupCount);
+  ASSERT_EQ(scene.weights.count, kFlakeGroupCount);
+  EXPECT_EQ(scene.meshes.count, 4);
+  EXPECT_EQ(scene.meshInstances.count, 4);
+  EXPECT_EQ(scene.spriteTotal, 650);
+  EXPECT_EQ(scene.meshTotal, 50);
+
+  const std::int32_t counts[kFlakeGroupCount] = {100, 200, 50, 100, 75, 75, 50, 30, 8, 4, 12};
+  const float lifetimes[kFlakeGroupCount] = {12, 11, 10, 9, 9, 9, 9, 9, 8, 10, 8};
+  for (int i = 0; i < kFlakeGroupCount; ++i) {
+    SCOPED_TRACE(kGroupNames[i]);
+    const FlakeEmitter& e = *scene.emitters.items[i];
+    EXPECT_TRUE(scene.IsEnabled(i));
+    EXPECT_EQ(e.wantedCount, counts[i]);
+    EXPECT_EQ(e.lifetime, lifetimes[i]);
+    EXPECT_EQ(e.count, 0);  // particles come with the first step
+    EXPECT_TRUE(e.rotates);
+    EXPECT_EQ(e.spinMin.y, -2.0f);
+    EXPECT_EQ(e.spinMax.y, 2.0f);
+    EXPECT_EQ(e.spinMin.x, 0.0f);
+    EXPECT_EQ(e.spinMax.z, 0.0f);
+    EXPECT_EQ(e.halfSize, 5.0f);
+    EXPECT_EQ(e.spawnExtent.z, 0.0f);
+    if (i < 7) {
+      EXPECT_EQ(e.meshInstance, nullptr);
+      EXPECT_EQ(Name16(e.quadMesh.GetTextureName(0)), kGroupNames[i]);
+      EXPECT_NE(e.quadMesh.GetTexture(0), nullptr);
+      EXPECT_EQ(scene.weights.items[i], static_cast<float>(counts[i] / 650.0));
+    } else {
+      ASSERT_NE(e.meshInstance, nullptr);
+      const Mesh* mesh = e.meshInstance->mesh;
+      ASSERT_NE(mesh, nullptr);
+      EXPECT_EQ(mesh, scene.meshes.items[i - 7]);
+      EXPECT_EQ(e.meshInstance, scene.meshInstances.items[i - 7]);
+      EXPECT_GT(mesh->indices.count, 0);
+      // Whatever the file names, mesh flakes reflect the sky.
+      EXPECT_EQ(Name16(mesh->GetTextureName(0)), "sky.tex");
+      ASSERT_NE(mesh->GetTexture(0), nullptr);
+      EXPECT_EQ(mesh->GetTexture(0), device.textures.Find("sky.tex"));
+      for (int k = 0; k < 16; ++k) EXPECT_EQ(e.meshInstance->transform.m[k], (k % 5 == 0) ? 1.0f : 0.0f);
+    }
+  }
+  // Spot checks of the table: the first and the last group.
+  const FlakeEmitter& first = *scene.emitters.items[0];
+  EXPECT_EQ(first.origin.y, 800.0f);
+  EXPECT_EQ(first.origin.z, 400.0f);
+  EXPECT_EQ(first.spawnExtent.x, 500.0f);
+  EXPECT_EQ(first.velocityMin.z, -10.0f);
+  EXPECT_EQ(first.accelerationMax.z, -8.0f);
+  const FlakeEmitter& last = *scene.emitters.items[10];
+  EXPECT_EQ(last.origin.y, 125.0f);
+  EXPECT_EQ(last.spawnExtent.y, 150.0f);
+  EXPECT_EQ(last.velocityMax.z, -5.0f);
+  EXPECT_EQ(last.accelerationMin.z, -6.0f);
+
+  const float meshWeights[4] = {0.6f, 0.16f, 0.08f, 0.24f};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(scene.weights.items[7 + i], meshWeights[i]);
+}
+
+// Counts for every level of both settings (sprite groups, then mesh groups),
+// truncated: 218 x 200/650 = 67.08 gives 67; 66 x 0.16 = 10.56 gives 10.
+TEST_F(SceneTest, CountLevelsGiveTruncatedShares) {
+  const std::vector<std::int32_t> sprites[6] = {
+      {0, 0, 0, 0, 0, 0, 0},           {33, 67, 16, 33, 25, 25, 16},     {66, 133, 33, 66, 50, 50, 33},
+      {100, 200, 50, 100, 75, 75, 50}, {133, 266, 66, 133, 99, 99, 66}, {166, 332, 83, 166, 124, 124, 83}};
+  const std::vector<std::int32_t> meshes[6] = {{0, 0, 0, 0},   {10, 2, 1, 4},   {20, 5, 2, 8},
+                                               {30, 8, 4, 12}, {39, 10, 5, 15}, {49, 13, 6, 19}};
+  const std::int32_t spriteTotals[6] = {0, 218, 434, 650, 866, 1082};
+  const std::int32_t meshTotals[6] = {0, 18, 34, 50, 66, 82};
+  for (std::uint32_t small = 0; small < 6; ++small) {
+    for (std::uint32_t big = 0; big < 6; ++big) {
+      SCOPED_TRACE(testing::Message() << "small " << small << " big " << big);
+      SnowScene fresh;
+      fresh.Build(device);
+      fresh.ApplyLevels(big, small);
+      std::vector<std::int32_t> want = sprites[small];
+      want.insert(want.end(), meshes[big].begin(), meshes[big].end());
+      std::vector<std::int32_t> got;
+      for (std::int32_t i = 0; i < fresh.emitters.count; ++i) got.push_back(fresh.emitters.items[i]->wantedCount);
+      EXPECT_EQ(got, want);
+      EXPECT_EQ(fresh.spriteTotal, spriteTotals[small]);
+      EXPECT_EQ(fresh.meshTotal, meshTotals[big]);
+    }
+  }
+}
+
+TEST_F(SceneTest, LevelsOutsideTheRangeKeepTheTable) {
+  scene.Build(device);
+  const std::vector<std::int32_t> table = Wanted();
+  scene.ApplyLevels(6, 0xFFFFFFFFu);
+  EXPECT_EQ(Wanted(), table);
+  EXPECT_EQ(scene.spriteTotal, 650);
+  EXPECT_EQ(scene.meshTotal, 50);
+}
+
+// Level 3 of the meshes keeps 54 flakes, more than the total of 50 the
+// weights refer to; the first step creates exactly the wanted particles.
+TEST_F(SceneTest, FirstStepCreatesTheParticles) {
+  scene.Build(device);
+  scene.ApplyLevels(3, 0);
+  SeedRandom(1u);
+  scene.Step(0.05f);
+  std::int32_t meshFlakes = 0;
+  for (std::int32_t i = 0; i < scene.emitters.count; ++i) {
+    const FlakeEmitter& e = *scene.emitters.items[i];
+    EXPECT_EQ(e.count, e.wantedCount) << i;
+    if (e.meshInstance) meshFlakes += e.count;
+  }
+  EXPECT_EQ(meshFlakes, 54);
+  // No small flakes: the seven sprite groups are still there, empty.
+  for (std::int32_t i = 0; i < 7; ++i) EXPECT_EQ(scene.emitters.items[i]->count, 0);
+}
+
+TEST_F(SceneTest, StepLeavesDisabledGroupsAlone) {
+  scene.Build(device);
+  SeedRandom(9u);
+  scene.Step(0.05f);
+  scene.enabled.items[3] = 0;
+  const FlakeEmitter& off = *scene.emitters.items[3];
+  const std::vector<Particle> before(off.items, off.items + off.count);
+  const float ageOfNext = scene.emitters.items[4]->items[0].age;
+  scene.Step(0.05f);
+  EXPECT_EQ(std::memcmp(off.items, before.data(), before.size() * sizeof(Particle)), 0);
+  EXPECT_NE(scene.emitters.items[4]->items[0].age, ageOfNext);
+}
+
+TEST_F(SceneTest, AddEmitterWithoutNamesOrTotalsWeighsOne) {
+  const Vec3 one(1, 1, 1);
+  EXPECT_EQ(scene.AddEmitter(device, one, one, one, one, one, one, false, one, one, 5, 2.0f, nullptr, nullptr),
+            kSuccess);
+  // A texture that is nowhere: the group is added all the same.
+  EXPECT_EQ(scene.AddEmitter(device, one, one, one, one, one, one, false, one, one, 5, 2.0f, "nowhere.tex", nullptr),
+            kSuccess);
+  ASSERT_EQ(scene.GroupCount(), 2);
+  EXPECT_EQ(scene.weights.items[0], 1.0f);
+  EXPECT_EQ(scene.weights.items[1], 1.0f);
+  EXPECT_EQ(scene.emitters.items[1]->quadMesh.GetTexture(0), nullptr);
+  EXPECT_TRUE(platform::testing::CapturedMessageBoxes().empty());
+}
+
+TEST_F(SceneTest, MissingMeshIsReportedAndLeftOut) {
+  const Vec3 one(1, 1, 1);
+  EXPECT_EQ(scene.AddEmitter(device, one, one, one, one, one, one, true, one, one, 5, 2.0f, nullptr, "nothing.msh"),
+            kFail);
+  EXPECT_EQ(scene.GroupCount(), 0);
+  EXPECT_EQ(scene.meshes.count, 0);
+  const auto shown = platform::testing::CapturedMessageBoxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].owner, nullptr);
+  EXPECT_EQ(shown[0].caption, "Warning");
+  EXPECT_EQ(shown[0].text, "Failed to load mesh file nothing.msh.");
+  EXPECT_EQ(shown[0].style, platform::kMessageBoxOk);
+}
+
+// Every allocation of a mesh group failing in turn: the group is either
+// added whole or not at all, the parallel lists stay in step, and nothing
+// leaks (the sanitizer build checks that).
+TEST_F(SceneTest, AddEmitterOutOfMemoryLeavesTheListsInStep) {
+  const Vec3 one(1, 1, 1);
+  int added = 0;
+  for (int successes = 0; successes < 64; ++successes) {
+    SnowScene s;
+    platform::testing::FailAllocationAfter(successes);
+    const ResultCode r =
+        s.AddEmitter(device, one, one, one, one, one, one, true, one, one, 5, 2.0f, nullptr, "sf10.msh");
+    platform::testing::FailAllocationAfter(-1);
+    EXPECT_TRUE(r == kSuccess || r == kOutOfMemory || r == kFail) << successes;
+    EXPECT_EQ(s.enabled.count, s.emitters.count);
+    EXPECT_EQ(s.weights.count, s.emitters.count);
+    EXPECT_EQ(s.meshInstances.count, s.meshes.count);
+    EXPECT_EQ(s.meshes.count, s.emitters.count);
+    EXPECT_EQ(s.emitters.count, r == kSuccess ? 1 : 0) << successes;
+    if (r == kSuccess) ++added;
+  }
+  EXPECT_GT(added, 0);
+  platform::testing::ClearCapturedMessageBoxes();
+}
+
+}  // namespace
