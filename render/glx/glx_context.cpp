@@ -1,0 +1,221 @@
+#include "render/glx/glx_context.h"
+
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <atomic>
+#include <mutex>
+#include <new>
+
+namespace render {
+namespace {
+
+std::atomic<unsigned long> gX11Errors{0};
+
+int CountX11Error(Display*, XErrorEvent*) {
+  gX11Errors.fetch_add(1);
+  return 0;
+}
+
+// What one context holds. `drawable` is the given window or, when its visual
+// cannot carry the context, a child window of ours covering it.
+struct GlxState {
+  Display* display = nullptr;
+  Window target = 0;
+  Window drawable = 0;
+  Window child = 0;
+  Colormap colormap = 0;
+  GLXContext context = nullptr;
+  XVisualInfo* visual = nullptr;
+  // The client size the viewport was last set for.
+  int width = 0;
+  int height = 0;
+};
+
+int Config(Display* display, XVisualInfo* visual, int attribute) {
+  int value = 0;
+  if (glXGetConfig(display, visual, attribute, &value) != 0) return 0;
+  return value;
+}
+
+// A visual the context can draw with: OpenGL, RGBA, double-buffered, main
+// plane, mono, and a depth buffer when one is asked for.
+bool Usable(Display* display, XVisualInfo* visual, std::uint8_t depthBits) {
+  return Config(display, visual, GLX_USE_GL) && Config(display, visual, GLX_RGBA) &&
+         Config(display, visual, GLX_DOUBLEBUFFER) && Config(display, visual, GLX_LEVEL) == 0 &&
+         !Config(display, visual, GLX_STEREO) && (depthBits == 0 || Config(display, visual, GLX_DEPTH_SIZE) > 0);
+}
+
+XVisualInfo* VisualOfWindow(Display* display, const XWindowAttributes& attributes) {
+  XVisualInfo wanted{};
+  wanted.visualid = XVisualIDFromVisual(attributes.visual);
+  wanted.screen = XScreenNumberOfScreen(attributes.screen);
+  int count = 0;
+  return XGetVisualInfo(display, VisualIDMask | VisualScreenMask, &wanted, &count);
+}
+
+// The best double-buffered RGBA visual of the screen with at least the depth
+// bits asked for, or with fewer when the screen has none that deep.
+XVisualInfo* ChooseVisual(Display* display, int screen, std::uint8_t depthBits) {
+  const int tries[] = {depthBits, 24, 16, 1, 0};
+  for (int depth : tries) {
+    if (depth > depthBits) continue;
+    int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, depth, None};
+    XVisualInfo* visual = glXChooseVisual(display, screen, attributes);
+    if (visual) return visual;
+  }
+  return nullptr;
+}
+
+void Destroy(GlxState* state) {
+  if (!state) return;
+  Display* display = state->display;
+  if (display) {
+    if (state->context) {
+      if (glXGetCurrentContext() == state->context) glXMakeCurrent(display, None, nullptr);
+      glXDestroyContext(display, state->context);
+    }
+    if (state->child) XDestroyWindow(display, state->child);
+    if (state->colormap) XFreeColormap(display, state->colormap);
+    if (state->visual) XFree(state->visual);
+    // Also ends the event selection this connection made on the window.
+    XCloseDisplay(display);
+  }
+  delete state;
+}
+
+}  // namespace
+
+void IgnoreX11Errors() {
+  static std::once_flag installed;
+  std::call_once(installed, [] { XSetErrorHandler(CountX11Error); });
+}
+
+unsigned long X11ErrorCount() { return gX11Errors.load(); }
+
+class GlxContextKind final : public GLContextKind {
+ public:
+  ResultCode Create(void* window, std::uint8_t depthBits, GLContextHandles& out) override {
+    auto* target = static_cast<X11Window*>(window);
+    if (!target->window || target->bound_) return kFail;
+    IgnoreX11Errors();
+
+    auto* state = new (std::nothrow) GlxState;
+    if (!state) return kOutOfMemory;
+    state->display = XOpenDisplay(target->displayName);
+    if (!state->display) {
+      Destroy(state);
+      return kFail;
+    }
+    Display* display = state->display;
+    state->target = static_cast<Window>(target->window);
+
+    // Size changes arrive as ConfigureNotify from here on; selecting before
+    // reading the size means none is missed in between.
+    XSelectInput(display, state->target, StructureNotifyMask);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, state->target, &attributes)) {
+      Destroy(state);
+      return kFail;
+    }
+    state->width = attributes.width;
+    state->height = attributes.height;
+
+    state->visual = VisualOfWindow(display, attributes);
+    if (state->visual && Usable(display, state->visual, depthBits)) {
+      state->drawable = state->target;
+    } else {
+      if (state->visual) XFree(state->visual);
+      state->visual = ChooseVisual(display, XScreenNumberOfScreen(attributes.screen), depthBits);
+      if (!state->visual || !MakeChild(state, attributes)) {
+        Destroy(state);
+        return kFail;
+      }
+    }
+
+    state->context = glXCreateContext(display, state->visual, nullptr, True);
+    if (!state->context || !glXMakeCurrent(display, state->drawable, state->context)) {
+      Destroy(state);
+      return kFail;
+    }
+
+    target->bound_ = state;
+    out.deviceContext = state;
+    out.glContext = state->context;
+    out.depthBits = Config(display, state->visual, GLX_DEPTH_SIZE);
+    return kSuccess;
+  }
+
+  void ClientSize(void* window, std::int32_t& width, std::int32_t& height) override {
+    const auto* state = static_cast<const GlxState*>(static_cast<X11Window*>(window)->bound_);
+    width = state ? state->width : 0;
+    height = state ? state->height : 0;
+  }
+
+  void Swap(void*, void* deviceContext) override {
+    auto* state = static_cast<GlxState*>(deviceContext);
+    if (!state) return;
+    glXSwapBuffers(state->display, state->drawable);
+    FollowSize(state);
+  }
+
+  void Release(void* window, void* deviceContext, void*) override {
+    auto* target = static_cast<X11Window*>(window);
+    if (target && target->bound_ == deviceContext) target->bound_ = nullptr;
+    Destroy(static_cast<GlxState*>(deviceContext));
+  }
+
+ private:
+  static bool MakeChild(GlxState* state, const XWindowAttributes& parent) {
+    Display* display = state->display;
+    state->colormap = XCreateColormap(display, state->target, state->visual->visual, AllocNone);
+    XSetWindowAttributes set{};
+    set.colormap = state->colormap;
+    set.border_pixel = 0;
+    set.background_pixmap = None;
+    // Over the root window the child is a top-level window: keep window
+    // managers from framing or moving it.
+    set.override_redirect = parent.root == state->target ? True : False;
+    const unsigned width = parent.width > 0 ? static_cast<unsigned>(parent.width) : 1u;
+    const unsigned height = parent.height > 0 ? static_cast<unsigned>(parent.height) : 1u;
+    // No input selected: key and button events pass on to the parent.
+    state->child = XCreateWindow(display, state->target, 0, 0, width, height, 0, state->visual->depth, InputOutput,
+                                 state->visual->visual, CWColormap | CWBorderPixel | CWBackPixmap | CWOverrideRedirect,
+                                 &set);
+    if (!state->child) return false;
+    XMapWindow(display, state->child);
+    state->drawable = state->child;
+    return true;
+  }
+
+  // Takes the last size the window was given since the previous frame and
+  // sets the viewport for it; the child window is made to match.
+  static void FollowSize(GlxState* state) {
+    Display* display = state->display;
+    int width = state->width;
+    int height = state->height;
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == ConfigureNotify && event.xconfigure.window == state->target) {
+        width = event.xconfigure.width;
+        height = event.xconfigure.height;
+      }
+    }
+    if (width == state->width && height == state->height) return;
+    state->width = width;
+    state->height = height;
+    if (state->child && width > 0 && height > 0) {
+      XResizeWindow(display, state->child, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    }
+    glViewport(0, 0, width, height);
+  }
+};
+
+GLContextKind& GlxKind() {
+  static GlxContextKind kind;
+  return kind;
+}
+
+}  // namespace render

@@ -1,0 +1,282 @@
+// frostel: the snowfall on X11, standalone or as a hack that an
+// XScreenSaver-compatible locker runs.
+//
+//   main thread                          drawing thread (BasicScreenSaver)
+//   block SIGINT/SIGTERM/SIGHUP
+//   XInitThreads
+//   settings: load, then the options
+//   open the display, find or make the window
+//   StartDrawing(&target) ----------->   Initialize: GLX context on the window
+//   events and signals until one ends    RenderFrame, Present, RenderFrame ...
+//   the run
+//   clear running, wait for the thread   Shutdown: context released
+//   StopDrawing
+//   close the window and the display; exit 0
+//
+// Every GLX call happens on the drawing thread, through a connection of its
+// own (render/glx); this thread's connection only makes the window and reads
+// its events.
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/posix/settings_file.h"
+#include "render/glx/glx_context.h"
+#include "snow/snow_saver.h"
+#include "x11/options.h"
+
+// After our headers: Xlib's macros (None, True, Bool, Status) would clash
+// with names in them.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+// After the stop is asked for, the drawing thread finishes its frame, or
+// its Initialize, and releases the context. StopDrawing alone allows one
+// second, then cancels the thread; Initialize can take longer than that on
+// a software renderer, so the thread is given this long first.
+constexpr int kDrawThreadGraceMilliseconds = 10000;
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "frostel: %s\n", message.c_str());
+  return 1;
+}
+
+void PrintSettings(const SnowSaver& saver) {
+  const std::string path = platform::SettingsFilePath(saver.settingsKeyPath);
+  std::printf("settings file: %s\n", path.empty() ? "(none: neither XDG_CONFIG_HOME nor HOME is set)" : path.c_str());
+  std::printf("speed: %s (%d)\n", x11::SpeedName(saver.speedLevel), saver.speedLevel);
+  std::printf("small white snowflakes: %s (%u)\n", x11::CountName(saver.smallFlakeLevel), saver.smallFlakeLevel);
+  std::printf("big blue snowflakes: %s (%u)\n", x11::CountName(saver.bigFlakeLevel), saver.bigFlakeLevel);
+  std::printf("background color: %.2f,%.2f,%.2f\n", static_cast<double>(saver.backgroundColor.x),
+              static_cast<double>(saver.backgroundColor.y), static_cast<double>(saver.backgroundColor.z));
+  std::printf("show framerate: %s\n", saver.showFrameRate ? "show" : "hide");
+  std::printf("(kept, no effect here) thread priority: %u, resolution: %s, filter mouse: %d\n", saver.threadPriority,
+              saver.resolution, saver.mouseFilter);
+}
+
+unsigned long PixelFor(Display* display, int screen, const Vec3& color) {
+  auto channel = [](float v) {
+    const float clamped = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    return static_cast<unsigned short>(clamped * 65535.0f + 0.5f);
+  };
+  XColor wanted{};
+  wanted.red = channel(color.x);
+  wanted.green = channel(color.y);
+  wanted.blue = channel(color.z);
+  wanted.flags = DoRed | DoGreen | DoBlue;
+  if (XAllocColor(display, DefaultColormap(display, screen), &wanted)) return wanted.pixel;
+  return BlackPixel(display, screen);
+}
+
+// Our own top-level window, in the background colour until the first frame.
+Window MakeOwnWindow(Display* display, const x11::HostOptions& options, const Vec3& background, int argc,
+                     char** argv, Atom deleteWindow) {
+  const int screen = DefaultScreen(display);
+  const x11::WindowGeometry& g = options.geometry;
+  XSetWindowAttributes set{};
+  set.background_pixel = PixelFor(display, screen, background);
+  set.border_pixel = BlackPixel(display, screen);
+  set.event_mask = KeyPressMask | StructureNotifyMask;
+  const Window window =
+      XCreateWindow(display, RootWindow(display, screen), g.x, g.y, g.width, g.height, 0, CopyFromParent, InputOutput,
+                    CopyFromParent, CWBackPixel | CWBorderPixel | CWEventMask, &set);
+  if (!window) return 0;
+
+  XSizeHints* size = XAllocSizeHints();
+  XWMHints* hints = XAllocWMHints();
+  XClassHint* classHint = XAllocClassHint();
+  char title[] = "Frostel";
+  char instance[] = "frostel";
+  XTextProperty name{};
+  char* titlePointer = title;
+  XStringListToTextProperty(&titlePointer, 1, &name);
+  if (size) {
+    size->flags = (g.positionGiven ? USPosition : PPosition) | (g.sizeGiven ? USSize : PSize);
+    size->x = g.x;
+    size->y = g.y;
+    size->width = static_cast<int>(g.width);
+    size->height = static_cast<int>(g.height);
+  }
+  if (hints) {
+    hints->flags = InputHint | StateHint;
+    hints->input = True;
+    hints->initial_state = NormalState;
+  }
+  if (classHint) {
+    classHint->res_name = instance;
+    classHint->res_class = title;
+  }
+  XSetWMProperties(display, window, &name, &name, argv, argc, size, hints, classHint);
+  if (name.value) XFree(name.value);
+  if (size) XFree(size);
+  if (hints) XFree(hints);
+  if (classHint) XFree(classHint);
+
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title), static_cast<int>(std::strlen(title)));
+  const long pid = static_cast<long>(getpid());
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  Atom protocols[] = {deleteWindow};
+  XSetWMProtocols(display, window, protocols, 1);
+  XMapWindow(display, window);
+  return window;
+}
+
+// Runs until a signal, a key press in our window, the window manager's close
+// request, or the destruction of the window we draw into.
+void RunEvents(Display* display, int signals, Window window, bool ownWindow, Atom protocols, Atom deleteWindow) {
+  for (;;) {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      switch (event.type) {
+        case KeyPress:
+          if (ownWindow && event.xkey.window == window) return;
+          break;
+        case ClientMessage:
+          if (ownWindow && event.xclient.window == window && event.xclient.message_type == protocols &&
+              event.xclient.format == 32 && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) {
+            return;
+          }
+          break;
+        case DestroyNotify:
+          if (event.xdestroywindow.window == window) return;
+          break;
+        default: break;
+      }
+    }
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {signals, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents & POLLIN) {
+      signalfd_siginfo info;
+      if (read(signals, &info, sizeof(info)) > 0) return;
+    }
+    if (fds[0].revents & (POLLERR | POLLNVAL)) return;
+    // POLLIN or POLLHUP: XPending reads what came (or reports the lost
+    // connection through Xlib's I/O error handler, which ends the process).
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Blocked before any thread exists, so every thread inherits the mask and
+  // the signals wait for the event loop's signalfd.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  if (!XInitThreads()) return Fail("Xlib cannot be used from several threads here");
+
+  const x11::ParsedCommandLine parsed = x11::ParseCommandLine(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
+  for (const std::string& warning : parsed.warnings) std::fprintf(stderr, "frostel: %s\n", warning.c_str());
+  if (!parsed.ok) {
+    std::fprintf(stderr, "frostel: %s\nTry '%s --help'.\n", parsed.error.c_str(), argv[0] ? argv[0] : "frostel");
+    return 2;
+  }
+  const x11::HostOptions& options = parsed.options;
+  if (options.help) {
+    std::fputs(x11::UsageText(argv[0]).c_str(), stdout);
+    return 0;
+  }
+
+  auto* saver = static_cast<SnowSaver*>(gApplication);
+  if (!saver) return Fail("out of memory");
+  saver->PersistSettings(nullptr, false, 0);
+  x11::ApplyOverrides(options.overrides, *saver);
+
+  if (options.save) {
+    const std::string path = platform::SettingsFilePath(saver->settingsKeyPath);
+    if (!saver->PersistSettings(nullptr, true, 0)) {
+      return Fail("could not store the settings" + (path.empty() ? std::string() : " in " + path));
+    }
+    std::printf("settings stored in %s\n", path.c_str());
+    return 0;
+  }
+  if (options.printSettings) {
+    PrintSettings(*saver);
+    return 0;
+  }
+
+  Display* display = XOpenDisplay(options.displayName ? options.displayName->c_str() : nullptr);
+  if (!display) {
+    const char* name = options.displayName ? options.displayName->c_str() : std::getenv("DISPLAY");
+    return Fail(std::string("cannot open display '") + (name ? name : "") + "'");
+  }
+  render::IgnoreX11Errors();
+  const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+  const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+
+  const bool ownWindow = options.target == x11::DrawTarget::OwnWindow;
+  Window window = 0;
+  if (ownWindow) {
+    window = MakeOwnWindow(display, options, saver->backgroundColor, argc, argv, deleteWindow);
+    if (!window) {
+      XCloseDisplay(display);
+      return Fail("cannot create a window");
+    }
+  } else {
+    window = options.target == x11::DrawTarget::RootWindow ? DefaultRootWindow(display)
+                                                             : static_cast<Window>(options.windowId);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) {
+      char id[32];
+      std::snprintf(id, sizeof(id), "0x%lx", static_cast<unsigned long>(window));
+      const std::string message = std::string("no window ") + id + " on display '" + DisplayString(display) + "'";
+      XCloseDisplay(display);
+      return Fail(message);
+    }
+    // Its owner destroying it ends the run.
+    if (options.target == x11::DrawTarget::GivenWindow) XSelectInput(display, window, StructureNotifyMask);
+  }
+  // The drawing thread's connection must find the window on the server.
+  XSync(display, False);
+
+  const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+  if (signals < 0) {
+    if (ownWindow) XDestroyWindow(display, window);
+    XCloseDisplay(display);
+    return Fail("cannot wait for signals");
+  }
+
+  const std::string displayName = DisplayString(display);
+  render::X11Window target;
+  target.displayName = displayName.c_str();
+  target.window = window;
+  saver->device.UseContextKind(&render::GlxKind());
+
+  int status = 0;
+  if (saver->StartDrawing(&target)) {
+    RunEvents(display, signals, window, ownWindow, protocols, deleteWindow);
+    saver->running.store(false);
+    for (int waited = 0; waited < kDrawThreadGraceMilliseconds && saver->drawThread.load(); ++waited) {
+      platform::SleepMilliseconds(1);
+    }
+    saver->StopDrawing();
+  } else {
+    status = 1;  // StartDrawing has told the user
+  }
+
+  close(signals);
+  if (ownWindow) XDestroyWindow(display, window);
+  XCloseDisplay(display);
+  return status;
+}
