@@ -1,0 +1,210 @@
+// The configuration dialog's framework half. See config_dialog.h for the
+// messages it handles; whatever it did, the product's HandleConfigMessage
+// sees the message next and its result is returned.
+#include "shell/config_dialog.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <cstring>
+
+#include "app/basic_screen_saver.h"
+#include "platform/message_box.h"
+#include "resources/dialog_ids.h"
+#include "shell/about_dialog.h"
+#include "shell/display_modes.h"
+#include "shell/screen_saver_host.h"
+
+const char* const kSettingsNotSavedText =
+    "Your settings could not be saved: the registry refused them.\r\n"
+    "They stay as shown here; press Cancel to close without saving.";
+
+namespace {
+
+// List entries in list order; an entry's index is the setting's value.
+const char* const kPriorityNames[] = {"Below Normal", "Normal", "Above Normal", nullptr};
+const char* const kFrameRateNames[] = {"Hide", "Show", nullptr};
+const char* const kMouseFilterNames[] = {"Disabled", "Low", "Medium", "High", nullptr};
+
+struct ToolTipText {
+  int control;
+  const char* text;
+};
+
+const ToolTipText kToolTips[] = {
+    {IDC_THREAD_PRIORITY, "Effects how much CPU processing the screen saver uses."},
+    {IDC_SHOW_FRAME_RATE, "Shows how fast the screen saver is running in frames rendered per second (FPS)."},
+    {IDC_MOUSE_FILTER,
+     "Effects how the mouse will close the screen saver.\r\n"
+     "High filtering means you will have to move the mouse more to close the screen saver."},
+    {IDC_RESOLUTION,
+     "Use a lower resolution setting to increase performance.\r\n"
+     "Use a higher setting to increase visual quality."},
+};
+
+constexpr int kToolTipMaxWidth = 300;  // pixels
+
+shell::testing::OpenRequestSink openRequestSink = nullptr;
+shell::testing::ColorChooser colorChooser = nullptr;
+
+// The list's current selection as the value of its setting: -1 when nothing
+// is selected (which the readers of each setting take as their fallback).
+std::int32_t Selection(HWND dialog, int controlId) {
+  return static_cast<std::int32_t>(SendDlgItemMessageA(dialog, controlId, CB_GETCURSEL, 0, 0));
+}
+
+// The text of the selected mode into `resolution`; left as it is when
+// nothing is selected or the entry would not fit.
+void TakeSelectedResolution(HWND dialog, BasicScreenSaver& app) {
+  HWND list = GetDlgItem(dialog, IDC_RESOLUTION);
+  const LRESULT selected = SendMessageA(list, CB_GETCURSEL, 0, 0);
+  if (selected == CB_ERR) return;
+  const LRESULT length = SendMessageA(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0);
+  if (length < 0 || static_cast<std::size_t>(length) >= sizeof(app.resolution)) return;
+  char text[sizeof(app.resolution)] = {};
+  if (SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text)) == CB_ERR) {
+    return;
+  }
+  text[sizeof(text) - 1] = '\0';
+  std::memcpy(app.resolution, text, sizeof(text));
+}
+
+void Open(HWND dialog, BasicScreenSaver& app) {
+  SetWindowTextA(dialog, app.title);
+
+  INITCOMMONCONTROLSEX controls = {};
+  controls.dwSize = sizeof(controls);
+  controls.dwICC = ICC_WIN95_CLASSES;
+  InitCommonControlsEx(&controls);
+
+  for (const ToolTipText& tip : kToolTips) AddToolTip(GetDlgItem(dialog, tip.control), tip.text);
+
+  // Resets the product's settings first, which fills its lists with the
+  // defaults; the product's half shows the loaded values next.
+  app.PersistSettings(dialog, false, 0);
+
+  FillComboBox(dialog, IDC_THREAD_PRIORITY, kPriorityNames, app.threadPriority);
+  FillComboBox(dialog, IDC_SHOW_FRAME_RATE, kFrameRateNames, app.showFrameRate);
+  FillComboBox(dialog, IDC_MOUSE_FILTER, kMouseFilterNames, app.mouseFilter);
+  FillResolutionList(GetDlgItem(dialog, IDC_RESOLUTION), app.resolution);
+}
+
+void Command(HWND dialog, BasicScreenSaver& app, WPARAM wParam) {
+  switch (LOWORD(wParam)) {
+    case IDOK:
+      // A save that reached neither the machine-wide nor the user's key must
+      // not look like success: say so and let the user decide.
+      if (!app.PersistSettings(dialog, true, 0)) {
+        platform::ShowMessageBox(dialog, kSettingsNotSavedText, app.title,
+                                 platform::kMessageBoxOk | platform::kMessageBoxIconWarning);
+        break;
+      }
+      EndDialog(dialog, IDOK);
+      break;
+    case IDCANCEL:
+      EndDialog(dialog, IDCANCEL);
+      break;
+    case IDC_ABOUT_BUTTON:
+      DialogBoxParamA(hMainInstance, MAKEINTRESOURCEA(IDD_ABOUT), dialog, AboutDialogProc, 0);
+      break;
+    case IDC_HELP_BUTTON:
+      OpenWithShell(app.webPage);
+      break;
+    case IDC_DEFAULTS_BUTTON:
+      app.ResetDefaults(dialog);
+      break;
+    case IDC_THREAD_PRIORITY:
+      app.threadPriority = static_cast<std::uint32_t>(Selection(dialog, IDC_THREAD_PRIORITY));
+      break;
+    case IDC_RESOLUTION:
+      if (HIWORD(wParam) == CBN_SELCHANGE) TakeSelectedResolution(dialog, app);
+      break;
+    case IDC_SHOW_FRAME_RATE:
+      app.showFrameRate = static_cast<std::uint32_t>(Selection(dialog, IDC_SHOW_FRAME_RATE));
+      break;
+    case IDC_MOUSE_FILTER:
+      app.mouseFilter = Selection(dialog, IDC_MOUSE_FILTER);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+BOOL WINAPI RegisterDialogClasses(HANDLE) { return TRUE; }
+
+INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  BasicScreenSaver* app = gApplication;
+  if (!app) return 0;
+  switch (message) {
+    case WM_INITDIALOG:
+      Open(dialog, *app);
+      break;
+    case WM_COMMAND:
+      Command(dialog, *app, wParam);
+      break;
+    default:
+      break;
+  }
+  return app->HandleConfigMessage(dialog, message, wParam, lParam);
+}
+
+void FillComboBox(HWND dialog, int controlId, const char* const* texts, std::int64_t index) {
+  HWND list = GetDlgItem(dialog, controlId);
+  if (!list) return;
+  SendMessageA(list, CB_RESETCONTENT, 0, 0);
+  if (!texts) return;
+  std::int64_t count = 0;
+  for (const char* const* text = texts; *text; ++text, ++count) {
+    SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(*text));
+  }
+  const bool held = index >= 0 && index < count;
+  SendMessageA(list, CB_SETCURSEL, held ? static_cast<WPARAM>(index) : static_cast<WPARAM>(-1), 0);
+}
+
+HWND AddToolTip(HWND control, const char* text) {
+  if (!control || !text) return nullptr;
+  HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, control, nullptr, nullptr,
+                             nullptr);
+  if (!tip) return nullptr;
+  SetWindowPos(tip, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+  SendMessageA(tip, TTM_SETMAXTIPWIDTH, 0, kToolTipMaxWidth);
+
+  // The record in the layout every common-controls version takes (without
+  // the fields newer versions added), so the tip works without a manifest
+  // asking for version 6.
+  TOOLINFOA tool = {};
+  tool.cbSize = TTTOOLINFOA_V2_SIZE;
+  tool.uFlags = TTF_SUBCLASS;
+  tool.hwnd = control;
+  tool.uId = 0;
+  GetClientRect(control, &tool.rect);
+  tool.hinst = nullptr;
+  tool.lpszText = const_cast<char*>(text);
+  SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+  return tip;
+}
+
+void OpenWithShell(const char* target) {
+  if (!target) return;
+  if (openRequestSink) {
+    openRequestSink(target);
+    return;
+  }
+  ShellExecuteA(nullptr, "open", target, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+bool ChooseColorWithUser(CHOOSECOLORA* request) {
+  if (!request) return false;
+  if (colorChooser) return colorChooser(request) != FALSE;
+  return ChooseColorA(request) != FALSE;
+}
+
+namespace shell {
+namespace testing {
+void UseOpenRequestSink(OpenRequestSink sink) { openRequestSink = sink; }
+void UseColorChooser(ColorChooser chooser) { colorChooser = chooser; }
+}  // namespace testing
+}  // namespace shell

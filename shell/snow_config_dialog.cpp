@@ -1,0 +1,149 @@
+#include "shell/snow_config_dialog.h"
+
+#include "resources/dialog_ids.h"
+#include "shell/config_dialog.h"
+#include "snow/snow_saver.h"
+
+const char* const speedNames[] = {"Very Slow", "Slow", "Normal", "Fast", "Insane", nullptr};
+const char* const countNames[] = {"None", "Very few", "A few", "Normal", "A lot", "A bunch", nullptr};
+
+namespace {
+
+// 1/255 as the 32-bit float the chooser's bytes are scaled by.
+constexpr float kByteToUnit = 0.003921569f;
+
+struct ToolTipText {
+  int control;
+  const char* text;
+};
+
+const ToolTipText kToolTips[] = {
+    {IDC_BACKGROUND_SWATCH, "Click here to change the color of background."},
+    {IDC_SMALL_FLAKES, "How many small white flakes are falling."},
+    {IDC_BIG_FLAKES, "How many big blue flakes are falling."},
+    {IDC_SPEED, "Changes the speed and style of how the snow is falling."},
+};
+
+BYTE ColorByte(float unit) {
+  const double scaled = static_cast<double>(unit) * 255.0;
+  // Out of range only from an edited registry value: clamp, as OpenGL
+  // clamps the clear colour the saver draws with (and never convert a value
+  // beyond the integer range).
+  if (!(scaled > 0.0)) return 0;
+  if (scaled >= 255.0) return 255;
+  return static_cast<BYTE>(scaled);
+}
+
+void RedrawNow(HWND dialog) { RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); }
+
+void FillLists(SnowSaver& saver, HWND dialog) {
+  FillComboBox(dialog, IDC_SPEED, speedNames, saver.speedLevel);
+  FillComboBox(dialog, IDC_SMALL_FLAKES, countNames, saver.smallFlakeLevel);
+  FillComboBox(dialog, IDC_BIG_FLAKES, countNames, saver.bigFlakeLevel);
+}
+
+std::int32_t Selection(HWND dialog, int controlId) {
+  return static_cast<std::int32_t>(SendDlgItemMessageA(dialog, controlId, CB_GETCURSEL, 0, 0));
+}
+
+void ChooseBackground(SnowSaver& saver, HWND dialog) {
+  // Fresh black custom colours for every opening: nothing is remembered.
+  COLORREF customColors[16] = {};
+  CHOOSECOLORA request = {};
+  request.lStructSize = sizeof(request);
+  request.hwndOwner = dialog;
+  request.rgbResult = SwatchColor(saver.backgroundColor);
+  request.lpCustColors = customColors;
+  request.Flags = CC_RGBINIT | CC_FULLOPEN | CC_ANYCOLOR;
+  if (!ChooseColorWithUser(&request)) return;
+  saver.backgroundColor = BackgroundFromColorRef(request.rgbResult);
+  RedrawNow(dialog);
+}
+
+// Fills the swatch control's rectangle, in the dialog's client coordinates,
+// with the background colour. The static control then draws its frame over
+// the edge.
+void PaintSwatch(SnowSaver& saver, HWND dialog) {
+  if (!GetUpdateRect(dialog, nullptr, FALSE)) return;
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(dialog, &paint);
+  if (!dc) return;
+  HWND swatch = GetDlgItem(dialog, IDC_BACKGROUND_SWATCH);
+  RECT area;
+  if (swatch && GetWindowRect(swatch, &area)) {
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&area), 2);
+    HBRUSH brush = CreateSolidBrush(SwatchColor(saver.backgroundColor));
+    if (brush) {
+      FillRect(dc, &area, brush);
+      DeleteObject(brush);
+    }
+  }
+  EndPaint(dialog, &paint);
+}
+
+class SnowDialogHalf final : public SnowConfigDialog {
+ public:
+  // ResetDefaults with a dialog: the lists and the swatch show the defaults.
+  void RefreshControls(SnowSaver& saver, void* dialog) override {
+    HWND window = static_cast<HWND>(dialog);
+    FillLists(saver, window);
+    RedrawNow(window);
+  }
+
+  std::intptr_t HandleMessage(SnowSaver& saver, void* dialog, unsigned message, std::uintptr_t wParam,
+                              std::intptr_t) override {
+    HWND window = static_cast<HWND>(dialog);
+    switch (message) {
+      case WM_INITDIALOG:
+        FillLists(saver, window);
+        RedrawNow(window);
+        for (const ToolTipText& tip : kToolTips) AddToolTip(GetDlgItem(window, tip.control), tip.text);
+        break;
+      case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+          case IDC_SPEED:
+            saver.speedLevel = Selection(window, IDC_SPEED);
+            break;
+          case IDC_SMALL_FLAKES:
+            saver.smallFlakeLevel = static_cast<std::uint32_t>(Selection(window, IDC_SMALL_FLAKES));
+            break;
+          case IDC_BIG_FLAKES:
+            saver.bigFlakeLevel = static_cast<std::uint32_t>(Selection(window, IDC_BIG_FLAKES));
+            break;
+          case IDC_BACKGROUND_SWATCH:
+            ChooseBackground(saver, window);
+            break;
+          default:
+            break;
+        }
+        break;
+      case WM_PAINT:
+        PaintSwatch(saver, window);
+        break;
+      default:
+        break;
+    }
+    return 0;
+  }
+};
+
+SnowDialogHalf snowDialogHalf;
+
+// Plugs the half in before the host runs (SnowSaver only holds a pointer, so
+// the order against the application object's construction does not matter).
+struct Registration {
+  Registration() { SetSnowConfigDialog(&snowDialogHalf); }
+} registration;
+
+}  // namespace
+
+COLORREF SwatchColor(const Vec3& color) {
+  return RGB(ColorByte(color.x), ColorByte(color.y), ColorByte(color.z));
+}
+
+Vec3 BackgroundFromColorRef(COLORREF color) {
+  return Vec3(static_cast<float>(GetRValue(color)) * kByteToUnit, static_cast<float>(GetGValue(color)) * kByteToUnit,
+              static_cast<float>(GetBValue(color)) * kByteToUnit);
+}
+
+SnowConfigDialog& Win32SnowConfigDialog() { return snowDialogHalf; }
