@@ -1,5 +1,6 @@
 #include "snow/flake_emitter.h"
 
+#include <cstring>
 #include <limits>
 
 #include "math/random.h"
@@ -73,6 +74,10 @@ void FlakeEmitter::Update(float dt) {
     }
     count = capacity;
     for (std::int32_t i = oldCount; i < count; ++i) {
+      // New storage is uninitialised; start from zeros so that the fields a
+      // spawn does not draw (reserved, and rotation and spin when not
+      // rotating) hold no stray bytes.
+      std::memset(static_cast<void*>(&items[i]), 0, sizeof(Particle));
       Spawn(i);
       // The waiting delay, in [-lifetime, 0). Formed in double precision:
       // in float the last draw's fraction rounds to exactly 1 and the delay

@@ -241,11 +241,14 @@ TEST(SnowRender, TimeStepIsScaledBySpeed) {
     };
     snapshot();
     run.Next();
+    // The first frame only starts the timer: a step of 0 (which still
+    // respawns the particles that had finished).
     for (std::int32_t i = 0; i < run.saver.scene.emitters.count; ++i) {
-      EXPECT_EQ(std::memcmp(before[i].data(), run.saver.scene.emitters.items[i]->items,
-                            before[i].size() * sizeof(Particle)),
-                0)
-          << "the first frame advances by 0, group " << i;
+      const FlakeEmitter& e = *run.saver.scene.emitters.items[i];
+      for (std::int32_t k = 0; k < e.count; ++k) {
+        if (before[i][k].age > e.lifetime) continue;
+        EXPECT_EQ(std::memcmp(&before[i][k], &e.items[k], sizeof(Particle)), 0) << "group " << i << " particle " << k;
+      }
     }
     snapshot();
     run.Next();

@@ -92,7 +92,7 @@ TEST_F(SceneTest, BuildAddsTheElevenGroupsInOrder) {
       // Whatever the file names, mesh flakes reflect the sky.
       EXPECT_EQ(Name16(mesh->GetTextureName(0)), "sky.tex");
       ASSERT_NE(mesh->GetTexture(0), nullptr);
-      EXPECT_EQ(mesh->GetTexture(0), device.textures.Find("sky.tex"));
+      EXPECT_GT(mesh->GetTexture(0)->width, 0);
       for (int k = 0; k < 16; ++k) EXPECT_EQ(e.meshInstance->transform.m[k], (k % 5 == 0) ? 1.0f : 0.0f);
     }
   }
@@ -108,6 +108,10 @@ TEST_F(SceneTest, BuildAddsTheElevenGroupsInOrder) {
   EXPECT_EQ(last.spawnExtent.y, 150.0f);
   EXPECT_EQ(last.velocityMax.z, -5.0f);
   EXPECT_EQ(last.accelerationMin.z, -6.0f);
+
+  // The cache keys textures by the names inside them ("\\sky.bmp"), so each
+  // mesh group loads its own copy of "sky.tex": eleven textures in all.
+  EXPECT_EQ(device.textures.entries.count, 11);
 
   const float meshWeights[4] = {0.6f, 0.16f, 0.08f, 0.24f};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(scene.weights.items[7 + i], meshWeights[i]);

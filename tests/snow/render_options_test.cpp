@@ -1,0 +1,71 @@
+// frostel-render's command line.
+#include "tools/render/render_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+bool Parse(std::vector<const char*> args, RenderOptions& options, std::string& error) {
+  return ParseRenderOptions(static_cast<int>(args.size()), args.data(), options, error);
+}
+
+TEST(RenderOptions, DefaultsAndEveryOption) {
+  RenderOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({}, o, error));
+  EXPECT_EQ(o.width, 640);
+  EXPECT_EQ(o.height, 480);
+  EXPECT_EQ(o.frames, 1);
+  EXPECT_EQ(o.speed, 2);
+  EXPECT_EQ(o.smallFlakes, 3u);
+  EXPECT_EQ(o.bigFlakes, 3u);
+  EXPECT_FALSE(o.hasBackground);
+  EXPECT_FALSE(o.showFrameRate);
+
+  ASSERT_TRUE(Parse({"--width", "1920", "--height", "1080", "--seed", "4294967295", "--frames", "12", "--skip", "3",
+                     "--step", "0.05", "--speed", "4", "--small-flakes", "5", "--big-flakes", "0", "--background",
+                     "#1a2B3c", "--frame-rate", "--output", "out/snow", "--timing"},
+                    o, error))
+      << error;
+  EXPECT_EQ(o.width, 1920);
+  EXPECT_EQ(o.height, 1080);
+  EXPECT_EQ(o.seed, 4294967295u);
+  EXPECT_EQ(o.frames, 12);
+  EXPECT_EQ(o.skip, 3);
+  EXPECT_DOUBLE_EQ(o.step, 0.05);
+  EXPECT_EQ(o.speed, 4);
+  EXPECT_EQ(o.smallFlakes, 5u);
+  EXPECT_EQ(o.bigFlakes, 0u);
+  ASSERT_TRUE(o.hasBackground);
+  EXPECT_EQ(o.background[0], 0x1A);
+  EXPECT_EQ(o.background[1], 0x2B);
+  EXPECT_EQ(o.background[2], 0x3C);
+  EXPECT_TRUE(o.showFrameRate);
+  EXPECT_TRUE(o.timing);
+  EXPECT_EQ(o.output, "out/snow");
+  EXPECT_EQ(FrameFileName(o.output, 7), "out/snow-0007.png");
+  EXPECT_FALSE(o.help);
+  ASSERT_TRUE(Parse({"--help"}, o, error));
+  EXPECT_TRUE(o.help);
+}
+
+TEST(RenderOptions, RefusesBadValues) {
+  const std::vector<std::vector<const char*>> bad = {
+      {"--width"},           {"--width", "0"},        {"--width", "16385"},     {"--height", "12x"},
+      {"--seed", "-1"},      {"--seed", "4294967296"}, {"--frames", "0"},        {"--step", "-0.1"},
+      {"--step", "nan"},     {"--step", "inf"},       {"--speed", "5"},         {"--small-flakes", "6"},
+      {"--big-flakes", "-1"}, {"--background", "12345"}, {"--background", "12345g"}, {"--output", ""},
+      {"--colour", "red"},   {"frames"},
+  };
+  for (const auto& args : bad) {
+    RenderOptions o;
+    std::string error;
+    EXPECT_FALSE(Parse(args, o, error)) << args[0] << (args.size() > 1 ? std::string(" ") + args[1] : "");
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// frostel-render: the real SnowSaver drawing into an offscreen OSMesa surface,
+// frame after frame, each written as a PNG file. Its clock is a SteppedClock,
+// so the seed and the step alone decide the pixels.
+#include <png.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "render/gl.h"
+#include "render/osmesa/osmesa_context.h"
+#include "snow/snow_saver.h"
+#include "tools/render/render_options.h"
+
+namespace {
+
+// Writes the surface's RGBA rows (bottom row first) as an RGB PNG, top row
+// first. False with a message on stderr when the file cannot be written.
+bool WritePng(const std::string& path, const render::OffscreenSurface& surface) {
+  const int width = surface.BufferWidth();
+  const int height = surface.BufferHeight();
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    std::fprintf(stderr, "frostel-render: cannot create %s\n", path.c_str());
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
+  bool ok = png && info;
+  if (ok && setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = height - 1; y >= 0; --y) {
+      const std::uint8_t* source = surface.pixels + static_cast<std::size_t>(y) * width * 4;
+      for (int x = 0; x < width; ++x) {
+        row[3 * x] = source[4 * x];
+        row[3 * x + 1] = source[4 * x + 1];
+        row[3 * x + 2] = source[4 * x + 2];
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+  } else {
+    ok = false;
+  }
+  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+  if (std::fclose(file) != 0) ok = false;
+  if (!ok) std::fprintf(stderr, "frostel-render: writing %s failed\n", path.c_str());
+  return ok;
+}
+
+// Waits for the frame and reads it back, as a frame that is shown must be.
+void ReadBack(std::vector<std::uint8_t>& pixels, int width, int height) {
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RenderOptions options;
+  std::string error;
+  if (!ParseRenderOptions(argc - 1, argv + 1, options, error)) {
+    std::fprintf(stderr, "frostel-render: %s\nTry frostel-render --help.\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(RenderUsage(), stdout);
+    return 0;
+  }
+
+  render::OffscreenSurface surface;
+  if (surface.Resize(options.width, options.height) != kSuccess) {
+    std::fprintf(stderr, "frostel-render: no memory for a %d x %d frame\n", options.width, options.height);
+    return 1;
+  }
+
+  // The saver of this program, made here rather than as the application
+  // object of static initialisation: nothing else needs it.
+  SnowSaver snowSaver;
+  SnowSaver* saver = &snowSaver;
+  SteppedClock clock(options.step, options.seed);
+  saver->UseClock(&clock);
+  saver->device.UseContextKind(&render::OSMesaKind());
+  saver->saverWindow = &surface;
+  saver->speedLevel = options.speed;
+  saver->smallFlakeLevel = options.smallFlakes;
+  saver->bigFlakeLevel = options.bigFlakes;
+  saver->showFrameRate = options.showFrameRate ? 1 : 0;
+  if (options.hasBackground) {
+    const float toUnit = 1.0f / 255.0f;
+    saver->backgroundColor.Set(options.background[0] * toUnit, options.background[1] * toUnit,
+                               options.background[2] * toUnit);
+  }
+
+  const double initStart = platform::HighResolutionMilliseconds();
+  saver->Initialize();
+  if (!saver->device.window) {
+    std::fprintf(stderr, "frostel-render: no offscreen OpenGL context\n");
+    return 1;
+  }
+
+  std::vector<std::uint8_t> readBack(options.timing ? static_cast<std::size_t>(options.width) * options.height * 4 : 0);
+  double firstFrame = 0.0;
+  double frameTotal = 0.0;
+  int timedFrames = 0;
+  int status = 0;
+  const int total = options.skip + options.frames;
+  for (int i = 0; i < total; ++i) {
+    const double frameStart = platform::HighResolutionMilliseconds();
+    clock.Advance();
+    saver->RenderFrame(static_cast<float>(options.step));
+    saver->Present();
+    if (options.timing) {
+      ReadBack(readBack, options.width, options.height);
+      const double end = platform::HighResolutionMilliseconds();
+      if (i == 0) {
+        firstFrame = end - initStart;
+      } else {
+        frameTotal += end - frameStart;
+        ++timedFrames;
+      }
+    }
+    if (i >= options.skip && !WritePng(FrameFileName(options.output, i - options.skip + 1), surface)) {
+      status = 1;
+      break;
+    }
+  }
+
+  if (options.timing) {
+    // The floor: clearing the same frame and reading it back.
+    const int floorFrames = 20;
+    const double floorStart = platform::HighResolutionMilliseconds();
+    for (int i = 0; i < floorFrames; ++i) {
+      saver->device.Clear(true, true);
+      saver->Present();
+      ReadBack(readBack, options.width, options.height);
+    }
+    const double floor = (platform::HighResolutionMilliseconds() - floorStart) / floorFrames;
+    std::printf("initialisation to first frame: %.2f ms\n", firstFrame);
+    if (timedFrames > 0) {
+      std::printf("frame (render, present, read back): %.3f ms over %d frames\n", frameTotal / timedFrames,
+                  timedFrames);
+    }
+    std::printf("floor (clear, present, read back): %.3f ms\n", floor);
+  }
+
+  saver->Shutdown();
+  return status;
+}

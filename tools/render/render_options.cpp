@@ -1,0 +1,144 @@
+#include "tools/render/render_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A whole decimal number in [low, high], nothing after it.
+bool ParseInteger(const char* text, long long low, long long high, long long& out) {
+  if (!text || !*text) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value < low || value > high) return false;
+  out = value;
+  return true;
+}
+
+bool ParseSeconds(const char* text, double& out) {
+  if (!text || !*text) return false;
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(value) || value < 0.0 || value > 60.0) return false;
+  out = value;
+  return true;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// RRGGBB, with or without a leading '#'.
+bool ParseColour(const char* text, std::uint8_t out[3]) {
+  if (!text) return false;
+  if (*text == '#') ++text;
+  if (std::strlen(text) != 6) return false;
+  for (int i = 0; i < 3; ++i) {
+    const int high = HexDigit(text[2 * i]);
+    const int low = HexDigit(text[2 * i + 1]);
+    if (high < 0 || low < 0) return false;
+    out[i] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* RenderUsage() {
+  return "Usage: frostel-render [options]\n"
+         "Renders frames of the Frostel snowfall offscreen (OSMesa) and writes them as PNG files.\n"
+         "A fixed seed and step give the same pixels on every run.\n"
+         "\n"
+         "  --width N          frame width in pixels, 1-16384 (640)\n"
+         "  --height N         frame height in pixels, 1-16384 (480)\n"
+         "  --seed N           seed of the snowfall, 0-4294967295 (1)\n"
+         "  --frames N         frames to write, 1-100000 (1)\n"
+         "  --skip N           frames to render before the first one written (0)\n"
+         "  --step S           seconds between frames, 0-60 (0.0333333)\n"
+         "  --speed N          0 Very Slow, 1 Slow, 2 Normal, 3 Fast, 4 Insane (2)\n"
+         "  --small-flakes N   small white flakes: 0 None, 1 Very few, 2 A few, 3 Normal,\n"
+         "                     4 A lot, 5 A bunch (3)\n"
+         "  --big-flakes N     big blue flakes, the same levels (3)\n"
+         "  --background RRGGBB  background colour in hex (the saver's 0.8, 0.9, 1.0)\n"
+         "  --frame-rate       show the frame-rate counter\n"
+         "  --output PREFIX    write PREFIX-0001.png, PREFIX-0002.png, ... (frame)\n"
+         "  --timing           print the time from the start of initialisation to the first\n"
+         "                     frame, the mean frame time and a clear-and-read-back floor\n"
+         "  --help             show this text\n"
+         "\n"
+         "The first frame shows the snowfall right after its warm-up; every later one\n"
+         "advances it by the step times the speed factor.\n";
+}
+
+bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error) {
+  for (int i = 0; i < argc; ++i) {
+    const char* name = argv[i];
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc) return nullptr;
+      return argv[++i];
+    };
+    auto bad = [&](const char* what) {
+      error = std::string("invalid value for ") + name + ": " + what;
+      return false;
+    };
+    long long n = 0;
+    if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0) {
+      options.help = true;
+    } else if (std::strcmp(name, "--frame-rate") == 0) {
+      options.showFrameRate = true;
+    } else if (std::strcmp(name, "--timing") == 0) {
+      options.timing = true;
+    } else if (std::strcmp(name, "--width") == 0) {
+      if (!ParseInteger(value(), 1, 16384, n)) return bad("a whole number from 1 to 16384");
+      options.width = static_cast<std::int32_t>(n);
+    } else if (std::strcmp(name, "--height") == 0) {
+      if (!ParseInteger(value(), 1, 16384, n)) return bad("a whole number from 1 to 16384");
+      options.height = static_cast<std::int32_t>(n);
+    } else if (std::strcmp(name, "--seed") == 0) {
+      if (!ParseInteger(value(), 0, 4294967295LL, n)) return bad("a whole number from 0 to 4294967295");
+      options.seed = static_cast<std::uint32_t>(n);
+    } else if (std::strcmp(name, "--frames") == 0) {
+      if (!ParseInteger(value(), 1, 100000, n)) return bad("a whole number from 1 to 100000");
+      options.frames = static_cast<std::int32_t>(n);
+    } else if (std::strcmp(name, "--skip") == 0) {
+      if (!ParseInteger(value(), 0, 1000000, n)) return bad("a whole number from 0 to 1000000");
+      options.skip = static_cast<std::int32_t>(n);
+    } else if (std::strcmp(name, "--step") == 0) {
+      if (!ParseSeconds(value(), options.step)) return bad("seconds from 0 to 60");
+    } else if (std::strcmp(name, "--speed") == 0) {
+      if (!ParseInteger(value(), 0, 4, n)) return bad("a level from 0 to 4");
+      options.speed = static_cast<std::int32_t>(n);
+    } else if (std::strcmp(name, "--small-flakes") == 0) {
+      if (!ParseInteger(value(), 0, 5, n)) return bad("a level from 0 to 5");
+      options.smallFlakes = static_cast<std::uint32_t>(n);
+    } else if (std::strcmp(name, "--big-flakes") == 0) {
+      if (!ParseInteger(value(), 0, 5, n)) return bad("a level from 0 to 5");
+      options.bigFlakes = static_cast<std::uint32_t>(n);
+    } else if (std::strcmp(name, "--background") == 0) {
+      if (!ParseColour(value(), options.background)) return bad("a colour RRGGBB in hex");
+      options.hasBackground = true;
+    } else if (std::strcmp(name, "--output") == 0 || std::strcmp(name, "-o") == 0) {
+      const char* text = value();
+      if (!text || !*text) return bad("a file name prefix");
+      options.output = text;
+    } else {
+      error = std::string("unknown option: ") + name;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string FrameFileName(const std::string& output, std::int32_t n) {
+  char number[16];
+  std::snprintf(number, sizeof(number), "-%04d.png", static_cast<int>(n));
+  return output + number;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Command-line options of frostel-render.
+#include <cstdint>
+#include <string>
+
+struct RenderOptions {
+  std::int32_t width = 640;
+  std::int32_t height = 480;
+  std::uint32_t seed = 1;
+  std::int32_t frames = 1;
+  // Frames rendered before the first one written.
+  std::int32_t skip = 0;
+  // Seconds between frames.
+  double step = 1.0 / 30.0;
+  std::int32_t speed = 2;
+  std::uint32_t smallFlakes = 3;
+  std::uint32_t bigFlakes = 3;
+  // Unset: the saver's default colour (0.8, 0.9, 1.0).
+  bool hasBackground = false;
+  std::uint8_t background[3] = {0, 0, 0};
+  bool showFrameRate = false;
+  // Files are <output>-0001.png, <output>-0002.png, ...
+  std::string output = "frame";
+  bool timing = false;
+  bool help = false;
+};
+
+// Fills `options` from the arguments after the program name. False with a
+// message in `error` for an unknown option, a missing or malformed value or
+// one out of range.
+bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error);
+
+// The --help text.
+const char* RenderUsage();
+
+// "<output>-NNNN.png" for frame number n (1 = the first written).
+std::string FrameFileName(const std::string& output, std::int32_t n);
