@@ -239,7 +239,7 @@ Picture RenderSolid(const Solid& solid, const Picture& sky, int size, View view)
 }  // namespace
 
 Picture SolidsSheet(const std::vector<Solid>& solids, const Picture& sky) {
-  constexpr int kTile = 180, kGap = 6;
+  constexpr int kTile = 160, kGap = 6;
   const View views[] = {{0.0, false}, {0.65, false}, {0.0, true}};
   const int columns = static_cast<int>(solids.size());
   Picture sheet(columns * kTile + (columns + 1) * kGap, 3 * kTile + 4 * kGap, 3);
