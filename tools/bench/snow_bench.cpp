@@ -1,0 +1,172 @@
+// Benchmarks of the snowfall (native, Google Benchmark):
+//   BM_Update, BM_BuildQuads   simulation and sprite quads per flake, 10^3 to
+//                              10^6 flakes, with the fitted complexity
+//   BM_Frame/<small>/<big>     one whole frame at 1920 x 1080 on llvmpipe,
+//                              rendered, presented and read back, for the
+//                              default counts (3/3) and "A bunch" (5/5)
+//   BM_FrameFloor              clearing and reading back an empty frame of
+//                              the same size: what any frame costs here
+//   BM_InitializeToFirstFrame  from the start of Initialize to the first
+//                              frame presented and read back
+// Timings are reported, never asserted.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "math/random.h"
+#include "render/gl.h"
+#include "render/osmesa/osmesa_context.h"
+#include "snow/flake_emitter.h"
+#include "snow/snow_saver.h"
+
+namespace {
+
+constexpr int kFrameWidth = 1920;
+constexpr int kFrameHeight = 1080;
+
+// A sprite group like the scene's second, with n flakes all alive.
+void ShapeEmitter(FlakeEmitter& e, std::int32_t n) {
+  e.origin.Set(0, 600, 250);
+  e.spawnExtent.Set(400, 200, 0);
+  e.velocityMin.Set(-5, -5, -8);
+  e.velocityMax.Set(5, 5, -6);
+  e.accelerationMin.Set(-1, -1, -8);
+  e.accelerationMax.Set(1, 1, -6);
+  e.spinMin.Set(0, -2, 0);
+  e.spinMax.Set(0, 2, 0);
+  e.rotates = true;
+  e.lifetime = 11.0f;
+  e.wantedCount = n;
+  SeedRandom(1u);
+  e.Update(0.0f);
+  // Past every waiting delay: all flakes move and get a quad.
+  e.Update(11.0f);
+}
+
+Mat4 CameraView() {
+  Quaternion q;
+  q.FromAngles(0.0f, 0.0f, -1.5707963267948966f);
+  Mat4 view, rotation;
+  view.Identity();
+  view.Translate(0.0f, 0.0f, -50.0f);
+  view.MultiplyBy(q.ToMatrix(rotation));
+  return view;
+}
+
+void BM_Update(benchmark::State& state) {
+  FlakeEmitter e;
+  ShapeEmitter(e, static_cast<std::int32_t>(state.range(0)));
+  for (auto _ : state) {
+    e.Update(1.0f / 60.0f);
+    benchmark::DoNotOptimize(e.items);
+    benchmark::ClobberMemory();
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["ns_per_flake"] = benchmark::Counter(
+      static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+      benchmark::Counter::kIs1000);
+}
+
+void BM_BuildQuads(benchmark::State& state) {
+  FlakeEmitter e;
+  ShapeEmitter(e, static_cast<std::int32_t>(state.range(0)));
+  const Mat4 view = CameraView();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(e.BuildQuads(view));
+    benchmark::ClobberMemory();
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["ns_per_flake"] = benchmark::Counter(
+      static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+      benchmark::Counter::kIs1000);
+}
+
+BENCHMARK(BM_Update)->RangeMultiplier(10)->Range(1000, 1000000)->Complexity(benchmark::oN);
+BENCHMARK(BM_BuildQuads)->RangeMultiplier(10)->Range(1000, 1000000)->Complexity(benchmark::oN);
+
+void ReadBack(std::vector<std::uint8_t>& pixels) {
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, kFrameWidth, kFrameHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  benchmark::DoNotOptimize(pixels.data());
+}
+
+// A saver drawing into an offscreen 1920 x 1080 surface, a 60 Hz step per
+// frame.
+struct OffscreenSaver {
+  render::OffscreenSurface surface;
+  SnowSaver saver;
+  SteppedClock clock{1.0 / 60.0, 20240101u};
+  std::vector<std::uint8_t> pixels;
+
+  OffscreenSaver(std::uint32_t smallLevel, std::uint32_t bigLevel)
+      : pixels(static_cast<std::size_t>(kFrameWidth) * kFrameHeight * 4) {
+    surface.Resize(kFrameWidth, kFrameHeight);
+    saver.device.UseContextKind(&render::OSMesaKind());
+    saver.saverWindow = &surface;
+    saver.UseClock(&clock);
+    saver.smallFlakeLevel = smallLevel;
+    saver.bigFlakeLevel = bigLevel;
+  }
+  ~OffscreenSaver() { saver.Shutdown(); }
+
+  void Frame() {
+    clock.Advance();
+    saver.RenderFrame(0.0f);
+    saver.Present();
+    ReadBack(pixels);
+  }
+};
+
+void BM_Frame(benchmark::State& state) {
+  OffscreenSaver run(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
+  run.saver.Initialize();
+  if (!run.saver.device.window) {
+    state.SkipWithError("no OSMesa context");
+    return;
+  }
+  for (int i = 0; i < 10; ++i) run.Frame();
+  std::int64_t flakes = 0;
+  for (std::int32_t i = 0; i < run.saver.scene.emitters.count; ++i) flakes += run.saver.scene.emitters.items[i]->count;
+  for (auto _ : state) run.Frame();
+  state.counters["flakes"] = static_cast<double>(flakes);
+}
+
+void BM_FrameFloor(benchmark::State& state) {
+  OffscreenSaver run(3, 3);
+  run.saver.device.CreateContext(&run.surface, 32);
+  if (!run.saver.device.window) {
+    state.SkipWithError("no OSMesa context");
+    return;
+  }
+  glClearColor(0.8f, 0.9f, 1.0f, 1.0f);
+  for (auto _ : state) {
+    run.saver.device.Clear(true, true);
+    run.saver.Present();
+    ReadBack(run.pixels);
+  }
+}
+
+BENCHMARK(BM_FrameFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Frame)->Args({3, 3})->Args({5, 5})->ArgNames({"small", "big"})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_InitializeToFirstFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* run = new OffscreenSaver(3, 3);
+    state.ResumeTiming();
+    run->saver.Initialize();
+    run->Frame();
+    state.PauseTiming();
+    delete run;
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK(BM_InitializeToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+}  // namespace
+
+BENCHMARK_MAIN();
