@@ -24,6 +24,7 @@ namespace platform {
 namespace {
 
 std::atomic<bool> machineWideDenied{false};
+std::atomic<bool> userDenied{false};
 
 // One value of a save, waiting for Commit.
 struct PendingValue {
@@ -34,6 +35,7 @@ struct PendingValue {
 
 HKEY CreateKey(HKEY root, const char* path) {
   if (root == HKEY_LOCAL_MACHINE && machineWideDenied.load()) return nullptr;
+  if (root == HKEY_CURRENT_USER && userDenied.load()) return nullptr;
   HKEY key = nullptr;
   const LONG rc =
       RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr);
@@ -42,6 +44,7 @@ HKEY CreateKey(HKEY root, const char* path) {
 
 HKEY OpenKey(HKEY root, const char* path, REGSAM access) {
   if (root == HKEY_LOCAL_MACHINE && machineWideDenied.load() && (access & KEY_SET_VALUE)) return nullptr;
+  if (root == HKEY_CURRENT_USER && userDenied.load() && (access & KEY_SET_VALUE)) return nullptr;
   HKEY key = nullptr;
   return RegOpenKeyExA(root, path, 0, access, &key) == ERROR_SUCCESS ? key : nullptr;
 }
@@ -184,6 +187,7 @@ std::unique_ptr<SettingsKey> OpenSettingsKey(const char* path, bool forWriting) 
 
 namespace testing {
 void DenyMachineWideSettings(bool deny) { machineWideDenied.store(deny); }
+void DenyUserSettings(bool deny) { userDenied.store(deny); }
 }  // namespace testing
 
 }  // namespace platform

@@ -9,5 +9,8 @@ namespace testing {
 // While set, the machine-wide key can be read but neither created nor
 // written, as for a user without administrator rights.
 void DenyMachineWideSettings(bool deny);
+// The same for the user's own key. With both denied no save can be kept
+// anywhere, as on a system whose registry refuses the program altogether.
+void DenyUserSettings(bool deny);
 }  // namespace testing
 }  // namespace platform
