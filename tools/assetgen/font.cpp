@@ -42,8 +42,10 @@ void CellSpan(int column, int* left, int* right) {
   *right = static_cast<int>(std::floor((column + 1) * kCellWidth)) - kMargin;  // exclusive
 }
 
+// The rows all glyphs together cover, counted upwards from the baseline.
 struct Ink {
-  int left = INT_MAX, right = INT_MIN, top = INT_MIN, bottom = INT_MAX;  // rows above the baseline
+  int top = INT_MIN;
+  int bottom = INT_MAX;
 };
 
 bool Render(FT_Face face, char ch) {

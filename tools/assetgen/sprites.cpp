@@ -1,6 +1,7 @@
 #include "tools/assetgen/sprites.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -58,16 +59,29 @@ double StrokeDistance(const Stroke& s, Vec2 p) {
   return Length(p - (s.a + ab * h)) - Mix(s.ra, s.rb, h);
 }
 
+// The outward normals of a regular hexagon turned by `angle`.
+struct HexagonFrame {
+  Vec2 normals[6];
+  explicit HexagonFrame(double angle) {
+    for (int k = 0; k < 6; ++k) normals[k] = Polar(1.0, angle + kPi / 6.0 + k * kPi / 3.0);
+  }
+};
+
 // Signed distance to a regular hexagon (exact inside, close outside).
-double HexagonDistance(Vec2 p, Vec2 centre, double radius, double angle) {
-  const Vec2 q = Rotate(p - centre, -angle);
+double HexagonDistance(Vec2 p, Vec2 centre, double radius, const HexagonFrame& frame) {
+  const Vec2 q = p - centre;
   const double apothem = radius * std::cos(kPi / 6.0);
   double d = -std::numeric_limits<double>::infinity();
-  for (int k = 0; k < 6; ++k) {
-    const Vec2 n = Polar(1.0, kPi / 6.0 + k * kPi / 3.0);
-    d = std::max(d, Dot(q, n) - apothem);
-  }
+  for (const Vec2& n : frame.normals) d = std::max(d, Dot(q, n) - apothem);
   return d;
+}
+
+double HexagonDistance(Vec2 p, const Hexagon& h) {
+  // A hexagon repeats every 60 degrees, and the designs turn theirs by
+  // multiples of 30: two frames serve them all.
+  static const HexagonFrame kFrames[] = {HexagonFrame(0.0), HexagonFrame(kPi / 6.0)};
+  const int turn = static_cast<int>(std::lround(h.angle / (kPi / 6.0))) % 2;
+  return HexagonDistance(p, h.centre, h.radius, kFrames[turn]);
 }
 
 double BladeDistance(const Blade& blade, Vec2 p) {
@@ -95,10 +109,10 @@ Sample Evaluate(const Design& design, Vec2 p) {
   Sample s{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
   // Centred bands are symmetric already.
   for (const Design::Band& band : design.bands) {
-    s.shape = std::min(s.shape, std::fabs(HexagonDistance(p, {0, 0}, band.radius, band.angle)) - band.halfWidth);
+    s.shape = std::min(s.shape, std::fabs(HexagonDistance(p, Hexagon{{0, 0}, band.radius, band.angle})) - band.halfWidth);
   }
   for (const Design::Band& band : design.ridgeBands) {
-    s.ridge = std::min(s.ridge, std::fabs(HexagonDistance(p, {0, 0}, band.radius, band.angle)) - band.halfWidth);
+    s.ridge = std::min(s.ridge, std::fabs(HexagonDistance(p, Hexagon{{0, 0}, band.radius, band.angle})) - band.halfWidth);
   }
   // The arm nearest to p and its two neighbours cover everything that can
   // reach p; arm 0 points along +y.
@@ -111,7 +125,7 @@ Sample Evaluate(const Design& design, Vec2 p) {
       const Vec2 r = side ? Mirror(q) : q;
       for (const Stroke& stroke : design.strokes) s.shape = std::min(s.shape, StrokeDistance(stroke, r));
       for (const Hexagon& h : design.plates) {
-        s.shape = std::min(s.shape, HexagonDistance(r, h.centre, h.radius, h.angle));
+        s.shape = std::min(s.shape, HexagonDistance(r, h));
       }
       for (const Blade& blade : design.blades) s.shape = std::min(s.shape, BladeDistance(blade, r));
       for (const Stroke& ridge : design.ridges) s.ridge = std::min(s.ridge, StrokeDistance(ridge, r));
@@ -120,24 +134,35 @@ Sample Evaluate(const Design& design, Vec2 p) {
   return s;
 }
 
-// Four by four samples per pixel; each sample's own edge is half a pixel
-// wide, which leaves the outline smooth without blurring thin branches.
+// Four by four samples per pixel where an edge or a ridge passes; each
+// sample's own edge is half a pixel wide, which leaves the outline smooth
+// without blurring thin branches. Pixels that no edge comes near take one
+// sample: the distances change by at most their own change in position.
 constexpr int kSamples = 4;
+constexpr double kNearEdge = 1.6;
 
+// `edges` are the signed distances at which the shading changes abruptly.
 template <typename Shade>
-Picture Paint(const Design& design, Shade shade) {
+Picture Paint(const Design& design, std::initializer_list<double> edges, Shade shade) {
   Picture picture(kSpriteSize, kSpriteSize, 1);
   const double centre = kSpriteSize / 2.0;
   for (int y = 0; y < kSpriteSize; ++y) {
     for (int x = 0; x < kSpriteSize; ++x) {
-      double sum = 0.0;
-      for (int sy = 0; sy < kSamples; ++sy) {
-        for (int sx = 0; sx < kSamples; ++sx) {
-          const Vec2 p{x + (sx + 0.5) / kSamples - centre, centre - (y + (sy + 0.5) / kSamples)};
-          sum += shade(Evaluate(design, p));
+      const Sample middle = Evaluate(design, {x + 0.5 - centre, centre - (y + 0.5)});
+      bool smooth = middle.ridge > kNearEdge + 0.9;
+      for (double edge : edges) smooth = smooth && std::fabs(middle.shape - edge) > kNearEdge;
+      double value = shade(middle);
+      if (!smooth) {
+        double sum = 0.0;
+        for (int sy = 0; sy < kSamples; ++sy) {
+          for (int sx = 0; sx < kSamples; ++sx) {
+            const Vec2 p{x + (sx + 0.5) / kSamples - centre, centre - (y + (sy + 0.5) / kSamples)};
+            sum += shade(Evaluate(design, p));
+          }
         }
+        value = sum / (kSamples * kSamples);
       }
-      picture.At(x, y)[0] = static_cast<float>(sum / (kSamples * kSamples));
+      picture.At(x, y)[0] = static_cast<float>(value);
     }
   }
   return picture;
@@ -147,7 +172,7 @@ double Coverage(double distance) { return Clamp(0.5 - 2.0 * distance, 0.0, 1.0);
 
 // Backlit ice: bright rim and ridges, a dimmer flat inside.
 Picture PaintCrystal(const Design& design) {
-  return Paint(design, [&design](const Sample& s) {
+  return Paint(design, {0.0, -design.contour}, [&design](const Sample& s) {
     const double depth = -s.shape;
     double light = std::exp(-std::max(depth, 0.0) / design.rim);
     if (design.contour > 0.0) light = std::max(light, 0.8 * std::exp(-std::fabs(depth - design.contour) / 0.7));
@@ -332,7 +357,7 @@ Picture PaintOutlinedFlake() {
   // White inside, a grey band about three pixels wide around the outline.
   constexpr double kOutline = 3.0;
   constexpr double kGrey = 0.5;
-  return Paint(OutlinedDendrite(), [](const Sample& s) {
+  return Paint(OutlinedDendrite(), {0.0, kOutline}, [](const Sample& s) {
     const double inside = Coverage(s.shape);
     const double band = Coverage(s.shape - kOutline);
     return inside + (band - inside) * kGrey;
