@@ -74,3 +74,11 @@ GLContextKind& OSMesaKind() {
 }
 
 }  // namespace render
+
+// OSMesa keeps a record of every colour buffer a context was made current
+// on and frees none of them; LeakSanitizer would report those at exit in
+// every program that draws offscreen. (Read only when built with it; weak,
+// so a program that lists suppressions of its own keeps them.)
+extern "C" __attribute__((weak, used, visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libOSMesa.so\n";
+}
