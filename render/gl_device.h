@@ -111,7 +111,7 @@ class GLDevice {
   // mesh in one draw. Flags bit 0 centres it on x. Characters outside the
   // font draw with all-zero coordinates. kNothingToDo for empty text (the
   // device is not consulted), kFail while detached, kOutOfMemory when the
-  // line's mesh cannot be had.
+  // line's mesh cannot be had, kNullPointer without a format.
   ResultCode PrintText(float x, float y, std::int32_t flags, const char* format, ...)
       FROSTEL_PRINTF_FORMAT(5, 6);
 
