@@ -125,7 +125,7 @@ namespace {
 using Vec3d = std::array<double, 3>;
 
 struct View {
-  double tilt;  // radians about the x axis, tipping the top away
+  double tilt;  // radians about the x axis; negative tips the top towards the viewer
   bool wire;
 };
 
@@ -240,7 +240,7 @@ Picture RenderSolid(const Solid& solid, const Picture& sky, int size, View view)
 
 Picture SolidsSheet(const std::vector<Solid>& solids, const Picture& sky) {
   constexpr int kTile = 160, kGap = 6;
-  const View views[] = {{0.0, false}, {0.65, false}, {0.0, true}};
+  const View views[] = {{0.0, false}, {-0.65, false}, {0.0, true}};
   const int columns = static_cast<int>(solids.size());
   Picture sheet(columns * kTile + (columns + 1) * kGap, 3 * kTile + 4 * kGap, 3);
   Fill(&sheet, {0.22, 0.23, 0.26});
