@@ -1,0 +1,401 @@
+// frostel itself, started as a user or a screen locker starts it, on a
+// private Xvfb: the screen captured with xwd and judged by its pixels, the
+// run ended by signals, keys, the window manager's close request and the
+// window's owner, and the settings file read and written.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "x_test_support.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+// How long a run may take to show its first frame (the warm-up runs first;
+// sanitizer builds are slow), and to end once asked: hang guards, not
+// speed targets.
+constexpr int kFirstFrameMilliseconds = 60000;
+constexpr int kEndMilliseconds = 15000;
+
+// The default background (0.8, 0.9, 1.0) as the clear gives it.
+const std::uint32_t kDefaultBackground = xtest::Rgb(0.8f, 0.9f, 1.0f);
+
+xtest::PrivateDisplay gDisplay;
+
+// Asking after a window that is gone is part of the checks here.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+class DisplayEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    XSetErrorHandler(IgnoreXError);
+    available = gDisplay.Start(kScreenWidth, kScreenHeight);
+  }
+  void TearDown() override { gDisplay.Stop(); }
+  static bool available;
+};
+bool DisplayEnvironment::available = false;
+const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+class Frostel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!DisplayEnvironment::available) GTEST_SKIP() << "no X display";
+    display_ = XOpenDisplay(gDisplay.Name().c_str());
+    ASSERT_NE(display_, nullptr);
+    ASSERT_FALSE(config_.Path().empty());
+  }
+  void TearDown() override {
+    if (display_) {
+      for (Window w : windows_) XDestroyWindow(display_, w);
+      XCloseDisplay(display_);
+    }
+  }
+
+  std::map<std::string, std::string> Environment(std::map<std::string, std::string> extra = {}) {
+    std::map<std::string, std::string> env = {
+        {"DISPLAY", gDisplay.Name()}, {"XDG_CONFIG_HOME", config_.Path()}, {"XSCREENSAVER_WINDOW", ""}};
+    for (const auto& [name, value] : extra) env[name] = value;
+    return env;
+  }
+
+  bool Start(xtest::Child& child, std::vector<std::string> args, std::map<std::string, std::string> extra = {}) {
+    args.insert(args.begin(), FROSTEL_PROGRAM);
+    return child.Start(args, Environment(extra));
+  }
+
+  std::string SettingsFile() const { return config_.Path() + "/frostel/frostel.conf"; }
+  void WriteSettings(const std::string& content) {
+    mkdir((config_.Path() + "/frostel").c_str(), 0700);
+    ASSERT_TRUE(xtest::WriteFile(SettingsFile(), content));
+  }
+
+  // A mapped window of ours for frostel to draw into, as a locker makes one.
+  Window MakeWindow(int x, int y, int width, int height) {
+    const int screen = DefaultScreen(display_);
+    const Window w = XCreateSimpleWindow(display_, RootWindow(display_, screen), x, y, static_cast<unsigned>(width),
+                                         static_cast<unsigned>(height), 0, 0, 0);
+    XMapWindow(display_, w);
+    XSync(display_, False);
+    windows_.push_back(w);
+    return w;
+  }
+
+  bool WindowExists(Window w) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display_, w, &attributes) != 0;
+  }
+
+  // The top-level window whose _NET_WM_PID is the child's, or 0.
+  Window FindWindowOf(pid_t pid, int milliseconds) {
+    const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      Window root = 0;
+      Window parent = 0;
+      Window* children = nullptr;
+      unsigned count = 0;
+      Window found = 0;
+      if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+          Atom type = 0;
+          int format = 0;
+          unsigned long items = 0;
+          unsigned long after = 0;
+          unsigned char* data = nullptr;
+          if (XGetWindowProperty(display_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                 &after, &data) == Success &&
+              data && format == 32 && items == 1 && *reinterpret_cast<long*>(data) == pid) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable) {
+              found = children[i];
+            }
+          }
+          if (data) XFree(data);
+        }
+        if (children) XFree(children);
+      }
+      if (found) return found;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+  }
+
+  // Captures `window` (0: the root) until the background covers most of it
+  // and flakes the rest.
+  bool WaitForSnowfall(xtest::Child& child, Window window, std::uint32_t background, xtest::Picture* picture) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFirstFrameMilliseconds);
+    std::string error;
+    while (std::chrono::steady_clock::now() < deadline && child.Running()) {
+      if (xtest::Capture(window, picture, &error) && Snowfall(*picture, background)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "no snowfall over 0x" << std::hex << background << " (last capture: " << error << ")\n"
+                  << child.Output();
+    return false;
+  }
+
+  static bool Snowfall(const xtest::Picture& picture, std::uint32_t background) {
+    return xtest::ShareNear(picture, background, 6) > 0.5 && xtest::ShareAway(picture, background, 40) > 0.002;
+  }
+
+  // Two captures a moment apart differ: the flakes fall.
+  void ExpectItMoves(Window window, std::uint32_t background, const xtest::Picture& first) {
+    xtest::Picture later;
+    double changed = 0.0;
+    for (int attempt = 0; attempt < 20 && changed <= 0.001; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      std::string error;
+      ASSERT_TRUE(xtest::Capture(window, &later, &error)) << error;
+      changed = xtest::ShareChanged(first, later);
+    }
+    EXPECT_GT(changed, 0.001);
+    EXPECT_TRUE(Snowfall(later, background));
+  }
+
+  // Asks the run to end with `signal` and expects exit status 0.
+  static void ExpectCleanEnd(xtest::Child& child, int signal) {
+    const auto start = std::chrono::steady_clock::now();
+    child.Signal(signal);
+    int status = -1;
+    const bool exited = child.Wait(kEndMilliseconds, &status);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_TRUE(exited) << "still running or killed (" << status << ") after " << took.count() << " ms\n"
+                        << child.Output();
+    EXPECT_EQ(status, 0) << child.Output();
+    RecordProperty("end_ms_after_signal_" + std::to_string(signal), static_cast<int>(took.count()));
+  }
+
+  Display* display_ = nullptr;
+  std::vector<Window> windows_;
+  xtest::TempDir config_;
+};
+
+TEST_F(Frostel, OwnWindowShowsAMovingSnowfallAndSigtermEndsItWithStatus0) {
+  xtest::Child child;
+  ASSERT_TRUE(Start(child, {"-geometry", "320x240+0+0"}));
+  const Window window = FindWindowOf(child.Pid(), kFirstFrameMilliseconds);
+  ASSERT_NE(window, 0u) << child.Output();
+  XClassHint hint{};
+  ASSERT_TRUE(XGetClassHint(display_, window, &hint));
+  EXPECT_STREQ(hint.res_name, "frostel");
+  EXPECT_STREQ(hint.res_class, "Frostel");
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+
+  xtest::Picture first;
+  ASSERT_TRUE(WaitForSnowfall(child, window, kDefaultBackground, &first));
+  EXPECT_EQ(first.width, 320);
+  EXPECT_EQ(first.height, 240);
+  ExpectItMoves(window, kDefaultBackground, first);
+  ExpectCleanEnd(child, SIGTERM);
+  EXPECT_FALSE(WindowExists(window));
+}
+
+TEST_F(Frostel, DrawsIntoTheWindowItIsGiven) {
+  struct Case {
+    const char* how;
+    bool environment;
+    bool hex;
+  };
+  const Case cases[] = {{"-window-id in hex", false, true},
+                        {"-window-id in decimal", false, false},
+                        {"XSCREENSAVER_WINDOW", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const Window window = MakeWindow(300, 200, 256, 192);
+    char id[32];
+    std::snprintf(id, sizeof(id), c.hex ? "0x%lx" : "%lu", window);
+    xtest::Child child;
+    if (c.environment) {
+      ASSERT_TRUE(Start(child, {"-root"}, {{"XSCREENSAVER_WINDOW", id}}));
+    } else {
+      ASSERT_TRUE(Start(child, {"-window-id", id}));
+    }
+    xtest::Picture first;
+    ASSERT_TRUE(WaitForSnowfall(child, window, kDefaultBackground, &first));
+    ExpectItMoves(window, kDefaultBackground, first);
+    EXPECT_EQ(FindWindowOf(child.Pid(), 0), 0u);  // no window of its own
+    ExpectCleanEnd(child, SIGTERM);
+    EXPECT_TRUE(WindowExists(window));  // the window stays with its owner
+    XDestroyWindow(display_, window);
+    windows_.pop_back();
+  }
+}
+
+TEST_F(Frostel, DrawsOnTheRootWindowAndSigintEndsIt) {
+  xtest::Child child;
+  ASSERT_TRUE(Start(child, {"-root"}));
+  xtest::Picture first;
+  ASSERT_TRUE(WaitForSnowfall(child, 0, kDefaultBackground, &first));
+  EXPECT_EQ(first.width, kScreenWidth);
+  EXPECT_EQ(first.height, kScreenHeight);
+  ExpectItMoves(0, kDefaultBackground, first);
+  ExpectCleanEnd(child, SIGINT);
+}
+
+TEST_F(Frostel, AKeyPressOrTheCloseRequestEndsItsOwnWindow) {
+  for (const bool key : {true, false}) {
+    SCOPED_TRACE(key ? "key press" : "WM_DELETE_WINDOW");
+    xtest::Child child;
+    ASSERT_TRUE(Start(child, {"-geometry", "160x120+0+0"}));
+    const Window window = FindWindowOf(child.Pid(), kFirstFrameMilliseconds);
+    ASSERT_NE(window, 0u) << child.Output();
+    xtest::Picture first;
+    ASSERT_TRUE(WaitForSnowfall(child, window, kDefaultBackground, &first));
+    if (key) {
+      // A real key press (XTEST) with the pointer over the window, which has
+      // the focus while no window manager runs.
+      ASSERT_EQ(xtest::Run({"xdotool", "mousemove", "--window", std::to_string(window), "20", "20", "key", "a"}), 0);
+    } else {
+      // What a window manager sends when the user closes the window.
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = window;
+      event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+      event.xclient.data.l[1] = CurrentTime;
+      XSendEvent(display_, window, False, NoEventMask, &event);
+      XFlush(display_);
+    }
+    int status = -1;
+    EXPECT_TRUE(child.Wait(kEndMilliseconds, &status)) << child.Output();
+    EXPECT_EQ(status, 0) << child.Output();
+  }
+}
+
+TEST_F(Frostel, TheGivenWindowGoingAwayEndsTheRun) {
+  const Window window = MakeWindow(0, 0, 128, 96);
+  xtest::Child child;
+  ASSERT_TRUE(Start(child, {"-window-id", std::to_string(window)}));
+  xtest::Picture first;
+  ASSERT_TRUE(WaitForSnowfall(child, window, kDefaultBackground, &first));
+  XDestroyWindow(display_, window);
+  windows_.clear();
+  XSync(display_, False);
+  int status = -1;
+  EXPECT_TRUE(child.Wait(kEndMilliseconds, &status)) << child.Output();
+  EXPECT_EQ(status, 0) << child.Output();
+}
+
+TEST_F(Frostel, TheSettingsFileIsWhatIsDrawnAndOptionsChangeOneRun) {
+  // Red from the file.
+  const std::string red = "000_100=100\n000_101=0\n000_102=0\n";
+  WriteSettings(red);
+  const Window window = MakeWindow(0, 0, 200, 150);
+  {
+    xtest::Child child;
+    ASSERT_TRUE(Start(child, {"-window-id", std::to_string(window)}));
+    xtest::Picture picture;
+    ASSERT_TRUE(WaitForSnowfall(child, window, 0xFF0000u, &picture));
+    ExpectCleanEnd(child, SIGTERM);
+  }
+  // Green for one run only: the file is left as it was.
+  {
+    xtest::Child child;
+    ASSERT_TRUE(Start(child, {"-window-id", std::to_string(window), "--background-color=#00ff00"}));
+    xtest::Picture picture;
+    ASSERT_TRUE(WaitForSnowfall(child, window, 0x00FF00u, &picture));
+    ExpectCleanEnd(child, SIGTERM);
+    EXPECT_EQ(xtest::ReadFile(SettingsFile()), red);
+  }
+  // No flakes of either kind from the file: nothing but the background.
+  WriteSettings(red + "000_104=0\n000_105=0\n");
+  {
+    xtest::Child child;
+    ASSERT_TRUE(Start(child, {"-window-id", std::to_string(window)}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFirstFrameMilliseconds);
+    xtest::Picture picture;
+    double bare = 0.0;
+    while (std::chrono::steady_clock::now() < deadline && bare < 0.999) {
+      std::string error;
+      if (xtest::Capture(window, &picture, &error)) bare = xtest::ShareNear(picture, 0xFF0000u, 6);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // A few frames later it is still bare.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::string error;
+    ASSERT_TRUE(xtest::Capture(window, &picture, &error)) << error;
+    EXPECT_EQ(xtest::ShareNear(picture, 0xFF0000u, 6), 1.0) << child.Output();
+    ExpectCleanEnd(child, SIGTERM);
+  }
+}
+
+TEST_F(Frostel, SaveStoresTheOptionsForLaterRuns) {
+  std::string output;
+  xtest::Child save;
+  ASSERT_TRUE(Start(save, {"--save", "--speed", "fast", "--background-color", "0,0,1", "-small-flakes", "a-lot",
+                           "-fps"},
+                    {{"DISPLAY", ""}}));  // storing needs no display
+  int status = -1;
+  ASSERT_TRUE(save.Wait(kEndMilliseconds, &status));
+  EXPECT_EQ(status, 0) << save.Output();
+  EXPECT_NE(save.Output().find(SettingsFile()), std::string::npos) << save.Output();
+  const std::string stored = xtest::ReadFile(SettingsFile());
+  for (const char* line : {"000_001=1\n", "000_100=0\n", "000_101=0\n", "000_102=100\n", "000_103=3\n",
+                           "000_104=3\n", "000_105=4\n"}) {
+    EXPECT_NE(stored.find(line), std::string::npos) << line << "in\n" << stored;
+  }
+
+  xtest::Child print;
+  ASSERT_TRUE(Start(print, {"--print-settings"}));
+  ASSERT_TRUE(print.Wait(kEndMilliseconds, &status));
+  EXPECT_EQ(status, 0);
+  const std::string printed = print.Output();
+  EXPECT_NE(printed.find("speed: Fast (3)"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("small white snowflakes: A lot (4)"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("background color: 0.00,0.00,1.00"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("show framerate: show"), std::string::npos) << printed;
+
+  // Blue from the stored settings is what a plain run draws.
+  const Window window = MakeWindow(0, 0, 160, 120);
+  xtest::Child run;
+  ASSERT_TRUE(Start(run, {"-window-id", std::to_string(window)}));
+  xtest::Picture picture;
+  ASSERT_TRUE(WaitForSnowfall(run, window, 0x0000FFu, &picture));
+  ExpectCleanEnd(run, SIGTERM);
+
+  // Where nothing can be stored, -save says so and fails.
+  xtest::Child cannot;
+  ASSERT_TRUE(Start(cannot, {"--save"}, {{"XDG_CONFIG_HOME", "/proc/frostel-test"}}));
+  ASSERT_TRUE(cannot.Wait(kEndMilliseconds, &status));
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(cannot.Output().find("could not store the settings"), std::string::npos) << cannot.Output();
+}
+
+TEST_F(Frostel, MistakesEndItWithAMessage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> environment;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--help"}, {}, 0, "Usage:"},
+      {{"-speed", "warp"}, {}, 2, "no speed: 'warp'"},
+      {{"-frobnicate"}, {}, 2, "unknown option '-frobnicate'"},
+      {{"-window-id", "0x1ffffff0"}, {}, 1, "no window 0x1ffffff0"},
+      {{}, {{"DISPLAY", ""}}, 1, "cannot open display"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    xtest::Child child;
+    ASSERT_TRUE(Start(child, c.args, c.environment));
+    int status = -1;
+    ASSERT_TRUE(child.Wait(kEndMilliseconds, &status)) << child.Output();
+    EXPECT_EQ(status, c.status) << child.Output();
+    EXPECT_NE(child.Output().find(c.message), std::string::npos) << child.Output();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+// The X11 host's command line: where it draws, the settings a run sets, and
+// the options the XScreenSaver settings file hands it.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "snow/snow_saver.h"
+#include "x11/options.h"
+#include "x_test_support.h"
+
+namespace {
+
+x11::ParsedCommandLine Parse(std::vector<std::string> args, const char* environment = nullptr) {
+  std::vector<const char*> argv = {"frostel"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return x11::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), environment);
+}
+
+TEST(HostCommandLine, ChoosesWhereToDraw) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* environment;
+    x11::DrawTarget target;
+    unsigned long window;
+  };
+  const Case cases[] = {
+      {{}, nullptr, x11::DrawTarget::OwnWindow, 0},
+      {{"-root"}, nullptr, x11::DrawTarget::RootWindow, 0},
+      {{"--root"}, "", x11::DrawTarget::RootWindow, 0},
+      {{"-window-id", "0x1a00007"}, nullptr, x11::DrawTarget::GivenWindow, 0x1a00007},
+      {{"--window-id=4194311"}, nullptr, x11::DrawTarget::GivenWindow, 4194311},
+      {{"-window-id", "0X2A"}, nullptr, x11::DrawTarget::GivenWindow, 42},
+      // The framework's variable names the window, with or without -root.
+      {{}, "0x400007", x11::DrawTarget::GivenWindow, 0x400007},
+      {{"-root"}, "4194311", x11::DrawTarget::GivenWindow, 4194311},
+      // An explicit window id comes first.
+      {{"-window-id", "77"}, "0x400007", x11::DrawTarget::GivenWindow, 77},
+      {{"-root", "-window-id", "77"}, nullptr, x11::DrawTarget::GivenWindow, 77},
+  };
+  for (const Case& c : cases) {
+    const x11::ParsedCommandLine parsed = Parse(c.args, c.environment);
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " env " + (c.environment ? c.environment : "(unset)"));
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.options.target, c.target);
+    if (c.target == x11::DrawTarget::GivenWindow) {
+      EXPECT_EQ(parsed.options.windowId, c.window);
+    }
+    EXPECT_TRUE(parsed.warnings.empty());
+  }
+}
+
+TEST(HostCommandLine, AWindowVariableThatIsNoWindowIdIsIgnoredWithAWarning) {
+  const x11::ParsedCommandLine parsed = Parse({"-root"}, "0xZZ; rm -rf ~");
+  ASSERT_TRUE(parsed.ok);
+  EXPECT_EQ(parsed.options.target, x11::DrawTarget::RootWindow);
+  ASSERT_EQ(parsed.warnings.size(), 1u);
+  EXPECT_NE(parsed.warnings[0].find("XSCREENSAVER_WINDOW"), std::string::npos);
+}
+
+TEST(HostCommandLine, WindowIdsAreDecimalOrHexXids) {
+  const std::pair<const char*, unsigned long> good[] = {
+      {"1", 1}, {"0x1", 1}, {"0x1fffffff", 0x1fffffff}, {"536870911", 536870911}, {"0010", 10}};
+  for (const auto& [text, id] : good) {
+    unsigned long parsed = 0;
+    EXPECT_TRUE(x11::ParseWindowId(text, &parsed)) << text;
+    EXPECT_EQ(parsed, id) << text;
+  }
+  for (const char* bad : {"", "0", "0x", "0x0", "-5", "+5", "0x20000000", "536870912", "12abc", " 12", "12 ",
+                          "99999999999999999999999", "0x1g", "1e3"}) {
+    unsigned long parsed = 123;
+    EXPECT_FALSE(x11::ParseWindowId(bad, &parsed)) << bad;
+    EXPECT_EQ(parsed, 123u) << bad;
+  }
+}
+
+TEST(HostCommandLine, SetsTheDialogsSettingsForOneRun) {
+  const x11::ParsedCommandLine parsed =
+      Parse({"-speed", "insane", "--small-white-snowflakes=a-bunch", "-big-blue-snowflakes", "None",
+             "-background-color", "#FF8000", "-show-framerate"});
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  const x11::SettingOverrides& o = parsed.options.overrides;
+  EXPECT_EQ(o.speedLevel, 4);
+  EXPECT_EQ(o.smallFlakeLevel, 5u);
+  EXPECT_EQ(o.bigFlakeLevel, 0u);
+  ASSERT_TRUE(o.backgroundColor.has_value());
+  EXPECT_EQ(o.backgroundColor->x, 1.0f);
+  EXPECT_EQ(o.backgroundColor->y, 128 * 0.003921569f);  // as the dialog's colour chooser gives it
+  EXPECT_EQ(o.backgroundColor->z, 0.0f);
+  EXPECT_EQ(o.showFrameRate, 1u);
+
+  // Unset options leave the stored values alone.
+  SnowSaver saver;
+  saver.speedLevel = 1;
+  saver.smallFlakeLevel = 2;
+  const x11::ParsedCommandLine some = Parse({"--big-flakes", "4", "--hide-framerate"});
+  ASSERT_TRUE(some.ok);
+  saver.showFrameRate = 1;
+  x11::ApplyOverrides(some.options.overrides, saver);
+  EXPECT_EQ(saver.speedLevel, 1);
+  EXPECT_EQ(saver.smallFlakeLevel, 2u);
+  EXPECT_EQ(saver.bigFlakeLevel, 4u);
+  EXPECT_EQ(saver.showFrameRate, 0u);
+  EXPECT_EQ(saver.backgroundColor.x, 0.8f);
+  x11::ApplyOverrides(parsed.options.overrides, saver);
+  EXPECT_EQ(saver.speedLevel, 4);
+  EXPECT_EQ(saver.smallFlakeLevel, 5u);
+  EXPECT_EQ(saver.bigFlakeLevel, 0u);
+  EXPECT_EQ(saver.backgroundColor.x, 1.0f);
+  EXPECT_EQ(saver.showFrameRate, 1u);
+}
+
+TEST(HostCommandLine, LevelWordsAreTheDialogsListTexts) {
+  const std::pair<const char*, std::int32_t> speeds[] = {
+      {"very-slow", 0}, {"Very Slow", 0}, {"VERY_SLOW", 0}, {"slow", 1}, {"normal", 2},
+      {"fast", 3},      {"insane", 4},    {"0", 0},         {"4", 4}};
+  for (const auto& [text, level] : speeds) {
+    std::int32_t parsed = -1;
+    EXPECT_TRUE(x11::ParseSpeedLevel(text, &parsed)) << text;
+    EXPECT_EQ(parsed, level) << text;
+  }
+  for (const char* bad : {"", "5", "-1", "medium", "veryslow", "2x"}) {
+    std::int32_t parsed = -7;
+    EXPECT_FALSE(x11::ParseSpeedLevel(bad, &parsed)) << bad;
+    EXPECT_EQ(parsed, -7);
+  }
+  const std::pair<const char*, std::uint32_t> counts[] = {
+      {"none", 0}, {"very-few", 1}, {"A few", 2}, {"normal", 3}, {"a-lot", 4}, {"a_bunch", 5}, {"5", 5}};
+  for (const auto& [text, level] : counts) {
+    std::uint32_t parsed = 99;
+    EXPECT_TRUE(x11::ParseCountLevel(text, &parsed)) << text;
+    EXPECT_EQ(parsed, level) << text;
+  }
+  for (const char* bad : {"6", "lots", "", "0x1"}) {
+    std::uint32_t parsed = 99;
+    EXPECT_FALSE(x11::ParseCountLevel(bad, &parsed)) << bad;
+  }
+  for (std::int32_t level = 0; level <= 4; ++level) {
+    std::int32_t back = -1;
+    EXPECT_TRUE(x11::ParseSpeedLevel(x11::SpeedName(level), &back));
+    EXPECT_EQ(back, level);
+  }
+  EXPECT_STREQ(x11::SpeedName(2), "Normal");
+  EXPECT_STREQ(x11::CountName(5), "A bunch");
+  EXPECT_STREQ(x11::SpeedName(7), "?");
+}
+
+TEST(HostCommandLine, Colours) {
+  struct Case {
+    const char* text;
+    bool ok;
+    float r, g, b;
+  };
+  const Case cases[] = {
+      {"#000000", true, 0.0f, 0.0f, 0.0f},
+      {"ffffff", true, 1.0f, 1.0f, 1.0f},
+      {"#CCE5FF", true, 204 * 0.003921569f, 229 * 0.003921569f, 1.0f},
+      {"1,0,0", true, 1.0f, 0.0f, 0.0f},
+      {"0.25, 0.5 ,0.75", true, 0.25f, 0.5f, 0.75f},
+      {"#12345", false, 0, 0, 0},
+      {"#1234567", false, 0, 0, 0},
+      {"#gggggg", false, 0, 0, 0},
+      {"1,0", false, 0, 0, 0},
+      {"1,0,0,0", false, 0, 0, 0},
+      {"1.5,0,0", false, 0, 0, 0},
+      {"-0.1,0,0", false, 0, 0, 0},
+      {"nan,0,0", false, 0, 0, 0},
+      {"1e0,0,0", false, 0, 0, 0},
+      {",,", false, 0, 0, 0},
+      {"", false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Vec3 color(9.0f, 9.0f, 9.0f);
+    EXPECT_EQ(x11::ParseColor(c.text, &color), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(color.x, c.r) << c.text;
+      EXPECT_EQ(color.y, c.g) << c.text;
+      EXPECT_EQ(color.z, c.b) << c.text;
+    } else {
+      EXPECT_EQ(color.x, 9.0f) << c.text;
+    }
+  }
+}
+
+TEST(HostCommandLine, OtherOptions) {
+  const x11::ParsedCommandLine parsed =
+      Parse({"-display", ":5", "-geometry", "320x200+10+20", "--save", "--print-settings", "-h"});
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  EXPECT_EQ(parsed.options.displayName, std::string(":5"));
+  EXPECT_EQ(parsed.options.geometry.width, 320u);
+  EXPECT_EQ(parsed.options.geometry.height, 200u);
+  EXPECT_EQ(parsed.options.geometry.x, 10);
+  EXPECT_EQ(parsed.options.geometry.y, 20);
+  EXPECT_TRUE(parsed.options.geometry.positionGiven);
+  EXPECT_TRUE(parsed.options.save);
+  EXPECT_TRUE(parsed.options.printSettings);
+  EXPECT_TRUE(parsed.options.help);
+
+  const x11::ParsedCommandLine sizeOnly = Parse({"--geometry=64x48"});
+  ASSERT_TRUE(sizeOnly.ok);
+  EXPECT_EQ(sizeOnly.options.geometry.width, 64u);
+  EXPECT_FALSE(sizeOnly.options.geometry.positionGiven);
+  EXPECT_TRUE(Parse({"-fps"}).options.overrides.showFrameRate == 1u);
+  EXPECT_TRUE(Parse({"--show-framerate=hide"}).options.overrides.showFrameRate == 0u);
+  EXPECT_FALSE(Parse({}).options.overrides.showFrameRate.has_value());
+  EXPECT_FALSE(Parse({}).options.help);
+}
+
+TEST(HostCommandLine, MistakesAreReported) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"-speed"},                       // value missing
+      {"-speed", "warp"},               // not a speed
+      {"--small-flakes=7"},             // not a count
+      {"-window-id", "nope"},           // not a window
+      {"-window-id"},                   //
+      {"-background-color", "blue"},    // not a colour
+      {"-geometry", "0x10"},            // no size
+      {"-geometry", "10x10+5"},         // half a position
+      {"-geometry", "20000x10"},        // too big
+      {"-display="},                    // empty
+      {"-frobnicate"},                  // unknown
+      {"--save=yes"},                   // takes no value
+      {"--show-framerate=sometimes"},   //
+      {"stray"},                        // not an option
+      {"-"},                            //
+  };
+  for (const auto& args : bad) {
+    const x11::ParsedCommandLine parsed = Parse(args);
+    EXPECT_FALSE(parsed.ok) << ::testing::PrintToString(args);
+    EXPECT_FALSE(parsed.error.empty()) << ::testing::PrintToString(args);
+  }
+}
+
+TEST(HostCommandLine, HelpNamesEveryOption) {
+  const std::string help = x11::UsageText("frostel");
+  for (const char* option : {"-window-id", "XSCREENSAVER_WINDOW", "-root", "-display", "-geometry", "-speed",
+                             "-small-white-snowflakes", "-big-blue-snowflakes", "-background-color",
+                             "-show-framerate", "-hide-framerate", "-save", "-print-settings", "-help",
+                             "frostel.conf", "SIGTERM"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+}
+
+// Every argument the XScreenSaver settings file can hand over is one that
+// frostel takes, with the meaning its label gives it.
+TEST(XScreenSaverSettingsFile, EveryArgumentIsUnderstood) {
+  const std::string xml = xtest::ReadFile(FROSTEL_X11_SOURCE_DIR "/frostel.xml");
+  ASSERT_FALSE(xml.empty());
+  EXPECT_NE(xml.find("<screensaver name=\"frostel\" _label=\"Frostel\""), std::string::npos);
+  EXPECT_NE(xml.find("<command arg=\"-root\"/>"), std::string::npos);
+  EXPECT_NE(xml.find("<_description>"), std::string::npos);
+  EXPECT_NE(xml.find("</screensaver>"), std::string::npos);
+
+  const std::regex option("<option id=\"([^\"]+)\" _label=\"([^\"]+)\"(?: arg-set=\"([^\"]+)\")?/>");
+  int stored = 0;
+  std::set<std::int32_t> speeds;
+  std::set<std::uint32_t> small;
+  std::set<std::uint32_t> big;
+  std::set<std::uint32_t> frameRate;
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), option); it != std::sregex_iterator(); ++it) {
+    const std::string label = (*it)[2];
+    const std::string argument = (*it)[3];
+    if (argument.empty()) {
+      EXPECT_NE(label.find("as stored"), std::string::npos) << label;
+      ++stored;
+      continue;
+    }
+    std::vector<std::string> args;
+    std::size_t space = argument.find(' ');
+    args.push_back(argument.substr(0, space));
+    if (space != std::string::npos) args.push_back(argument.substr(space + 1));
+    const x11::ParsedCommandLine parsed = Parse(args);
+    ASSERT_TRUE(parsed.ok) << argument << ": " << parsed.error;
+    const x11::SettingOverrides& o = parsed.options.overrides;
+    // The label ends with the dialog's text for the value it sets.
+    const std::string value = label.substr(label.find(": ") + 2);
+    if (o.speedLevel) {
+      EXPECT_EQ(value, x11::SpeedName(*o.speedLevel)) << label;
+      speeds.insert(*o.speedLevel);
+    }
+    if (o.smallFlakeLevel) {
+      EXPECT_EQ(value, x11::CountName(*o.smallFlakeLevel)) << label;
+      small.insert(*o.smallFlakeLevel);
+    }
+    if (o.bigFlakeLevel) {
+      EXPECT_EQ(value, x11::CountName(*o.bigFlakeLevel)) << label;
+      big.insert(*o.bigFlakeLevel);
+    }
+    if (o.showFrameRate) {
+      EXPECT_EQ(value, *o.showFrameRate ? "Show" : "Hide") << label;
+      frameRate.insert(*o.showFrameRate);
+    }
+    EXPECT_TRUE(o.speedLevel || o.smallFlakeLevel || o.bigFlakeLevel || o.backgroundColor || o.showFrameRate)
+        << argument;
+  }
+  EXPECT_EQ(stored, 5);  // one "as stored" entry per setting
+  // Every entry of the dialog's lists is offered.
+  EXPECT_EQ(speeds, (std::set<std::int32_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(small, (std::set<std::uint32_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(big, (std::set<std::uint32_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(frameRate, (std::set<std::uint32_t>{0, 1}));
+}
+
+}  // namespace
