@@ -1,0 +1,105 @@
+#include "shell/saver_window.h"
+
+#include <limits>
+
+#include "app/basic_screen_saver.h"
+#include "app/settings_codec.h"
+#include "platform/message_box.h"
+#include "platform/thread.h"
+#include "shell/display_modes.h"
+#include "shell/screen_saver_host.h"
+
+std::int32_t mouseMoveCount = 0;
+
+namespace {
+
+LRESULT Create(BasicScreenSaver& app, HWND window) {
+  app.PersistSettings(nullptr, false, 0);
+  std::int32_t width = 0, height = 0, bitsPerPixel = 0, refreshRate = 0;
+  if (ChosenDisplayMode(app, &width, &height, &bitsPerPixel, &refreshRate)) {
+    if (app.mouseFilter < 1) app.mouseFilter = 1;
+    if (!SetDisplayMode(width, height, bitsPerPixel, refreshRate)) {
+      platform::ShowMessageBox(window, "Error setting resolution, please try a different mode.", app.title,
+                               platform::kMessageBoxOk | platform::kMessageBoxIconWarning);
+      platform::PostQuit();
+      return 0;
+    }
+    SetWindowPos(window, nullptr, 0, 0, width, height, SWP_SHOWWINDOW | SWP_NOZORDER);
+  }
+  app.StartDrawing(window);
+  return 0;
+}
+
+LRESULT Destroy(BasicScreenSaver& app) {
+  app.PersistSettings(nullptr, true, 0);
+  std::int32_t width = 0, height = 0, bitsPerPixel = 0, refreshRate = 0;
+  if (ChosenDisplayMode(app, &width, &height, &bitsPerPixel, &refreshRate)) SetDisplayMode(0, 0, 0, 0);
+  app.StopDrawing();
+  return 0;
+}
+
+// True when the move is kept from the host's default handling.
+bool SwallowMove(const BasicScreenSaver& app) {
+  if (fChildPreview) return false;
+  const std::int32_t n = mouseMoveCount;
+  if (n < std::numeric_limits<std::int32_t>::max()) mouseMoveCount = n + 1;
+  // 64-bit: a filter level from an edited registry value must not overflow.
+  if (n < static_cast<std::int64_t>(app.mouseFilter) * 20) return true;
+  mouseMoveCount = 0;
+  return false;
+}
+
+// The host's default handling, with this window and then once more with the
+// window the host recorded (none while the window is being created).
+LRESULT PassTwice(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = DefScreenSaverProc(window, message, wParam, lParam);
+  DefScreenSaverProc(hMainWindow, message, wParam, lParam);
+  return result;
+}
+
+}  // namespace
+
+bool ChosenDisplayMode(const BasicScreenSaver& app, std::int32_t* width, std::int32_t* height,
+                       std::int32_t* bitsPerPixel, std::int32_t* refreshRate) {
+  if (fChildPreview || app.resolution[0] == 'C') return false;
+  int w = 0, h = 0, b = 0, r = 0;
+  if (!ParseResolution(app.resolution, &w, &h, &b, &r)) return false;
+  *width = w;
+  *height = h;
+  *bitsPerPixel = b;
+  *refreshRate = r;
+  return true;
+}
+
+LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  BasicScreenSaver* app = gApplication;
+  if (!app) return 0;
+  switch (message) {
+    case WM_CREATE:
+      return Create(*app, window);
+    case WM_DESTROY:
+      return Destroy(*app);
+    case WM_SIZE:
+      return 0;
+    case WM_MOUSEMOVE:
+      if (SwallowMove(*app)) return 0;
+      return PassTwice(window, message, wParam, lParam);
+    case WM_ACTIVATE:
+    case WM_ACTIVATEAPP:
+    case WM_SETCURSOR:
+    case WM_NCACTIVATE:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_SYSCOMMAND:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      return PassTwice(window, message, wParam, lParam);
+    default:
+      return DefScreenSaverProc(window, message, wParam, lParam);
+  }
+}
+
+LRESULT CALLBACK ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return SaverWindowProc(window, message, wParam, lParam);
+}

@@ -1,0 +1,236 @@
+// The snowfall saver's settings in Wine's real registry: what a save leaves
+// there, what a load makes of it, and the per-user fallback for users who
+// cannot write the machine-wide key.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/settings_codec.h"
+#include "platform/win32/settings_store_testing.h"
+#include "snow/snow_saver.h"
+#include "tests/shell/registry_support.h"
+
+namespace {
+
+class SnowSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = registry::UniquePath("ShellStore");
+    saver_.settingsKeyPath = path_.c_str();
+  }
+  void TearDown() override {
+    platform::testing::DenyMachineWideSettings(false);
+    registry::DeleteKey(HKEY_LOCAL_MACHINE, path_);
+    registry::DeleteKey(HKEY_CURRENT_USER, path_);
+  }
+
+  // A saver that loads from this test's key.
+  void Load(SnowSaver& s) {
+    s.settingsKeyPath = path_.c_str();
+    s.PersistSettings(nullptr, false, 0);
+  }
+
+  // `stored`: the colour went through the store, as hundredths x 0.01f.
+  static void ExpectDefaults(const SnowSaver& s, bool stored = false) {
+    EXPECT_EQ(s.threadPriority, 1u);
+    EXPECT_EQ(s.showFrameRate, 0u);
+    EXPECT_EQ(s.mouseFilter, 1);
+    EXPECT_EQ(s.reservedFactor, 1.0f);
+    EXPECT_STREQ(s.resolution, "Current Resolution");
+    EXPECT_EQ(s.backgroundColor.x, stored ? HundredthsToFloat(80) : 0.8f);
+    EXPECT_EQ(s.backgroundColor.y, stored ? HundredthsToFloat(90) : 0.9f);
+    EXPECT_EQ(s.backgroundColor.z, stored ? HundredthsToFloat(100) : 1.0f);
+    EXPECT_EQ(s.speedLevel, 2);
+    EXPECT_EQ(s.bigFlakeLevel, 3u);
+    EXPECT_EQ(s.smallFlakeLevel, 3u);
+  }
+
+  std::string path_;
+  SnowSaver saver_;
+};
+
+TEST_F(SnowSettingsTest, ProductKeyIsTheFrostelKey) {
+  SnowSaver s;
+  EXPECT_STREQ(s.settingsKeyPath, "Software\\Quarlen\\Frostel\\");
+}
+
+TEST_F(SnowSettingsTest, LoadWithoutAKeyGivesTheDefaults) {
+  ASSERT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), -1);
+  // Changed snow settings go back to their defaults; the framework's keep
+  // their values from construction.
+  saver_.speedLevel = 4;
+  saver_.bigFlakeLevel = 0;
+  saver_.backgroundColor.Set(0.0f, 0.0f, 0.0f);
+  EXPECT_FALSE(saver_.PersistSettings(nullptr, false, 0));
+  ExpectDefaults(saver_);
+}
+
+TEST_F(SnowSettingsTest, SaveWithTheDefaultsLeavesElevenValues) {
+  ASSERT_TRUE(saver_.PersistSettings(nullptr, true, 0));
+  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 11);
+  EXPECT_EQ(registry::CountValues(HKEY_CURRENT_USER, path_), -1);
+
+  const struct {
+    const char* name;
+    DWORD value;
+  } numbers[] = {{"000_000", 1},  {"000_001", 0},   {"000_002", 1}, {"000_003", 100}, {"000_100", 80},
+                 {"000_101", 90}, {"000_102", 100}, {"000_103", 2}, {"000_104", 3},   {"000_105", 3}};
+  for (const auto& n : numbers) {
+    const registry::Value v = registry::Read(HKEY_LOCAL_MACHINE, path_, n.name);
+    ASSERT_TRUE(v.found) << n.name;
+    EXPECT_EQ(v.type, static_cast<DWORD>(REG_DWORD)) << n.name;
+    EXPECT_EQ(v.data.size(), 4u) << n.name;
+    EXPECT_EQ(v.AsDword(), n.value) << n.name;
+  }
+  const registry::Value text = registry::Read(HKEY_LOCAL_MACHINE, path_, "000_004");
+  ASSERT_TRUE(text.found);
+  EXPECT_EQ(text.type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(text.data, std::string("Current Resolution", sizeof("Current Resolution")));  // with its NUL
+
+  SnowSaver again;
+  Load(again);
+  ExpectDefaults(again, true);
+}
+
+TEST_F(SnowSettingsTest, EverySettingComesBackAndCyclesNeverDrift) {
+  saver_.threadPriority = 2;
+  saver_.showFrameRate = 1;
+  saver_.mouseFilter = 3;
+  std::strcpy(saver_.resolution, "800x600x16 60Hz");
+  saver_.backgroundColor.Set(0.1f, 0.33f, 0.57f);
+  saver_.speedLevel = 4;
+  saver_.bigFlakeLevel = 5;
+  saver_.smallFlakeLevel = 0;
+  ASSERT_TRUE(saver_.PersistSettings(nullptr, true, 0));
+  const std::int32_t red = static_cast<std::int32_t>(registry::Read(HKEY_LOCAL_MACHINE, path_, "000_100").AsDword());
+  const std::int32_t green = static_cast<std::int32_t>(registry::Read(HKEY_LOCAL_MACHINE, path_, "000_101").AsDword());
+  const std::int32_t blue = static_cast<std::int32_t>(registry::Read(HKEY_LOCAL_MACHINE, path_, "000_102").AsDword());
+  EXPECT_EQ(red, 10);
+  EXPECT_EQ(green, 33);
+  EXPECT_EQ(blue, 57);
+
+  for (int cycle = 0; cycle < 4; ++cycle) {
+    SnowSaver s;
+    Load(s);
+    EXPECT_EQ(s.threadPriority, 2u);
+    EXPECT_EQ(s.showFrameRate, 1u);
+    EXPECT_EQ(s.mouseFilter, 3);
+    EXPECT_STREQ(s.resolution, "800x600x16 60Hz");
+    EXPECT_EQ(s.backgroundColor.x, HundredthsToFloat(10));
+    EXPECT_EQ(s.backgroundColor.y, HundredthsToFloat(33));
+    EXPECT_EQ(s.backgroundColor.z, HundredthsToFloat(57));
+    EXPECT_EQ(s.speedLevel, 4);
+    EXPECT_EQ(s.bigFlakeLevel, 5u);
+    EXPECT_EQ(s.smallFlakeLevel, 0u);
+    ASSERT_TRUE(s.PersistSettings(nullptr, true, 0));
+  }
+  EXPECT_EQ(static_cast<std::int32_t>(registry::Read(HKEY_LOCAL_MACHINE, path_, "000_100").AsDword()), red);
+  EXPECT_EQ(static_cast<std::int32_t>(registry::Read(HKEY_LOCAL_MACHINE, path_, "000_101").AsDword()), green);
+  EXPECT_EQ(static_cast<std::int32_t>(registry::Read(HKEY_LOCAL_MACHINE, path_, "000_102").AsDword()), blue);
+}
+
+TEST_F(SnowSettingsTest, StoredSpeedWithoutTheCountsKeepsTheDefaultCounts) {
+  registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_103", 0);
+  saver_.bigFlakeLevel = 5;
+  saver_.smallFlakeLevel = 1;
+  EXPECT_TRUE(saver_.PersistSettings(nullptr, false, 0));
+  EXPECT_EQ(saver_.speedLevel, 0);
+  EXPECT_EQ(saver_.bigFlakeLevel, 3u);
+  EXPECT_EQ(saver_.smallFlakeLevel, 3u);
+  EXPECT_EQ(saver_.backgroundColor.x, 0.8f);
+}
+
+TEST_F(SnowSettingsTest, ValuesOfAnUnexpectedRegistryTypeAreRefused) {
+  const DWORD four = 4;
+  const unsigned long long eight = 4;
+  const char speedText[] = "4";
+  // Good values beside them are still taken.
+  registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_002", 3);
+  registry::WriteRaw(HKEY_LOCAL_MACHINE, path_, "000_103", REG_BINARY, &four, 4);       // bytes, not a number
+  registry::WriteRaw(HKEY_LOCAL_MACHINE, path_, "000_104", REG_QWORD, &eight, 8);       // a 64-bit number
+  registry::WriteRaw(HKEY_LOCAL_MACHINE, path_, "000_105", REG_SZ, speedText, 2);       // a text
+  registry::WriteRaw(HKEY_LOCAL_MACHINE, path_, "000_100", REG_DWORD_BIG_ENDIAN, &four, 4);
+  registry::WriteRaw(HKEY_LOCAL_MACHINE, path_, "000_004", REG_EXPAND_SZ, "800x600x16 60Hz", 16);
+  registry::WriteRaw(HKEY_LOCAL_MACHINE, path_, "000_000", REG_DWORD, &eight, 2);       // a cut-off number
+  registry::WriteRaw(HKEY_LOCAL_MACHINE, path_, "000_001", REG_MULTI_SZ, "1\0\0", 3);
+  saver_.PersistSettings(nullptr, false, 0);
+  EXPECT_EQ(saver_.mouseFilter, 3);
+  EXPECT_EQ(saver_.speedLevel, 2);
+  EXPECT_EQ(saver_.bigFlakeLevel, 3u);
+  EXPECT_EQ(saver_.smallFlakeLevel, 3u);
+  EXPECT_EQ(saver_.backgroundColor.x, 0.8f);
+  EXPECT_STREQ(saver_.resolution, "Current Resolution");
+  EXPECT_EQ(saver_.threadPriority, 1u);
+  EXPECT_EQ(saver_.showFrameRate, 0u);
+}
+
+// Saving as a user who cannot write the machine-wide key: the values go to
+// the same key of the user, and the next start reads them from there.
+TEST_F(SnowSettingsTest, UserKeyTakesTheSaveWhenTheMachineKeyCannotBeWritten) {
+  platform::testing::DenyMachineWideSettings(true);
+  saver_.speedLevel = 4;
+  saver_.backgroundColor.Set(1.0f, 0.0f, 0.0f);
+  std::strcpy(saver_.resolution, "1024x768x32 60Hz");
+  EXPECT_TRUE(saver_.PersistSettings(nullptr, true, 0));
+  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), -1);
+  EXPECT_EQ(registry::CountValues(HKEY_CURRENT_USER, path_), 11);
+
+  SnowSaver next;
+  Load(next);
+  EXPECT_EQ(next.speedLevel, 4);
+  EXPECT_EQ(next.backgroundColor.x, 1.0f);
+  EXPECT_EQ(next.backgroundColor.y, 0.0f);
+  EXPECT_STREQ(next.resolution, "1024x768x32 60Hz");
+}
+
+TEST_F(SnowSettingsTest, UserValuesOverrideMachineWideOnesOneByOne) {
+  registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_103", 1);
+  registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_104", 1);
+  registry::WriteText(HKEY_LOCAL_MACHINE, path_, "000_004", "640x480x32 60Hz");
+  registry::WriteDword(HKEY_CURRENT_USER, path_, "000_104", 5);
+  registry::WriteDword(HKEY_CURRENT_USER, path_, "000_105", 0);
+  EXPECT_TRUE(saver_.PersistSettings(nullptr, false, 0));
+  EXPECT_EQ(saver_.speedLevel, 1);          // machine-wide only
+  EXPECT_EQ(saver_.bigFlakeLevel, 5u);      // the user's wins
+  EXPECT_EQ(saver_.smallFlakeLevel, 0u);    // the user's only
+  EXPECT_STREQ(saver_.resolution, "640x480x32 60Hz");
+}
+
+TEST_F(SnowSettingsTest, UserKeyAloneIsEnoughToLoad) {
+  registry::WriteDword(HKEY_CURRENT_USER, path_, "000_103", 3);
+  EXPECT_TRUE(saver_.PersistSettings(nullptr, false, 0));
+  EXPECT_EQ(saver_.speedLevel, 3);
+}
+
+// An earlier fallback save must not shadow a later machine-wide one: what was
+// saved last is what the saver starts with.
+TEST_F(SnowSettingsTest, MachineWideSaveIsNotShadowedByAnEarlierUserSave) {
+  platform::testing::DenyMachineWideSettings(true);
+  saver_.speedLevel = 4;
+  saver_.bigFlakeLevel = 5;
+  ASSERT_TRUE(saver_.PersistSettings(nullptr, true, 0));
+  platform::testing::DenyMachineWideSettings(false);
+
+  saver_.speedLevel = 0;
+  saver_.bigFlakeLevel = 1;
+  ASSERT_TRUE(saver_.PersistSettings(nullptr, true, 0));
+  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 11);
+  EXPECT_FALSE(registry::Read(HKEY_CURRENT_USER, path_, "000_103").found);
+
+  SnowSaver next;
+  Load(next);
+  EXPECT_EQ(next.speedLevel, 0);
+  EXPECT_EQ(next.bigFlakeLevel, 1u);
+}
+
+TEST_F(SnowSettingsTest, UserValuesOfOtherNamesSurviveAMachineWideSave) {
+  registry::WriteDword(HKEY_CURRENT_USER, path_, "000_103", 4);
+  registry::WriteDword(HKEY_CURRENT_USER, path_, "999_000", 7);
+  ASSERT_TRUE(saver_.PersistSettings(nullptr, true, 0));
+  EXPECT_FALSE(registry::Read(HKEY_CURRENT_USER, path_, "000_103").found);
+  EXPECT_EQ(registry::Read(HKEY_CURRENT_USER, path_, "999_000").AsDword(), 7u);
+}
+
+}  // namespace
