@@ -34,13 +34,29 @@ std::int32_t EncodeHundredths(float value) {
   // very float: then a loaded value is saved unchanged.
   std::int64_t best = nearest;
   double bestDistance = -1.0;
-  for (std::int64_t n = nearest - 2; n <= nearest + 2; ++n) {
-    if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max()) continue;
-    if (HundredthsToFloat(static_cast<std::int32_t>(n)) != value) continue;
+  auto consider = [&](std::int64_t n) {
+    if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max()) return;
+    if (HundredthsToFloat(static_cast<std::int32_t>(n)) != value) return;
     const double distance = std::fabs(static_cast<double>(n) - scaled);
     if (bestDistance < 0.0 || distance < bestDistance) {
       best = n;
       bestDistance = distance;
+    }
+  };
+  for (std::int64_t n = nearest - 2; n <= nearest + 2; ++n) consider(n);
+  // Beyond about 167772552 hundredths a stored number is rounded to a float
+  // coarser than one before it is scaled, so the numbers that load as this
+  // float can lie further away: try those on the floats around it. Without
+  // this, such a value drifts on every load and save until it settles.
+  if (bestDistance < 0.0) {
+    float below = static_cast<float>(scaled);
+    float above = below;
+    consider(std::llround(below));
+    for (int step = 0; step < 4; ++step) {
+      below = std::nextafter(below, -std::numeric_limits<float>::infinity());
+      above = std::nextafter(above, std::numeric_limits<float>::infinity());
+      consider(std::llround(below));
+      consider(std::llround(above));
     }
   }
   return static_cast<std::int32_t>(best);

@@ -89,10 +89,13 @@ class SerialArray : public Serializable {
   }
 
   // Adds one element, growing the capacity by `growStep` when full. A grow
-  // step below 1 (possible only from a damaged image) grows by 4 instead.
+  // step below 1, or one that alone would ask for more than
+  // kMaxSerialArrayBytes (both possible only from a damaged image), grows by
+  // 4 instead.
   void Append(const T& element) {
     if (count >= capacity) {
-      const std::int32_t step = growStep > 0 ? growStep : 4;
+      const bool usable = growStep > 0 && static_cast<std::uint64_t>(growStep) * sizeof(T) <= kMaxSerialArrayBytes;
+      const std::int32_t step = usable ? growStep : 4;
       if (capacity > std::numeric_limits<std::int32_t>::max() - step) return;
       Resize(capacity + step, true);
       if (count >= capacity) return;
