@@ -1,0 +1,736 @@
+// The configuration dialog under Wine: dialog 2003 from the embedded
+// resources with ScreenSaverConfigureDialog, driven with messages, its
+// controls read back, its settings in Wine's registry. The colour chooser and
+// the shell's open action go through their seams except where noted.
+#include <windows.h>
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/product.h"
+#include "platform/message_box.h"
+#include "platform/win32/settings_store_testing.h"
+#include "resources/dialog_ids.h"
+#include "shell/config_dialog.h"
+#include "shell/screen_saver_host.h"
+#include "shell/snow_config_dialog.h"
+#include "snow/snow_saver.h"
+#include "tests/shell/dialog_test_support.h"
+#include "tests/shell/registry_support.h"
+
+namespace {
+
+using dialogs::Choose;
+using dialogs::Click;
+using dialogs::Pump;
+using dialogs::SelectedText;
+
+std::vector<std::string> openRequests;
+void RecordOpen(const char* target) { openRequests.push_back(target); }
+
+// A stand-in for the user at the colour chooser: records each request and
+// answers with `answer` (or cancels).
+struct ChooserScript {
+  bool confirm = true;
+  COLORREF answer = RGB(255, 0, 0);
+  std::vector<CHOOSECOLORA> requests;
+  std::vector<std::vector<COLORREF>> customColors;
+};
+ChooserScript chooser;
+
+BOOL ScriptedChooser(CHOOSECOLORA* request) {
+  chooser.requests.push_back(*request);
+  std::vector<COLORREF> custom;
+  if (request->lpCustColors) {
+    custom.assign(request->lpCustColors, request->lpCustColors + 16);
+    // A user who defines custom colours: the next opening must not see them.
+    for (int i = 0; i < 16; ++i) request->lpCustColors[i] = RGB(10 * i, 20, 30);
+  }
+  chooser.customColors.push_back(custom);
+  if (!chooser.confirm) return FALSE;
+  request->rgbResult = chooser.answer;
+  return TRUE;
+}
+
+class ConfigDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = gApplication;
+    saver_ = std::make_unique<SnowSaver>();
+    path_ = registry::UniquePath("DialogTest");
+    saver_->settingsKeyPath = path_.c_str();
+    gApplication = saver_.get();
+    hMainInstance = GetModuleHandleA(nullptr);
+    openRequests.clear();
+    shell::testing::UseOpenRequestSink(RecordOpen);
+    chooser = ChooserScript();
+    shell::testing::UseColorChooser(ScriptedChooser);
+    platform::testing::CaptureMessageBoxes(true);
+    platform::testing::ClearCapturedMessageBoxes();
+  }
+
+  void TearDown() override {
+    if (dialog_) DestroyWindow(dialog_);
+    Pump();
+    gApplication = previous_;
+    shell::testing::UseOpenRequestSink(nullptr);
+    shell::testing::UseColorChooser(nullptr);
+    platform::testing::DenyMachineWideSettings(false);
+    platform::testing::DenyUserSettings(false);
+    platform::testing::CaptureMessageBoxes(false);
+    registry::DeleteKey(HKEY_LOCAL_MACHINE, path_);
+    registry::DeleteKey(HKEY_CURRENT_USER, path_);
+  }
+
+  // The dialog as the host shows it, but modeless, so that the test can
+  // drive it.
+  HWND Open() {
+    dialog_ = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_CONFIGURE), nullptr,
+                                 ScreenSaverConfigureDialog, 0);
+    EXPECT_NE(dialog_, nullptr);
+    ShowWindow(dialog_, SW_SHOWNORMAL);
+    UpdateWindow(dialog_);
+    Pump();
+    return dialog_;
+  }
+
+  // The dialog modally, as the host runs it; `drive` acts from inside.
+  INT_PTR RunModal(std::function<void(HWND)> drive) {
+    dialogs::WhenDialogShows(nullptr, std::move(drive));
+    return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_CONFIGURE), nullptr,
+                           ScreenSaverConfigureDialog, 0);
+  }
+
+  HWND Item(int id) const { return GetDlgItem(dialog_, id); }
+
+  void Store(const char* name, DWORD value) { registry::WriteDword(HKEY_LOCAL_MACHINE, path_, name, value); }
+  void StoreText(const char* name, const char* text) { registry::WriteText(HKEY_LOCAL_MACHINE, path_, name, text); }
+  registry::Value Stored(const char* name) const { return registry::Read(HKEY_LOCAL_MACHINE, path_, name); }
+  int StoredCount() const { return registry::CountValues(HKEY_LOCAL_MACHINE, path_); }
+
+  // The swatch's colour on the screen: its centre and points just inside
+  // each edge of the frame.
+  std::vector<COLORREF> SwatchPixels() {
+    Pump();
+    const RECT r = dialogs::ClientRectOf(dialog_, Item(IDC_BACKGROUND_SWATCH));
+    const int cx = (r.left + r.right) / 2;
+    const int cy = (r.top + r.bottom) / 2;
+    return {dialogs::PixelAt(dialog_, cx, cy), dialogs::PixelAt(dialog_, r.left + 3, cy),
+            dialogs::PixelAt(dialog_, r.right - 4, cy), dialogs::PixelAt(dialog_, cx, r.top + 3),
+            dialogs::PixelAt(dialog_, cx, r.bottom - 4)};
+  }
+
+  BasicScreenSaver* previous_ = nullptr;
+  std::unique_ptr<SnowSaver> saver_;
+  std::string path_;
+  HWND dialog_ = nullptr;
+};
+
+// Expected controls of dialog 2003, in template order.
+struct ControlSpec {
+  const char* className;
+  int id;
+  const char* text;
+  int x, y, width, height;
+  DWORD typeMask;  // the bits that say which kind of control it is
+  DWORD type;
+  DWORD required;   // further style bits it must have
+  DWORD forbidden;  // and must not have
+};
+
+constexpr int kNoId = 0xFFFF;
+constexpr DWORD kComboTypeMask = 0x3;  // CBS_SIMPLE / CBS_DROPDOWN / CBS_DROPDOWNLIST
+constexpr DWORD kList = WS_TABSTOP;
+constexpr DWORD kNotList = CBS_SORT | CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE;
+
+const ControlSpec kConfigureControls[] = {
+    {"Button", IDOK, "OK", 300, 185, 50, 14, BS_TYPEMASK, BS_PUSHBUTTON, WS_TABSTOP, 0},
+    {"Button", IDCANCEL, "Cancel", 240, 185, 50, 14, BS_TYPEMASK, BS_PUSHBUTTON, WS_TABSTOP, 0},
+    {"Button", IDC_ABOUT_BUTTON, "About", 125, 185, 50, 14, BS_TYPEMASK, BS_PUSHBUTTON, WS_TABSTOP, 0},
+    {"ComboBox", IDC_THREAD_PRIORITY, "", 245, 146, 90, 69, kComboTypeMask, CBS_DROPDOWNLIST, kList, kNotList},
+    {"Static", kNoId, "Thread Priority:", 245, 135, 70, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
+    {"ComboBox", IDC_RESOLUTION, "", 245, 51, 90, 70, kComboTypeMask, CBS_DROPDOWNLIST, kList, kNotList},
+    {"Static", kNoId, "Resolution to use:", 245, 40, 70, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
+    {"ComboBox", IDC_SHOW_FRAME_RATE, "", 245, 83, 90, 58, kComboTypeMask, CBS_DROPDOWNLIST, kList, kNotList},
+    {"Static", kNoId, "Show Framerate:", 245, 72, 70, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
+    {"ComboBox", IDC_MOUSE_FILTER, "", 245, 112, 90, 54, kComboTypeMask, CBS_DROPDOWNLIST, kList, kNotList},
+    {"Static", kNoId, "Filter Mouse:", 245, 102, 70, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
+    {"Button", kNoId, "Advanced Settings", 235, 20, 115, 150, BS_TYPEMASK, BS_GROUPBOX, 0, WS_TABSTOP},
+    {"Button", IDC_HELP_BUTTON, "Help", 5, 185, 50, 14, BS_TYPEMASK, BS_PUSHBUTTON, WS_TABSTOP, 0},
+    {"ComboBox", IDC_SPEED, "", 20, 101, 75, 69, kComboTypeMask, CBS_DROPDOWNLIST, kList, kNotList},
+    {"Static", kNoId, "Speed:", 20, 90, 70, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
+    {"ComboBox", IDC_SMALL_FLAKES, "", 125, 50, 75, 69, kComboTypeMask, CBS_DROPDOWNLIST, kList, kNotList},
+    {"Static", kNoId, "Small White Snowflakes:", 125, 40, 80, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
+    {"ComboBox", IDC_BIG_FLAKES, "", 125, 80, 75, 69, kComboTypeMask, CBS_DROPDOWNLIST, kList, kNotList},
+    {"Static", kNoId, "Big Blue Snowflakes:", 125, 70, 70, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
+    {"Button", kNoId, "Snowflake Settings", 5, 20, 215, 150, BS_TYPEMASK, BS_GROUPBOX, 0, WS_TABSTOP},
+    {"Static", IDC_BACKGROUND_SWATCH, "", 20, 50, 75, 28, SS_TYPEMASK, SS_BLACKFRAME, SS_SUNKEN | SS_NOTIFY,
+     WS_TABSTOP},
+    {"Static", kNoId, "Background Color:", 20, 40, 70, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
+    {"Button", IDC_DEFAULTS_BUTTON, "Defaults", 65, 185, 50, 14, BS_TYPEMASK, BS_PUSHBUTTON, WS_TABSTOP, 0},
+};
+
+void ExpectRect(const RECT& actual, const RECT& expected, const std::string& what) {
+  EXPECT_EQ(actual.left, expected.left) << what;
+  EXPECT_EQ(actual.top, expected.top) << what;
+  EXPECT_EQ(actual.right, expected.right) << what;
+  EXPECT_EQ(actual.bottom, expected.bottom) << what;
+}
+
+TEST_F(ConfigDialogTest, DialogFrameCaptionAndFont) {
+  Open();
+  // The resource's caption gives way to the saver's title.
+  EXPECT_EQ(dialogs::TextOf(dialog_), "Frostel Screen Saver v1.0");
+  const DWORD style = dialogs::StyleOf(dialog_);
+  for (DWORD bit : {static_cast<DWORD>(WS_POPUP), static_cast<DWORD>(WS_CAPTION), static_cast<DWORD>(WS_SYSMENU),
+                    static_cast<DWORD>(DS_MODALFRAME)}) {
+    EXPECT_EQ(style & bit, bit) << std::hex << bit;
+  }
+  RECT client;
+  GetClientRect(dialog_, &client);
+  ExpectRect(client, dialogs::DialogUnitsToPixels(dialog_, 0, 0, 357, 218), "client area");
+
+  HFONT font = reinterpret_cast<HFONT>(SendMessageA(dialog_, WM_GETFONT, 0, 0));
+  ASSERT_NE(font, nullptr);
+  LOGFONTA lf = {};
+  ASSERT_NE(GetObjectA(font, sizeof(lf), &lf), 0);
+  EXPECT_STREQ(lf.lfFaceName, "MS Sans Serif");
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(std::abs(lf.lfHeight), MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72));
+  ReleaseDC(nullptr, screen);
+}
+
+TEST_F(ConfigDialogTest, ResourceHoldsEveryControlAsLaidOut) {
+  const dialogs::DialogTemplate t = dialogs::ReadDialogTemplate(GetModuleHandleA(nullptr), IDD_CONFIGURE);
+  ASSERT_TRUE(t.valid);
+  EXPECT_EQ(t.style, static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT));
+  EXPECT_EQ(t.width, 357);
+  EXPECT_EQ(t.height, 218);
+  EXPECT_EQ(t.caption, "Frostel Screen Saver");
+  EXPECT_EQ(t.pointSize, 8);
+  EXPECT_EQ(t.font, "MS Sans Serif");
+  ASSERT_EQ(t.items.size(), sizeof(kConfigureControls) / sizeof(kConfigureControls[0]));
+  for (std::size_t i = 0; i < t.items.size(); ++i) {
+    const ControlSpec& spec = kConfigureControls[i];
+    const dialogs::TemplateItem& item = t.items[i];
+    const std::string what = "item " + std::to_string(i) + " (" + spec.text + ", " + std::to_string(spec.id) + ")";
+    EXPECT_EQ(item.id, spec.id) << what;
+    // Class names do not depend on case (the script's CONTROL lines store
+    // them as written, LTEXT and friends as the predefined atoms).
+    EXPECT_EQ(lstrcmpiA(item.className.c_str(), spec.className), 0) << what << ": " << item.className;
+    EXPECT_EQ(item.text, spec.text) << what;
+    EXPECT_EQ(item.x, spec.x) << what;
+    EXPECT_EQ(item.y, spec.y) << what;
+    EXPECT_EQ(item.width, spec.width) << what;
+    EXPECT_EQ(item.height, spec.height) << what;
+    EXPECT_EQ(item.style & spec.typeMask, spec.type) << what;
+    EXPECT_EQ(item.style & spec.required, spec.required) << what;
+    EXPECT_EQ(item.style & spec.forbidden, 0u) << what;
+    // The drop-down lists scroll vertically when opened.
+    if (std::string(spec.className) == "ComboBox") {
+      EXPECT_NE(item.style & WS_VSCROLL, 0u) << what;
+    }
+  }
+}
+
+TEST_F(ConfigDialogTest, EveryControlShowsWithItsIdKindTextPlaceAndStyle) {
+  Open();
+  const std::vector<HWND> children = dialogs::Children(dialog_);
+  ASSERT_EQ(children.size(), sizeof(kConfigureControls) / sizeof(kConfigureControls[0]));
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const ControlSpec& spec = kConfigureControls[i];
+    HWND control = children[i];
+    const std::string what = std::string("control ") + std::to_string(i) + " (" + spec.text + ", " +
+                             std::to_string(spec.id) + ")";
+    EXPECT_EQ(GetDlgCtrlID(control), spec.id) << what;
+    EXPECT_STREQ(dialogs::ClassOf(control).c_str(), spec.className) << what;
+    const DWORD style = dialogs::StyleOf(control);
+    EXPECT_EQ(style & spec.typeMask, spec.type) << what;
+    EXPECT_EQ(style & spec.required, spec.required) << what;
+    EXPECT_EQ(style & spec.forbidden, 0u) << what;
+    EXPECT_EQ(style & (WS_CHILD | WS_VISIBLE), static_cast<DWORD>(WS_CHILD | WS_VISIBLE)) << what;
+    const RECT expected = dialogs::DialogUnitsToPixels(dialog_, spec.x, spec.y, spec.width, spec.height);
+    const RECT actual = dialogs::ClientRectOf(dialog_, control);
+    if (std::string(spec.className) == "ComboBox") {
+      // A closed drop-down list is one line high: the template's height is
+      // that of the opened list.
+      EXPECT_EQ(actual.left, expected.left) << what;
+      EXPECT_EQ(actual.top, expected.top) << what;
+      EXPECT_EQ(actual.right, expected.right) << what;
+      EXPECT_LT(actual.bottom, expected.bottom) << what;
+    } else {
+      EXPECT_EQ(dialogs::TextOf(control), spec.text) << what;
+      ExpectRect(actual, expected, what);
+    }
+  }
+}
+
+TEST_F(ConfigDialogTest, ListsHoldTheirEntriesInOrder) {
+  Open();
+  using Entries = std::vector<std::string>;
+  EXPECT_EQ(dialogs::Entries(Item(IDC_THREAD_PRIORITY)), (Entries{"Below Normal", "Normal", "Above Normal"}));
+  EXPECT_EQ(dialogs::Entries(Item(IDC_SHOW_FRAME_RATE)), (Entries{"Hide", "Show"}));
+  EXPECT_EQ(dialogs::Entries(Item(IDC_MOUSE_FILTER)), (Entries{"Disabled", "Low", "Medium", "High"}));
+  EXPECT_EQ(dialogs::Entries(Item(IDC_SPEED)), (Entries{"Very Slow", "Slow", "Normal", "Fast", "Insane"}));
+  const Entries counts = {"None", "Very few", "A few", "Normal", "A lot", "A bunch"};
+  EXPECT_EQ(dialogs::Entries(Item(IDC_SMALL_FLAKES)), counts);
+  EXPECT_EQ(dialogs::Entries(Item(IDC_BIG_FLAKES)), counts);
+
+  // The mode list: "Current Resolution", then every mode of the display of
+  // more than 8 bits per pixel, in the order the display lists them.
+  Entries modes = {"Current Resolution"};
+  DEVMODEA mode = {};
+  mode.dmSize = sizeof(mode);
+  for (DWORD i = 0; EnumDisplaySettingsA(nullptr, i, &mode); ++i) {
+    if (mode.dmBitsPerPel <= 8) continue;
+    char text[64];
+    std::snprintf(text, sizeof(text), "%dx%dx%d %dHz", static_cast<int>(mode.dmPelsWidth),
+                  static_cast<int>(mode.dmPelsHeight), static_cast<int>(mode.dmBitsPerPel),
+                  static_cast<int>(mode.dmDisplayFrequency));
+    modes.push_back(text);
+  }
+  EXPECT_GT(modes.size(), 1u) << "the display lists no modes";
+  EXPECT_EQ(dialogs::Entries(Item(IDC_RESOLUTION)), modes);
+}
+
+TEST_F(ConfigDialogTest, WithNothingStoredTheDefaultsShow) {
+  Open();
+  EXPECT_EQ(SelectedText(Item(IDC_THREAD_PRIORITY)), "Normal");
+  EXPECT_EQ(SelectedText(Item(IDC_RESOLUTION)), "Current Resolution");
+  EXPECT_EQ(SelectedText(Item(IDC_SHOW_FRAME_RATE)), "Hide");
+  EXPECT_EQ(SelectedText(Item(IDC_MOUSE_FILTER)), "Low");
+  EXPECT_EQ(SelectedText(Item(IDC_SPEED)), "Normal");
+  EXPECT_EQ(SelectedText(Item(IDC_SMALL_FLAKES)), "Normal");
+  EXPECT_EQ(SelectedText(Item(IDC_BIG_FLAKES)), "Normal");
+  for (COLORREF pixel : SwatchPixels()) EXPECT_EQ(pixel, RGB(204, 229, 255));
+  // Opening saves nothing.
+  EXPECT_EQ(StoredCount(), -1);
+}
+
+TEST_F(ConfigDialogTest, SwatchFillStaysInsideItsControl) {
+  Open();
+  const RECT r = dialogs::ClientRectOf(dialog_, Item(IDC_BACKGROUND_SWATCH));
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const int cy = (r.top + r.bottom) / 2;
+  const int cx = (r.left + r.right) / 2;
+  EXPECT_EQ(dialogs::PixelAt(dialog_, r.left - 2, cy), face);
+  EXPECT_EQ(dialogs::PixelAt(dialog_, r.right + 1, cy), face);
+  EXPECT_EQ(dialogs::PixelAt(dialog_, cx, r.top - 2), face);
+  EXPECT_EQ(dialogs::PixelAt(dialog_, cx, r.bottom + 1), face);
+  // The frame is drawn over the fill's edge.
+  EXPECT_NE(dialogs::PixelAt(dialog_, r.left, cy), RGB(204, 229, 255));
+}
+
+TEST_F(ConfigDialogTest, OpeningShowsTheStoredSettings) {
+  // The second mode of the display, stored with its letters in the other
+  // case: the list still finds it.
+  DEVMODEA mode = {};
+  mode.dmSize = sizeof(mode);
+  std::vector<std::string> modes = dialogs::Entries(Item(0));  // none yet
+  Open();
+  modes = dialogs::Entries(Item(IDC_RESOLUTION));
+  ASSERT_GE(modes.size(), 2u);
+  DestroyWindow(dialog_);
+  dialog_ = nullptr;
+  std::string stored = modes[1];
+  for (char& c : stored) c = (c == 'x') ? 'X' : (c == 'H') ? 'h' : (c == 'z') ? 'Z' : c;
+  ASSERT_NE(stored, modes[1]);
+
+  Store("000_000", 2);
+  Store("000_001", 1);
+  Store("000_002", 3);
+  StoreText("000_004", stored.c_str());
+  Store("000_100", 50);
+  Store("000_101", 0);
+  Store("000_102", 100);
+  Store("000_103", 4);
+  Store("000_104", 0);
+  Store("000_105", 5);
+  Open();
+  EXPECT_EQ(SelectedText(Item(IDC_THREAD_PRIORITY)), "Above Normal");
+  EXPECT_EQ(SelectedText(Item(IDC_RESOLUTION)), modes[1]);
+  EXPECT_EQ(SelectedText(Item(IDC_SHOW_FRAME_RATE)), "Show");
+  EXPECT_EQ(SelectedText(Item(IDC_MOUSE_FILTER)), "High");
+  EXPECT_EQ(SelectedText(Item(IDC_SPEED)), "Insane");
+  EXPECT_EQ(SelectedText(Item(IDC_SMALL_FLAKES)), "A bunch");
+  EXPECT_EQ(SelectedText(Item(IDC_BIG_FLAKES)), "None");
+  // 0.5 x 255 = 127.5, truncated.
+  for (COLORREF pixel : SwatchPixels()) EXPECT_EQ(pixel, RGB(127, 0, 255));
+  // Until the user picks a mode the stored text stays as it was.
+  EXPECT_STREQ(saver_->resolution, stored.c_str());
+}
+
+TEST_F(ConfigDialogTest, OkStoresExactlyTheChosenEntriesAndEndsWithOne) {
+  std::string chosenMode;
+  const INT_PTR result = RunModal([&](HWND dialog) {
+    dialog_ = dialog;
+    Choose(dialog, IDC_THREAD_PRIORITY, 2);
+    Choose(dialog, IDC_SHOW_FRAME_RATE, 1);
+    Choose(dialog, IDC_MOUSE_FILTER, 3);
+    const std::vector<std::string> modes = dialogs::Entries(Item(IDC_RESOLUTION));
+    ASSERT_GE(modes.size(), 2u);
+    chosenMode = modes.back();
+    Choose(dialog, IDC_RESOLUTION, static_cast<int>(modes.size()) - 1);
+    Choose(dialog, IDC_SPEED, 4);
+    Choose(dialog, IDC_SMALL_FLAKES, 0);
+    Choose(dialog, IDC_BIG_FLAKES, 5);
+    chooser.answer = RGB(255, 0, 0);
+    dialogs::Notify(dialog, IDC_BACKGROUND_SWATCH, STN_CLICKED);
+    Click(dialog, IDOK);
+  });
+  dialog_ = nullptr;  // gone with the modal loop
+  EXPECT_EQ(result, IDOK);
+  EXPECT_TRUE(platform::testing::CapturedMessageBoxes().empty());
+
+  EXPECT_EQ(StoredCount(), 11);
+  EXPECT_EQ(Stored("000_000").AsDword(), 2u);
+  EXPECT_EQ(Stored("000_001").AsDword(), 1u);
+  EXPECT_EQ(Stored("000_002").AsDword(), 3u);
+  EXPECT_EQ(Stored("000_003").AsDword(), 100u);
+  const registry::Value resolution = Stored("000_004");
+  EXPECT_EQ(resolution.type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(resolution.data, chosenMode + std::string(1, '\0'));
+  EXPECT_EQ(Stored("000_100").AsDword(), 100u);
+  EXPECT_EQ(Stored("000_101").AsDword(), 0u);
+  EXPECT_EQ(Stored("000_102").AsDword(), 0u);
+  EXPECT_EQ(Stored("000_103").AsDword(), 4u);
+  EXPECT_EQ(Stored("000_104").AsDword(), 5u);
+  EXPECT_EQ(Stored("000_105").AsDword(), 0u);
+
+  // The next saver run reads exactly these.
+  SnowSaver next;
+  next.settingsKeyPath = path_.c_str();
+  next.PersistSettings(nullptr, false, 0);
+  EXPECT_EQ(next.threadPriority, 2u);
+  EXPECT_EQ(next.showFrameRate, 1u);
+  EXPECT_EQ(next.mouseFilter, 3);
+  EXPECT_STREQ(next.resolution, chosenMode.c_str());
+  EXPECT_EQ(next.speedLevel, 4);
+  EXPECT_EQ(next.smallFlakeLevel, 0u);
+  EXPECT_EQ(next.bigFlakeLevel, 5u);
+  EXPECT_EQ(next.backgroundColor.x, 1.0f);
+  EXPECT_EQ(next.backgroundColor.y, 0.0f);
+  EXPECT_EQ(next.backgroundColor.z, 0.0f);
+}
+
+TEST_F(ConfigDialogTest, CancelAndTheCloseBoxEndWithTwoAndSaveNothing) {
+  Store("000_103", 1);
+  const INT_PTR cancelled = RunModal([&](HWND dialog) {
+    Choose(dialog, IDC_SPEED, 4);
+    Choose(dialog, IDC_THREAD_PRIORITY, 0);
+    dialogs::Notify(dialog, IDC_BACKGROUND_SWATCH, STN_CLICKED);
+    Click(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(cancelled, IDCANCEL);
+  const INT_PTR closed = RunModal([&](HWND dialog) {
+    Choose(dialog, IDC_BIG_FLAKES, 0);
+    SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+  });
+  EXPECT_EQ(closed, IDCANCEL);
+  // Only the value planted before is there, unchanged.
+  EXPECT_EQ(StoredCount(), 1);
+  EXPECT_EQ(Stored("000_103").AsDword(), 1u);
+}
+
+TEST_F(ConfigDialogTest, ModelessOkHidesTheDialogAfterSaving) {
+  Open();
+  Choose(dialog_, IDC_SPEED, 0);
+  Click(dialog_, IDOK);
+  EXPECT_FALSE(IsWindowVisible(dialog_));
+  EXPECT_EQ(Stored("000_103").AsDword(), 0u);
+}
+
+TEST_F(ConfigDialogTest, DefaultsResetsOnlyTheSnowflakeGroup) {
+  Open();
+  Choose(dialog_, IDC_THREAD_PRIORITY, 2);
+  Choose(dialog_, IDC_RESOLUTION, 1);
+  const std::string mode = SelectedText(Item(IDC_RESOLUTION));
+  Choose(dialog_, IDC_SHOW_FRAME_RATE, 1);
+  Choose(dialog_, IDC_MOUSE_FILTER, 0);
+  Choose(dialog_, IDC_SPEED, 0);
+  Choose(dialog_, IDC_SMALL_FLAKES, 5);
+  Choose(dialog_, IDC_BIG_FLAKES, 1);
+  chooser.answer = RGB(0, 255, 0);
+  dialogs::Notify(dialog_, IDC_BACKGROUND_SWATCH, STN_CLICKED);
+  for (COLORREF pixel : SwatchPixels()) ASSERT_EQ(pixel, RGB(0, 255, 0));
+
+  Click(dialog_, IDC_DEFAULTS_BUTTON);
+  EXPECT_EQ(SelectedText(Item(IDC_SPEED)), "Normal");
+  EXPECT_EQ(SelectedText(Item(IDC_SMALL_FLAKES)), "Normal");
+  EXPECT_EQ(SelectedText(Item(IDC_BIG_FLAKES)), "Normal");
+  EXPECT_EQ(saver_->speedLevel, 2);
+  EXPECT_EQ(saver_->smallFlakeLevel, 3u);
+  EXPECT_EQ(saver_->bigFlakeLevel, 3u);
+  EXPECT_EQ(saver_->backgroundColor.x, 0.8f);
+  EXPECT_EQ(saver_->backgroundColor.y, 0.9f);
+  EXPECT_EQ(saver_->backgroundColor.z, 1.0f);
+  for (COLORREF pixel : SwatchPixels()) EXPECT_EQ(pixel, RGB(204, 229, 255));
+
+  EXPECT_EQ(SelectedText(Item(IDC_THREAD_PRIORITY)), "Above Normal");
+  EXPECT_EQ(SelectedText(Item(IDC_RESOLUTION)), mode);
+  EXPECT_EQ(SelectedText(Item(IDC_SHOW_FRAME_RATE)), "Show");
+  EXPECT_EQ(SelectedText(Item(IDC_MOUSE_FILTER)), "Disabled");
+  EXPECT_EQ(saver_->threadPriority, 2u);
+  EXPECT_STREQ(saver_->resolution, mode.c_str());
+  EXPECT_EQ(saver_->showFrameRate, 1u);
+  EXPECT_EQ(saver_->mouseFilter, 0);
+  // Nothing is saved by it either.
+  EXPECT_EQ(StoredCount(), -1);
+}
+
+TEST_F(ConfigDialogTest, StoredValuesTheListsDoNotHoldLeaveThemUnselected) {
+  Store("000_000", 3);           // highest priority: only the registry gives it
+  Store("000_002", 0xFFFFFFFFu); // -1
+  Store("000_103", 7);
+  Store("000_105", 6);
+  StoreText("000_004", "Nonsense");
+  Open();
+  EXPECT_EQ(SelectedText(Item(IDC_THREAD_PRIORITY)), "<none>");
+  EXPECT_EQ(SelectedText(Item(IDC_MOUSE_FILTER)), "<none>");
+  EXPECT_EQ(SelectedText(Item(IDC_SPEED)), "<none>");
+  EXPECT_EQ(SelectedText(Item(IDC_SMALL_FLAKES)), "<none>");
+  EXPECT_EQ(SelectedText(Item(IDC_RESOLUTION)), "<none>");
+  EXPECT_EQ(SelectedText(Item(IDC_BIG_FLAKES)), "Normal");
+  // The values themselves stay until a list speaks up.
+  EXPECT_EQ(saver_->threadPriority, 3u);
+  EXPECT_EQ(saver_->speedLevel, 7);
+  EXPECT_STREQ(saver_->resolution, "Nonsense");
+
+  // Any notification takes the list's answer for no selection, -1; the
+  // resolution list only listens to selection changes.
+  dialogs::Notify(dialog_, IDC_THREAD_PRIORITY, CBN_SETFOCUS);
+  dialogs::Notify(dialog_, IDC_SPEED, CBN_DROPDOWN);
+  dialogs::Notify(dialog_, IDC_RESOLUTION, CBN_SETFOCUS);
+  dialogs::Notify(dialog_, IDC_RESOLUTION, CBN_SELCHANGE);
+  EXPECT_EQ(saver_->threadPriority, 0xFFFFFFFFu);
+  EXPECT_EQ(saver_->speedLevel, -1);
+  EXPECT_EQ(saver_->smallFlakeLevel, 6u);
+  EXPECT_STREQ(saver_->resolution, "Nonsense");
+
+  Click(dialog_, IDOK);
+  EXPECT_EQ(Stored("000_000").AsDword(), 0xFFFFFFFFu);
+  EXPECT_EQ(Stored("000_105").AsDword(), 6u);
+  EXPECT_EQ(Stored("000_004").data, std::string("Nonsense") + '\0');
+}
+
+TEST_F(ConfigDialogTest, ColourChooserStartsFromTheSwatchWithFreshBlackCustomColours) {
+  Open();
+  chooser.answer = RGB(255, 0, 0);
+  dialogs::Notify(dialog_, IDC_BACKGROUND_SWATCH, STN_CLICKED);
+  EXPECT_EQ(saver_->backgroundColor.x, 1.0f);
+  EXPECT_EQ(saver_->backgroundColor.y, 0.0f);
+  EXPECT_EQ(saver_->backgroundColor.z, 0.0f);
+  for (COLORREF pixel : SwatchPixels()) EXPECT_EQ(pixel, RGB(255, 0, 0));
+
+  // A second click starts from the colour chosen before, and cancelling
+  // changes nothing.
+  chooser.confirm = false;
+  dialogs::Notify(dialog_, IDC_BACKGROUND_SWATCH, STN_CLICKED);
+  EXPECT_EQ(saver_->backgroundColor.x, 1.0f);
+  EXPECT_EQ(saver_->backgroundColor.y, 0.0f);
+  for (COLORREF pixel : SwatchPixels()) EXPECT_EQ(pixel, RGB(255, 0, 0));
+
+  ASSERT_EQ(chooser.requests.size(), 2u);
+  EXPECT_EQ(chooser.requests[0].rgbResult, RGB(204, 229, 255));
+  EXPECT_EQ(chooser.requests[1].rgbResult, RGB(255, 0, 0));
+  for (std::size_t i = 0; i < 2; ++i) {
+    const CHOOSECOLORA& r = chooser.requests[i];
+    EXPECT_EQ(r.lStructSize, sizeof(CHOOSECOLORA));
+    EXPECT_EQ(r.hwndOwner, dialog_);
+    EXPECT_EQ(r.Flags, static_cast<DWORD>(CC_RGBINIT | CC_FULLOPEN | CC_ANYCOLOR));
+    EXPECT_EQ(r.hInstance, nullptr);
+    EXPECT_EQ(r.lCustData, 0);
+    EXPECT_EQ(r.lpfnHook, nullptr);
+    EXPECT_EQ(r.lpTemplateName, nullptr);
+    EXPECT_EQ(chooser.customColors[i], std::vector<COLORREF>(16, RGB(0, 0, 0))) << "opening " << i;
+  }
+}
+
+TEST_F(ConfigDialogTest, ClickOnTheSwatchOpensTheChooser) {
+  Open();
+  HWND swatch = Item(IDC_BACKGROUND_SWATCH);
+  SendMessageA(swatch, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessageA(swatch, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(chooser.requests.size(), 1u);
+}
+
+// The real chooser of the system, driven by a timer inside its own modal
+// loop: it accepts the request as built and hands back what the user set.
+TEST_F(ConfigDialogTest, RealColourChooserConfirmedAndCancelled) {
+  shell::testing::UseColorChooser(nullptr);
+  Open();
+  bool sawInitialColour = false;
+  dialogs::WhenDialogShows(dialog_, [&](HWND colorDialog) {
+    char red[16] = {}, green[16] = {}, blue[16] = {};
+    GetDlgItemTextA(colorDialog, 706, red, sizeof(red));
+    GetDlgItemTextA(colorDialog, 707, green, sizeof(green));
+    GetDlgItemTextA(colorDialog, 708, blue, sizeof(blue));
+    sawInitialColour = std::string(red) == "204" && std::string(green) == "229" && std::string(blue) == "255";
+    SetDlgItemTextA(colorDialog, 706, "255");
+    SetDlgItemTextA(colorDialog, 707, "0");
+    SetDlgItemTextA(colorDialog, 708, "0");
+    SendMessageA(colorDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  dialogs::Notify(dialog_, IDC_BACKGROUND_SWATCH, STN_CLICKED);
+  EXPECT_TRUE(sawInitialColour);
+  EXPECT_EQ(saver_->backgroundColor.x, 1.0f);
+  EXPECT_EQ(saver_->backgroundColor.y, 0.0f);
+  EXPECT_EQ(saver_->backgroundColor.z, 0.0f);
+
+  dialogs::WhenDialogShows(dialog_, [&](HWND colorDialog) {
+    SetDlgItemTextA(colorDialog, 707, "255");
+    SendMessageA(colorDialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  dialogs::Notify(dialog_, IDC_BACKGROUND_SWATCH, STN_CLICKED);
+  EXPECT_EQ(saver_->backgroundColor.x, 1.0f);
+  EXPECT_EQ(saver_->backgroundColor.y, 0.0f);
+  EXPECT_EQ(saver_->backgroundColor.z, 0.0f);
+}
+
+TEST_F(ConfigDialogTest, HelpOpensTheWebPage) {
+  Open();
+  Click(dialog_, IDC_HELP_BUTTON);
+  ASSERT_EQ(openRequests.size(), 1u);
+  EXPECT_EQ(openRequests[0], kProductWebPage);
+  EXPECT_TRUE(IsWindowVisible(dialog_));
+}
+
+TEST_F(ConfigDialogTest, AboutShowsDialog103OwnedByTheDialogAndComesBack) {
+  Open();
+  HWND aboutOwner = nullptr;
+  std::string aboutCaption;
+  for (int closeWith : {IDOK, IDCANCEL}) {
+    dialogs::WhenDialogShows(dialog_, [&](HWND about) {
+      aboutOwner = GetWindow(about, GW_OWNER);
+      aboutCaption = dialogs::TextOf(about);
+      if (closeWith == IDOK) {
+        Click(about, IDOK);
+      } else {
+        SendMessageA(about, WM_SYSCOMMAND, SC_CLOSE, 0);
+      }
+    });
+    Click(dialog_, IDC_ABOUT_BUTTON);
+    EXPECT_EQ(aboutOwner, dialog_);
+    EXPECT_EQ(aboutCaption, "About");
+    EXPECT_TRUE(IsWindowVisible(dialog_));
+    EXPECT_EQ(dialogs::FindOwnedDialog(dialog_), nullptr);
+  }
+}
+
+TEST_F(ConfigDialogTest, TooltipsCarryTheirTexts) {
+  Open();
+  struct Tip {
+    int control;
+    const char* text;
+  };
+  const Tip tips[] = {
+      {IDC_THREAD_PRIORITY, "Effects how much CPU processing the screen saver uses."},
+      {IDC_SHOW_FRAME_RATE, "Shows how fast the screen saver is running in frames rendered per second (FPS)."},
+      {IDC_MOUSE_FILTER,
+       "Effects how the mouse will close the screen saver.\r\nHigh filtering means you will have to move the "
+       "mouse more to close the screen saver."},
+      {IDC_RESOLUTION,
+       "Use a lower resolution setting to increase performance.\r\nUse a higher setting to increase visual "
+       "quality."},
+      {IDC_BACKGROUND_SWATCH, "Click here to change the color of background."},
+      {IDC_SMALL_FLAKES, "How many small white flakes are falling."},
+      {IDC_BIG_FLAKES, "How many big blue flakes are falling."},
+      {IDC_SPEED, "Changes the speed and style of how the snow is falling."},
+  };
+  for (const Tip& tip : tips) {
+    const std::vector<dialogs::ToolTip> found = dialogs::ToolTipsOf(Item(tip.control));
+    ASSERT_EQ(found.size(), 1u) << tip.control;
+    EXPECT_EQ(found[0].text, tip.text) << tip.control;
+    EXPECT_EQ(found[0].flags & TTF_SUBCLASS, static_cast<UINT>(TTF_SUBCLASS)) << tip.control;
+    EXPECT_EQ(found[0].flags & TTF_IDISHWND, 0u) << tip.control;
+    EXPECT_EQ(SendMessageA(found[0].window, TTM_GETMAXTIPWIDTH, 0, 0), 300) << tip.control;
+    const DWORD style = dialogs::StyleOf(found[0].window);
+    EXPECT_EQ(style & (WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP),
+              static_cast<DWORD>(WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP))
+        << tip.control;
+    EXPECT_NE(dialogs::ExStyleOf(found[0].window) & WS_EX_TOPMOST, 0u) << tip.control;
+  }
+  // The other controls have none.
+  EXPECT_TRUE(dialogs::ToolTipsOf(Item(IDOK)).empty());
+  EXPECT_TRUE(dialogs::ToolTipsOf(Item(IDC_DEFAULTS_BUTTON)).empty());
+}
+
+TEST_F(ConfigDialogTest, OkThatCannotSaveAnywhereSaysSoAndStaysOpen) {
+  Open();
+  Choose(dialog_, IDC_SPEED, 4);
+  platform::testing::DenyMachineWideSettings(true);
+  platform::testing::DenyUserSettings(true);
+  Click(dialog_, IDOK);
+  const std::vector<platform::testing::ShownMessage> shown = platform::testing::CapturedMessageBoxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].owner, dialog_);
+  EXPECT_EQ(shown[0].text, kSettingsNotSavedText);
+  EXPECT_EQ(shown[0].caption, "Frostel Screen Saver v1.0");
+  EXPECT_EQ(shown[0].style, platform::kMessageBoxOk | platform::kMessageBoxIconWarning);
+  EXPECT_TRUE(IsWindowVisible(dialog_));
+  EXPECT_EQ(StoredCount(), -1);
+  EXPECT_EQ(registry::CountValues(HKEY_CURRENT_USER, path_), -1);
+
+  // Once the user's own key can be written, OK keeps the settings there and
+  // closes.
+  platform::testing::DenyUserSettings(false);
+  platform::testing::ClearCapturedMessageBoxes();
+  Click(dialog_, IDOK);
+  EXPECT_TRUE(platform::testing::CapturedMessageBoxes().empty());
+  EXPECT_FALSE(IsWindowVisible(dialog_));
+  EXPECT_EQ(registry::Read(HKEY_CURRENT_USER, path_, "000_103").AsDword(), 4u);
+}
+
+TEST_F(ConfigDialogTest, NoApplicationObjectMeansNothingHappens) {
+  Open();
+  gApplication = nullptr;
+  SetWindowTextA(dialog_, "unchanged");
+  EXPECT_EQ(ScreenSaverConfigureDialog(dialog_, WM_INITDIALOG, 0, 0), 0);
+  EXPECT_EQ(ScreenSaverConfigureDialog(dialog_, WM_COMMAND, IDOK, 0), 0);
+  EXPECT_EQ(dialogs::TextOf(dialog_), "unchanged");
+  EXPECT_TRUE(IsWindowVisible(dialog_));
+  EXPECT_EQ(StoredCount(), -1);
+  gApplication = saver_.get();
+}
+
+TEST(SnowDialogHalf, IsPluggedInByLinking) { EXPECT_EQ(CurrentSnowConfigDialog(), &Win32SnowConfigDialog()); }
+
+TEST(SwatchColour, FromTheBackgroundColour) {
+  struct Case {
+    Vec3 color;
+    COLORREF expected;
+  };
+  const Case cases[] = {
+      {Vec3(0.8f, 0.9f, 1.0f), RGB(204, 229, 255)},
+      {Vec3(0.0f, 0.5f, 0.999f), RGB(0, 127, 254)},
+      // Only an edited registry value gets outside 0..1: kept within the
+      // byte, as the saver's clear colour is.
+      {Vec3(1.5f, -0.1f, 21474836.0f), RGB(255, 0, 255)},
+      {Vec3(std::nanf(""), -21474836.0f, INFINITY), RGB(0, 0, 255)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SwatchColor(c.color), c.expected) << c.color.x << " " << c.color.y << " " << c.color.z;
+  }
+}
+
+TEST(SwatchColour, ChosenBytesScaleByOne255th) {
+  const Vec3 red = BackgroundFromColorRef(RGB(255, 0, 0));
+  EXPECT_EQ(red.x, 1.0f);
+  EXPECT_EQ(red.y, 0.0f);
+  EXPECT_EQ(red.z, 0.0f);
+  const Vec3 mixed = BackgroundFromColorRef(RGB(1, 128, 204));
+  EXPECT_EQ(mixed.x, 0.003921569f);
+  EXPECT_EQ(mixed.y, 128.0f * 0.003921569f);
+  EXPECT_EQ(mixed.z, 204.0f * 0.003921569f);
+  // Every byte survives the trip through the swatch colour.
+  for (int b = 0; b < 256; ++b) {
+    const COLORREF c = RGB(b, 255 - b, b / 2);
+    EXPECT_EQ(SwatchColor(BackgroundFromColorRef(c)), c) << b;
+  }
+}
+
+}  // namespace
