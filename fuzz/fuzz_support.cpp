@@ -21,10 +21,14 @@ void RemoveScratch() {
 
 const std::string& ScratchDir() {
   if (gScratch.empty()) {
+    // Memory-backed /dev/shm when there is one: the file targets write every
+    // input to a file. mkdtemp fills the Xs with letters and digits only, so
+    // no "-a" can appear in the directory name (LoadBitmap treats "-a"
+    // specially).
     const char* tmp = std::getenv("TMPDIR");
-    // mkdtemp fills the Xs with letters and digits only, so no "-a" can
-    // appear in the directory name (LoadBitmap treats "-a" specially).
-    std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/frostel_fuzz_XXXXXX";
+    std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    if (!tmp && access("/dev/shm", W_OK) == 0) base = "/dev/shm";
+    std::string pattern = base + "/frostel_fuzz_XXXXXX";
     if (!mkdtemp(pattern.data())) {
       std::perror("mkdtemp");
       std::abort();

@@ -16,8 +16,8 @@ namespace fuzz {
   std::abort();
 }
 
-// A directory of this process's own (made on first use under $TMPDIR or
-// /tmp, removed at exit), so parallel fuzzing jobs never share files.
+// A directory of this process's own (made on first use under $TMPDIR, else
+// /dev/shm or /tmp; removed at exit), so parallel fuzzing jobs never share files.
 const std::string& ScratchDir();
 
 // Replaces the file at `path` with the bytes; false when it cannot.

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ clang
+  cmake ninja-build g++ clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
   zlib1g-dev libgtest-dev libbenchmark-dev
   libosmesa6-dev libglu1-mesa-dev libgl-dev libpng-dev libx11-dev libfreetype-dev

@@ -48,6 +48,9 @@ run_step "sanitizers" env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 wait "$wine_setup"
 export WINEPREFIX="$build_root/wine/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 run_step "windows (wine)" build_and_test windows
+# Every reader of outside input under libFuzzer: replays the corpora and past
+# findings, then fuzzes each target briefly (docs/ROBUSTNESS.md).
+run_step "fuzz (short)" env FROSTEL_BUILD_ROOT="$build_root" bash scripts/fuzz.sh
 
 echo
 printf '%s\n' "${summary[@]}"
