@@ -4,9 +4,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace render {
 namespace {
@@ -16,6 +21,22 @@ std::atomic<unsigned long> gX11Errors{0};
 int CountX11Error(Display*, XErrorEvent*) {
   gX11Errors.fetch_add(1);
   return 0;
+}
+
+// Mesa unloads its GLX driver when the last display that used it is closed,
+// and the driver keeps one-time allocations in statics of its own: once the
+// module is gone LeakSanitizer reports them as leaks of an unknown module,
+// and every new context would load and initialise the driver again. So
+// whatever is loaded when a display of ours closes stays loaded.
+int CollectModule(dl_phdr_info* info, std::size_t, void* names) {
+  if (info->dlpi_name && info->dlpi_name[0]) static_cast<std::vector<std::string>*>(names)->push_back(info->dlpi_name);
+  return 0;
+}
+
+void KeepLoadedModules() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(CollectModule, &names);  // no dlopen while it holds the loader's lock
+  for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 // What one context holds. `drawable` is the given window or, when its visual
@@ -79,6 +100,7 @@ void Destroy(GlxState* state) {
     if (state->child) XDestroyWindow(display, state->child);
     if (state->colormap) XFreeColormap(display, state->colormap);
     if (state->visual) XFree(state->visual);
+    KeepLoadedModules();
     // Also ends the event selection this connection made on the window.
     XCloseDisplay(display);
   }

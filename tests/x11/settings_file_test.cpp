@@ -105,6 +105,24 @@ TEST_F(SettingsFile, EveryValueRoundTripsWithItsEncoding) {
   EXPECT_EQ(xtest::ReadFile(file_), text);
 }
 
+TEST_F(SettingsFile, ASaveOfTheDefaultsHoldsTheElevenValuesInOrder) {
+  SnowSaver saver;
+  ASSERT_TRUE(saver.PersistSettings(nullptr, true, 0));
+  std::string values;
+  const std::string text = xtest::ReadFile(file_);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << "every line ends with a newline";
+    const std::string line = text.substr(start, end - start);
+    if (!line.empty() && line[0] != '#') values += line + "\n";
+    start = end + 1;
+  }
+  EXPECT_EQ(values,
+            "000_000=1\n000_001=0\n000_002=1\n000_003=100\n000_004=\"Current Resolution\"\n"
+            "000_100=80\n000_101=90\n000_102=100\n000_103=2\n000_104=3\n000_105=3\n");
+}
+
 TEST_F(SettingsFile, TextsWithQuotesBackslashesAndControlCharactersStayOnOneLine) {
   SnowSaver saved;
   const std::string odd = "a\"b\\c\nd\re\tf\x01g=h #i";

@@ -11,7 +11,9 @@
 namespace xtest {
 
 // A private Xvfb (-displayfd picks a free display), so that the windows of
-// one test run never cover another's captures; DISPLAY is set to it. When
+// one test run never cover another's captures; DISPLAY is set to it. It runs
+// with -noreset: a server that resets when its last client leaves refuses
+// connections for a moment, between one test and the next. When
 // Xvfb cannot be started the DISPLAY already set is used, if any.
 class PrivateDisplay {
  public:
