@@ -1,0 +1,127 @@
+// The Windows side of the end-to-end test (saver_e2e.sh), one command per
+// start, since every Wine start costs time:
+//
+//   e2e_helper prepare <red> <green> <blue>
+//       a fresh settings key holding only the background colour, in
+//       hundredths; the other values are left to the saver's defaults
+//   e2e_helper settings
+//       prints every value of the settings key as "name type value" lines
+//   e2e_helper parent <stop file> <seconds>
+//       opens a window for a preview, prints its handle and the screen
+//       rectangle of its client area ("hwnd x y width height"), then keeps it
+//       open until the stop file exists or the seconds have passed; when a
+//       child window appears in it, prints "child class style x y w h"
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char kKey[] = "Software\\Quarlen\\Frostel\\";
+
+int Prepare(int argc, char** argv) {
+  if (argc != 5) return 2;
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, kKey);
+  RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return 1;
+  }
+  const char* names[] = {"000_100", "000_101", "000_102"};
+  bool ok = true;
+  for (int i = 0; i < 3; ++i) {
+    const DWORD hundredths = static_cast<DWORD>(std::strtol(argv[2 + i], nullptr, 10));
+    ok = RegSetValueExA(key, names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&hundredths), 4) ==
+             ERROR_SUCCESS &&
+         ok;
+  }
+  RegCloseKey(key);
+  return ok ? 0 : 1;
+}
+
+int Settings() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 1;
+  for (DWORD index = 0;; ++index) {
+    char name[64];
+    DWORD nameLength = sizeof(name);
+    BYTE data[512];
+    DWORD size = sizeof(data) - 1;
+    DWORD type = REG_NONE;
+    if (RegEnumValueA(key, index, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
+    if (type == REG_DWORD && size == 4) {
+      DWORD v;
+      std::memcpy(&v, data, 4);
+      std::printf("%s dword %lu\n", name, static_cast<unsigned long>(v));
+    } else if (type == REG_SZ) {
+      data[size] = 0;
+      std::printf("%s sz %s|%lu\n", name, reinterpret_cast<char*>(data), static_cast<unsigned long>(size));
+    } else {
+      std::printf("%s other\n", name);
+    }
+  }
+  RegCloseKey(key);
+  std::fflush(stdout);
+  return 0;
+}
+
+int Parent(int argc, char** argv) {
+  if (argc != 4) return 2;
+  const char* stopFile = argv[2];
+  const DWORD limit = static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)) * 1000;
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpszClassName = "FrostelE2EPreviewParent";
+  if (!RegisterClassA(&wc)) return 1;
+  HWND window = CreateWindowExA(0, wc.lpszClassName, "Preview parent", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100,
+                                120, 400, 300, nullptr, nullptr, wc.hInstance, nullptr);
+  if (!window) return 1;
+  UpdateWindow(window);
+  RECT client;
+  GetClientRect(window, &client);
+  POINT origin = {0, 0};
+  ClientToScreen(window, &origin);
+  std::printf("%llu %ld %ld %ld %ld\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(window)),
+              origin.x, origin.y, client.right, client.bottom);
+  std::fflush(stdout);
+  const DWORD start = GetTickCount();
+  bool childSeen = false;
+  while (GetTickCount() - start < limit && GetFileAttributesA(stopFile) == INVALID_FILE_ATTRIBUTES) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    // The preview's window, once it is there: its class, whether it is a
+    // child, and its rectangle in this window's client area.
+    HWND child = childSeen ? nullptr : FindWindowExA(window, nullptr, nullptr, nullptr);
+    if (child) {
+      childSeen = true;
+      char className[64] = {};
+      GetClassNameA(child, className, sizeof(className));
+      RECT r;
+      GetWindowRect(child, &r);
+      MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+      const bool isChild = (GetWindowLongA(child, GWL_STYLE) & WS_CHILD) != 0;
+      std::printf("child %s %s %ld %ld %ld %ld\n", className, isChild ? "WS_CHILD" : "popup", r.left, r.top,
+                  r.right - r.left, r.bottom - r.top);
+      std::fflush(stdout);
+    }
+    Sleep(20);
+  }
+  DestroyWindow(window);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  if (std::strcmp(argv[1], "prepare") == 0) return Prepare(argc, argv);
+  if (std::strcmp(argv[1], "settings") == 0) return Settings();
+  if (std::strcmp(argv[1], "parent") == 0) return Parent(argc, argv);
+  return 2;
+}

@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# Frostel.scr started as Windows starts a screen saver, under Wine on the
+# test run's Xvfb display: the screen is captured with xwd and its pixels
+# checked with ImageMagick, input comes from xdotool, and the registry is read
+# back afterwards.
+#   saver_e2e.sh <Frostel.scr> <e2e_helper.exe>
+# Needs DISPLAY and WINEPREFIX (scripts/test.sh sets both).
+set -uo pipefail
+
+scr=$1
+helper=$2
+if [ -z "${DISPLAY:-}" ] || [ -z "${WINEPREFIX:-}" ]; then
+  echo "no display or Wine prefix: run through scripts/test.sh" >&2
+  exit 77
+fi
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+
+# The background colour stored before the saver starts: 20, 40, 60
+# hundredths, drawn as about 51, 102, 153 (#336699).
+red=20 green=40 blue=60
+background="#336699"
+
+capture() { xwd -root -silent | convert xwd:- "$1"; }
+
+# Share of pixels within a few steps of the background colour: one number
+# for the whole image, or one per tile with a crop geometry (2x2@).
+background_share() {
+  local image=$1 crop=${2:-}
+  if [ -n "$crop" ]; then
+    convert "$image" -crop "$crop" +repage -fuzz 2% -fill white -opaque "$background" -fill black +opaque white \
+      -format "%[fx:mean]\n" info:
+  else
+    convert "$image" -fuzz 2% -fill white -opaque "$background" -fill black +opaque white -format "%[fx:mean]\n" info:
+  fi
+}
+# Share of near-white pixels: the small sprite flakes.
+white_share() { convert "$1" -colorspace gray -threshold 92% -format "%[fx:mean]\n" info:; }
+# Pixels that differ between two captures.
+changed_pixels() { compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
+seconds_since() { awk -v s="$1" -v n="$(date +%s.%N)" 'BEGIN { printf "%.2f", n - s }'; }
+
+# Waits until $1 has exited (true) or $2 seconds have passed (false).
+wait_exit() {
+  local pid=$1 limit=$2 start
+  start=$(date +%s.%N)
+  while kill -0 "$pid" 2>/dev/null; do
+    at_least "$(seconds_since "$start")" "$limit" && return 1
+    sleep 0.05
+  done
+  return 0
+}
+
+# Waits up to $1 seconds for the background to fill at least $2 of the
+# screen; the last capture is left in $3.
+wait_for_background() {
+  local limit=$1 share=$2 image=$3 start
+  start=$(date +%s.%N)
+  while :; do
+    capture "$image"
+    at_least "$(background_share "$image")" "$share" && return 0
+    at_least "$(seconds_since "$start")" "$limit" && return 1
+    sleep 0.2
+  done
+}
+
+wine "$helper" prepare $red $green $blue >"$work/prepare.log" 2>&1 || fail "could not store the colour"
+
+# --- Full screen --------------------------------------------------------------
+xdotool mousemove 640 512
+wine "$scr" /s >"$work/saver.log" 2>&1 &
+saver=$!
+pids+=("$saver")
+if wait_for_background 30 0.5 "$work/full1.png"; then
+  pass "the stored background colour fills the screen"
+else
+  fail "the saver never showed the background colour"
+fi
+sleep 0.4
+capture "$work/full2.png"
+
+# Every quarter of the screen shows the background: the window covers it all.
+quarters=$(background_share "$work/full2.png" 2x2@ | tr '\n' ' ')
+all_quarters=1
+for q in $quarters; do at_least "$q" 0.4 || all_quarters=0; done
+[ "$all_quarters" = 1 ] && pass "background in every quarter ($quarters)" || fail "not full screen: $quarters"
+
+whites=$(white_share "$work/full2.png")
+at_least "$whites" 0.002 && pass "white flakes fall ($whites of the screen)" || fail "no flakes: $whites"
+
+moved=$(changed_pixels "$work/full1.png" "$work/full2.png")
+at_least "${moved:-0}" 500 && pass "the snowfall moves ($moved pixels changed)" || fail "a still picture: $moved"
+
+# A second full-screen start while this one runs ends at once.
+start=$(date +%s.%N)
+wine "$scr" /s >"$work/second.log" 2>&1 &
+second=$!
+pids+=("$second")
+if wait_exit "$second" 15; then
+  wait "$second"
+  code=$?
+  [ "$code" = 0 ] && pass "a second saver ends at once ($(seconds_since "$start") s)" || fail "second saver: exit $code"
+else
+  fail "a second saver kept running"
+fi
+kill -0 "$saver" 2>/dev/null && pass "the first saver still runs" || fail "the first saver ended"
+
+# Small mouse moves are filtered; a key press closes the saver.
+for i in 1 2 3; do xdotool mousemove_relative -- 1 0; done
+sleep 0.2
+kill -0 "$saver" 2>/dev/null && pass "small mouse moves do not close it" || fail "closed by a small move"
+start=$(date +%s.%N)
+xdotool key space
+if wait_exit "$saver" 10; then
+  wait "$saver"
+  code=$?
+  [ "$code" = 0 ] && pass "a key press closes it: exit after $(seconds_since "$start") s" || fail "exit code $code"
+else
+  fail "still running 10 s after the key press"
+fi
+
+wine "$helper" settings >"$work/settings.txt" 2>"$work/settings.log" || fail "no settings key after the run"
+tr -d '\r' <"$work/settings.txt" >"$work/settings.clean"
+values=$(grep -c '^000_' "$work/settings.clean")
+[ "$values" = 11 ] && pass "the saver saved its eleven values" || fail "$values values saved: $(cat "$work/settings.clean")"
+for expect in "000_100 dword $red" "000_101 dword $green" "000_102 dword $blue" "000_003 dword 100" \
+  "000_002 dword 1" "000_004 sz Current Resolution|19"; do
+  grep -qxF "$expect" "$work/settings.clean" && pass "saved: $expect" || fail "not saved: $expect"
+done
+
+# A real mouse movement, more than the filter swallows, closes it too.
+wine "$scr" /s >"$work/mouse.log" 2>&1 &
+saver=$!
+pids+=("$saver")
+wait_for_background 30 0.5 "$work/mouse.png" || fail "the second run never drew"
+moves=0
+while kill -0 "$saver" 2>/dev/null && [ "$moves" -lt 200 ]; do
+  xdotool mousemove $((300 + (moves % 2) * 300)) 400
+  moves=$((moves + 1))
+done
+if wait_exit "$saver" 10; then
+  pass "mouse movement closes it (after $moves moves)"
+else
+  fail "still running after $moves mouse moves"
+fi
+at_least "$moves" 21 && pass "the first 20 moves were filtered" || fail "closed after only $moves moves"
+
+# --- Preview ------------------------------------------------------------------
+# Wine 8 keeps the pixels of OpenGL child windows in an X window of its own
+# that never reaches the screen, so the preview is checked from the parent's
+# side (its child window) and by what it leaves in the registry.
+wine "$helper" prepare $red $green $blue >>"$work/prepare.log" 2>&1 || fail "could not store the colour again"
+stop="$work/stop"
+wine "$helper" parent "Z:${stop//\//\\}" 40 >"$work/parent.txt" 2>"$work/parent.log" &
+parent=$!
+pids+=("$parent")
+for i in $(seq 1 200); do [ -s "$work/parent.txt" ] && break; sleep 0.05; done
+read -r hwnd px py pw ph < <(head -n1 "$work/parent.txt" | tr -d '\r')
+if [ -z "${hwnd:-}" ]; then
+  fail "the preview parent did not open"
+else
+  wine "$scr" /p "$hwnd" >"$work/preview.log" 2>&1 &
+  preview=$!
+  pids+=("$preview")
+  for i in $(seq 1 300); do grep -q '^child' "$work/parent.txt" && break; sleep 0.05; done
+  child=$(grep '^child' "$work/parent.txt" | tr -d '\r')
+  [ "$child" = "child FrostelSaverWindow WS_CHILD 0 0 $pw $ph" ] &&
+    pass "the preview is a child filling its parent ($child)" || fail "preview window: '${child}'"
+
+  # Mouse moves over the preview, far and many, do not close it.
+  for i in $(seq 1 30); do
+    xdotool mousemove $((px + 10 + (i * 37) % (pw - 20))) $((py + 10 + (i * 23) % (ph - 20)))
+  done
+  xdotool key space
+  sleep 0.3
+  kill -0 "$preview" 2>/dev/null && pass "mouse moves and keys leave the preview running" || fail "the preview closed"
+
+  # The preview ends with its parent window, and saves the settings.
+  : >"$stop"
+  start=$(date +%s.%N)
+  if wait_exit "$preview" 10; then
+    pass "the preview ends with its parent ($(seconds_since "$start") s)"
+  else
+    fail "the preview outlived its parent"
+  fi
+  wine "$helper" settings 2>>"$work/settings.log" | tr -d '\r' >"$work/preview-settings.txt"
+  values=$(grep -c '^000_' "$work/preview-settings.txt")
+  [ "$values" = 11 ] && grep -qxF "000_100 dword $red" "$work/preview-settings.txt" &&
+    pass "the preview saved the settings it loaded" || fail "preview settings: $(cat "$work/preview-settings.txt")"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed; logs:" >&2
+  for f in "$work"/*.log; do echo "== $f" >&2; tail -5 "$f" >&2; done
+  exit 1
+fi
+echo "all end-to-end checks passed"
