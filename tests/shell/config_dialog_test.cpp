@@ -311,18 +311,40 @@ TEST_F(ConfigDialogTest, WithNothingStoredTheDefaultsShow) {
   EXPECT_EQ(StoredCount(), -1);
 }
 
-TEST_F(ConfigDialogTest, SwatchFillStaysInsideItsControl) {
+// The fill covers the swatch control and nothing beside it, whatever frame
+// the dialog window has (the frame's width differs between systems and
+// themes; here a sizing border stands in for a wider one).
+TEST_F(ConfigDialogTest, SwatchFillCoversExactlyItsControl) {
   Open();
-  const RECT r = dialogs::ClientRectOf(dialog_, Item(IDC_BACKGROUND_SWATCH));
-  const COLORREF face = GetSysColor(COLOR_BTNFACE);
-  const int cy = (r.top + r.bottom) / 2;
-  const int cx = (r.left + r.right) / 2;
-  EXPECT_EQ(dialogs::PixelAt(dialog_, r.left - 2, cy), face);
-  EXPECT_EQ(dialogs::PixelAt(dialog_, r.right + 1, cy), face);
-  EXPECT_EQ(dialogs::PixelAt(dialog_, cx, r.top - 2), face);
-  EXPECT_EQ(dialogs::PixelAt(dialog_, cx, r.bottom + 1), face);
-  // The frame is drawn over the fill's edge.
-  EXPECT_NE(dialogs::PixelAt(dialog_, r.left, cy), RGB(204, 229, 255));
+  for (bool wideFrame : {false, true}) {
+    if (wideFrame) {
+      SetWindowLongA(dialog_, GWL_STYLE, static_cast<LONG>(dialogs::StyleOf(dialog_) | WS_THICKFRAME));
+      SetWindowPos(dialog_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+      RedrawWindow(dialog_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      Pump();
+      RECT window, client;
+      GetWindowRect(dialog_, &window);
+      GetClientRect(dialog_, &client);
+      MapWindowPoints(dialog_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+      ASSERT_NE(client.left - window.left, GetSystemMetrics(SM_CXFRAME) - 1) << "the frame did not change";
+    }
+    const RECT r = dialogs::ClientRectOf(dialog_, Item(IDC_BACKGROUND_SWATCH));
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const int cy = (r.top + r.bottom) / 2;
+    const int cx = (r.left + r.right) / 2;
+    // Just outside the control on each side: the dialog's face.
+    EXPECT_EQ(dialogs::PixelAt(dialog_, r.left - 1, cy), face) << wideFrame;
+    EXPECT_EQ(dialogs::PixelAt(dialog_, r.right, cy), face) << wideFrame;
+    EXPECT_EQ(dialogs::PixelAt(dialog_, cx, r.top - 1), face) << wideFrame;
+    EXPECT_EQ(dialogs::PixelAt(dialog_, cx, r.bottom), face) << wideFrame;
+    // Inside the control's frame, right up to it: the colour.
+    EXPECT_EQ(dialogs::PixelAt(dialog_, r.left + 2, cy), RGB(204, 229, 255)) << wideFrame;
+    EXPECT_EQ(dialogs::PixelAt(dialog_, r.right - 3, cy), RGB(204, 229, 255)) << wideFrame;
+    EXPECT_EQ(dialogs::PixelAt(dialog_, cx, r.top + 2), RGB(204, 229, 255)) << wideFrame;
+    EXPECT_EQ(dialogs::PixelAt(dialog_, cx, r.bottom - 3), RGB(204, 229, 255)) << wideFrame;
+    // The control draws its frame over the fill's edge.
+    EXPECT_NE(dialogs::PixelAt(dialog_, r.left, cy), RGB(204, 229, 255)) << wideFrame;
+  }
 }
 
 TEST_F(ConfigDialogTest, OpeningShowsTheStoredSettings) {
