@@ -132,11 +132,20 @@ failed=()
 pids=()
 names=()
 wait_one() {
-  # Waits for the oldest running target and records its result.
-  local pid=${pids[0]} name=${names[0]}
-  pids=("${pids[@]:1}")
-  names=("${names[@]:1}")
-  wait "$pid" || failed+=("$name")
+  # Waits until some running target has ended and records its result.
+  while :; do
+    local i
+    for i in "${!pids[@]}"; do
+      if ! kill -0 "${pids[$i]}" 2>/dev/null; then
+        wait "${pids[$i]}" || failed+=("${names[$i]}")
+        unset "pids[$i]" "names[$i]"
+        pids=("${pids[@]}")
+        names=("${names[@]}")
+        return
+      fi
+    done
+    sleep 1
+  done
 }
 for t in $targets; do
   if [ ! -x "$bin/fuzz_$t" ]; then
