@@ -270,7 +270,13 @@ int main(int argc, char** argv) {
     for (int waited = 0; waited < kDrawThreadGraceMilliseconds && saver->drawThread.load(); ++waited) {
       platform::SleepMilliseconds(1);
     }
+    const bool stoppedInTime = !saver->drawThread.load();
     saver->StopDrawing();
+    if (!stoppedInTime) {
+      // Its Shutdown may never have run: the context was not released.
+      std::fprintf(stderr, "frostel: the drawing thread did not stop within %d ms\n", kDrawThreadGraceMilliseconds);
+      status = 1;
+    }
   } else {
     status = 1;  // StartDrawing has told the user
   }

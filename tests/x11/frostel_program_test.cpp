@@ -95,11 +95,12 @@ class Frostel : public ::testing::Test {
     return XGetWindowAttributes(display_, w, &attributes) != 0;
   }
 
-  // The top-level window whose _NET_WM_PID is the child's, or 0.
+  // The mapped top-level window whose _NET_WM_PID is the child's, or 0 when
+  // none shows up within `milliseconds`.
   Window FindWindowOf(pid_t pid, int milliseconds) {
     const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < deadline) {
+    for (;;) {  // looks at least once
       Window root = 0;
       Window parent = 0;
       Window* children = nullptr;
@@ -124,10 +125,9 @@ class Frostel : public ::testing::Test {
         }
         if (children) XFree(children);
       }
-      if (found) return found;
+      if (found || std::chrono::steady_clock::now() >= deadline) return found;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return 0;
   }
 
   // Captures `window` (0: the root) until the background covers most of it
@@ -180,7 +180,7 @@ class Frostel : public ::testing::Test {
   xtest::TempDir config_;
 };
 
-TEST_F(Frostel, OwnWindowShowsAMovingSnowfallAndSigtermEndsItWithStatus0) {
+TEST_F(Frostel, OwnWindowShowsAMovingSnowfallThatFollowsItsSizeAndSigtermEndsItWithStatus0) {
   xtest::Child child;
   ASSERT_TRUE(Start(child, {"-geometry", "320x240+0+0"}));
   const Window window = FindWindowOf(child.Pid(), kFirstFrameMilliseconds);
@@ -197,8 +197,33 @@ TEST_F(Frostel, OwnWindowShowsAMovingSnowfallAndSigtermEndsItWithStatus0) {
   EXPECT_EQ(first.width, 320);
   EXPECT_EQ(first.height, 240);
   ExpectItMoves(window, kDefaultBackground, first);
+
+  // Made larger (as a window manager would), it draws flakes in the part
+  // that is new as well: the drawing follows the window's size.
+  XResizeWindow(display_, window, 480, 360);
+  XSync(display_, False);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFirstFrameMilliseconds);
+  double newPartFlakes = 0.0;
+  xtest::Picture larger;
+  while (std::chrono::steady_clock::now() < deadline && newPartFlakes <= 0.002) {
+    std::string error;
+    if (xtest::Capture(window, &larger, &error) && larger.width == 480 && larger.height == 360) {
+      xtest::Picture strip;  // x from 320 on: outside the first size
+      strip.width = 160;
+      strip.height = 360;
+      for (int y = 0; y < 360; ++y) {
+        for (int x = 320; x < 480; ++x) strip.pixels.push_back(larger.At(x, y));
+      }
+      newPartFlakes = xtest::ShareAway(strip, kDefaultBackground, 40);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_GT(newPartFlakes, 0.002);
+  EXPECT_TRUE(Snowfall(larger, kDefaultBackground));
+
   ExpectCleanEnd(child, SIGTERM);
   EXPECT_FALSE(WindowExists(window));
+  EXPECT_EQ(child.Output().find("did not stop"), std::string::npos) << child.Output();
 }
 
 TEST_F(Frostel, DrawsIntoTheWindowItIsGiven) {
