@@ -64,6 +64,9 @@ bool ChosenDisplayMode(const BasicScreenSaver& app, std::int32_t* width, std::in
   if (fChildPreview || app.resolution[0] == 'C') return false;
   int w = 0, h = 0, b = 0, r = 0;
   if (!ParseResolution(app.resolution, &w, &h, &b, &r)) return false;
+  // Zeros would ask SetDisplayMode for the default mode and then shrink the
+  // window to nothing; no display lists a negative size or depth.
+  if (w <= 0 || h <= 0 || b <= 0) return false;
   *width = w;
   *height = h;
   *bitsPerPixel = b;

@@ -23,7 +23,7 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 // The display mode the saver window switches to for `app`: false when it
 // runs as the preview, when `resolution` begins with 'C' ("Current
 // Resolution"), or when the text does not hold four numbers in the shape
-// "%dx%dx%d %dHz" (an edited registry value), which is taken as the current
-// resolution too.
+// "%dx%dx%d %dHz" with a width, height and depth above 0 (an edited
+// registry value), which is taken as the current resolution too.
 bool ChosenDisplayMode(const BasicScreenSaver& app, std::int32_t* width, std::int32_t* height,
                        std::int32_t* bitsPerPixel, std::int32_t* refreshRate);

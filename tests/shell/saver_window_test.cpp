@@ -339,7 +339,8 @@ TEST_F(SaverWindowTest, RefusedModeWarnsQuitsAndNeverStartsDrawing) {
 }
 
 TEST_F(SaverWindowTest, ResolutionTextsThatChooseNoMode) {
-  for (const char* text : {"Current Resolution", "C", "Large", "1024x768", "x768x16 75Hz", ""}) {
+  for (const char* text : {"Current Resolution", "C", "Large", "1024x768", "x768x16 75Hz", "", "0x0x0 0Hz",
+                           "1024x768x0 75Hz", "-1024x768x16 75Hz"}) {
     SCOPED_TRACE(text);
     std::strcpy(app_.resolution, text);
     app_.mouseFilter = 0;
