@@ -12,25 +12,7 @@ set -uo pipefail
 scr=$1
 helper=$2
 screenshot=$3
-if [ -z "${DISPLAY:-}" ] || [ -z "${WINEPREFIX:-}" ]; then
-  echo "no display or Wine prefix: run through scripts/test.sh" >&2
-  exit 77
-fi
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
+source "$(dirname "$0")/e2e_common.sh"
 
 title="Frostel Screen Saver v1.0"
 swatch="#CCE5FF"  # the default background colour, RGB 204, 229, 255

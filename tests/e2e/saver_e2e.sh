@@ -9,25 +9,7 @@ set -uo pipefail
 
 scr=$1
 helper=$2
-if [ -z "${DISPLAY:-}" ] || [ -z "${WINEPREFIX:-}" ]; then
-  echo "no display or Wine prefix: run through scripts/test.sh" >&2
-  exit 77
-fi
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
+source "$(dirname "$0")/e2e_common.sh"
 
 # The background colour stored before the saver starts: 20, 40, 60
 # hundredths, drawn as about 51, 102, 153 (#336699).
