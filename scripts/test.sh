@@ -30,7 +30,8 @@ build_and_test() {
   local preset=$1
   cmake --preset "$preset" -B "$build_root/$preset" >/dev/null &&
     cmake --build "$build_root/$preset" -j "$jobs" &&
-    ctest --test-dir "$build_root/$preset" -j "$jobs" --output-on-failure
+    ctest --test-dir "$build_root/$preset" -j "$jobs" --output-on-failure 2>&1 |
+    tee "$build_root/$preset/ctest-summary.log"
 }
 
 source scripts/wine-env.sh
@@ -52,10 +53,25 @@ run_step "windows (wine)" build_and_test windows
 # findings, then fuzzes each target briefly (docs/ROBUSTNESS.md).
 run_step "fuzz (short)" env FROSTEL_BUILD_ROOT="$build_root" bash scripts/fuzz.sh
 
+# One closing line over the three CTest runs.
+passed=0
+failed=0
+for preset in native asan windows; do
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$build_root/$preset/ctest-summary.log" 2>/dev/null | tail -n1)
+  if [ -n "$line" ]; then
+    f=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+    t=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
+    passed=$((passed + t - f))
+    failed=$((failed + f))
+  fi
+done
+
 echo
 printf '%s\n' "${summary[@]}"
 if [ ${#failures[@]} -ne 0 ]; then
   echo "FAILED: ${failures[*]}"
+  echo "tests: $passed passed, $failed failed"
   exit 1
 fi
 echo "all test runs passed"
+echo "tests: $passed passed, $failed failed"
