@@ -44,7 +44,7 @@ struct Value {
 };
 
 std::string ConfigDirectory() {
-  // The base directory spec counts relative paths as invalid: fall back.
+  // The XDG base directory rules treat relative paths as invalid: fall back.
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   std::string base;
   if (xdg && xdg[0] == '/') {

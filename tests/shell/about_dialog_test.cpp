@@ -52,7 +52,7 @@ class AboutDialogTest : public ::testing::Test {
   HWND dialog_ = nullptr;
 };
 
-struct ControlSpec {
+struct ExpectedControl {
   const char* className;
   int id;
   std::string text;
@@ -74,7 +74,7 @@ TEST_F(AboutDialogTest, FrameAndControls) {
   EXPECT_EQ(client.right, size.right);
   EXPECT_EQ(client.bottom, size.bottom);
 
-  const ControlSpec specs[] = {
+  const ExpectedControl expectedControls[] = {
       {"Button", IDOK, "Done", 185, 180, 50, 14, BS_TYPEMASK, BS_DEFPUSHBUTTON, 0},
       {"Static", 0xFFFF, "Frostel Screen Saver by Quarlen", 10, 15, 155, 10, SS_TYPEMASK, SS_LEFT, 0},
       {"Static", 0xFFFF, "Website:", 10, 90, 30, 8, SS_TYPEMASK, SS_LEFT, 0},
@@ -83,19 +83,19 @@ TEST_F(AboutDialogTest, FrameAndControls) {
       {"Static", IDC_MAIL_LINK, kFeedbackMailAddress, 45, 100, 110, 8, SS_TYPEMASK, SS_LEFT, SS_NOTIFY},
   };
   const std::vector<HWND> children = dialogs::Children(dialog_);
-  ASSERT_EQ(children.size(), sizeof(specs) / sizeof(specs[0]));
+  ASSERT_EQ(children.size(), sizeof(expectedControls) / sizeof(expectedControls[0]));
   for (std::size_t i = 0; i < children.size(); ++i) {
-    const ControlSpec& spec = specs[i];
-    const std::string what = "control " + std::to_string(i) + " (" + spec.text + ")";
-    EXPECT_EQ(GetDlgCtrlID(children[i]), spec.id) << what;
-    EXPECT_STREQ(dialogs::ClassOf(children[i]).c_str(), spec.className) << what;
-    EXPECT_EQ(dialogs::TextOf(children[i]), spec.text) << what;
+    const ExpectedControl& want = expectedControls[i];
+    const std::string what = "control " + std::to_string(i) + " (" + want.text + ")";
+    EXPECT_EQ(GetDlgCtrlID(children[i]), want.id) << what;
+    EXPECT_STREQ(dialogs::ClassOf(children[i]).c_str(), want.className) << what;
+    EXPECT_EQ(dialogs::TextOf(children[i]), want.text) << what;
     const DWORD controlStyle = dialogs::StyleOf(children[i]);
-    EXPECT_EQ(controlStyle & spec.typeMask, spec.type) << what;
-    if (std::string(spec.className) == "Static") {
-      EXPECT_EQ(controlStyle & SS_NOTIFY, spec.notify) << what;
+    EXPECT_EQ(controlStyle & want.typeMask, want.type) << what;
+    if (std::string(want.className) == "Static") {
+      EXPECT_EQ(controlStyle & SS_NOTIFY, want.notify) << what;
     }
-    const RECT expected = dialogs::DialogUnitsToPixels(dialog_, spec.x, spec.y, spec.width, spec.height);
+    const RECT expected = dialogs::DialogUnitsToPixels(dialog_, want.x, want.y, want.width, want.height);
     const RECT actual = dialogs::ClientRectOf(dialog_, children[i]);
     EXPECT_EQ(actual.left, expected.left) << what;
     EXPECT_EQ(actual.top, expected.top) << what;

@@ -131,7 +131,7 @@ class ConfigDialogTest : public ::testing::Test {
 };
 
 // Expected controls of dialog 2003, in template order.
-struct ControlSpec {
+struct ExpectedControl {
   const char* className;
   int id;
   const char* text;
@@ -147,7 +147,7 @@ constexpr DWORD kComboTypeMask = 0x3;  // CBS_SIMPLE / CBS_DROPDOWN / CBS_DROPDO
 constexpr DWORD kList = WS_TABSTOP;
 constexpr DWORD kNotList = CBS_SORT | CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE;
 
-const ControlSpec kConfigureControls[] = {
+const ExpectedControl kConfigureControls[] = {
     {"Button", IDOK, "OK", 300, 185, 50, 14, BS_TYPEMASK, BS_PUSHBUTTON, WS_TABSTOP, 0},
     {"Button", IDCANCEL, "Cancel", 240, 185, 50, 14, BS_TYPEMASK, BS_PUSHBUTTON, WS_TABSTOP, 0},
     {"Button", IDC_ABOUT_BUTTON, "About", 125, 185, 50, 14, BS_TYPEMASK, BS_PUSHBUTTON, WS_TABSTOP, 0},
@@ -215,23 +215,23 @@ TEST_F(ConfigDialogTest, ResourceHoldsEveryControlAsLaidOut) {
   EXPECT_EQ(t.font, "MS Sans Serif");
   ASSERT_EQ(t.items.size(), sizeof(kConfigureControls) / sizeof(kConfigureControls[0]));
   for (std::size_t i = 0; i < t.items.size(); ++i) {
-    const ControlSpec& spec = kConfigureControls[i];
+    const ExpectedControl& want = kConfigureControls[i];
     const dialogs::TemplateItem& item = t.items[i];
-    const std::string what = "item " + std::to_string(i) + " (" + spec.text + ", " + std::to_string(spec.id) + ")";
-    EXPECT_EQ(item.id, spec.id) << what;
+    const std::string what = "item " + std::to_string(i) + " (" + want.text + ", " + std::to_string(want.id) + ")";
+    EXPECT_EQ(item.id, want.id) << what;
     // Class names do not depend on case (the script's CONTROL lines store
     // them as written, LTEXT and friends as the predefined atoms).
-    EXPECT_EQ(lstrcmpiA(item.className.c_str(), spec.className), 0) << what << ": " << item.className;
-    EXPECT_EQ(item.text, spec.text) << what;
-    EXPECT_EQ(item.x, spec.x) << what;
-    EXPECT_EQ(item.y, spec.y) << what;
-    EXPECT_EQ(item.width, spec.width) << what;
-    EXPECT_EQ(item.height, spec.height) << what;
-    EXPECT_EQ(item.style & spec.typeMask, spec.type) << what;
-    EXPECT_EQ(item.style & spec.required, spec.required) << what;
-    EXPECT_EQ(item.style & spec.forbidden, 0u) << what;
+    EXPECT_EQ(lstrcmpiA(item.className.c_str(), want.className), 0) << what << ": " << item.className;
+    EXPECT_EQ(item.text, want.text) << what;
+    EXPECT_EQ(item.x, want.x) << what;
+    EXPECT_EQ(item.y, want.y) << what;
+    EXPECT_EQ(item.width, want.width) << what;
+    EXPECT_EQ(item.height, want.height) << what;
+    EXPECT_EQ(item.style & want.typeMask, want.type) << what;
+    EXPECT_EQ(item.style & want.required, want.required) << what;
+    EXPECT_EQ(item.style & want.forbidden, 0u) << what;
     // The drop-down lists scroll vertically when opened.
-    if (std::string(spec.className) == "ComboBox") {
+    if (std::string(want.className) == "ComboBox") {
       EXPECT_NE(item.style & WS_VSCROLL, 0u) << what;
     }
   }
@@ -242,20 +242,20 @@ TEST_F(ConfigDialogTest, EveryControlShowsWithItsIdKindTextPlaceAndStyle) {
   const std::vector<HWND> children = dialogs::Children(dialog_);
   ASSERT_EQ(children.size(), sizeof(kConfigureControls) / sizeof(kConfigureControls[0]));
   for (std::size_t i = 0; i < children.size(); ++i) {
-    const ControlSpec& spec = kConfigureControls[i];
+    const ExpectedControl& want = kConfigureControls[i];
     HWND control = children[i];
-    const std::string what = std::string("control ") + std::to_string(i) + " (" + spec.text + ", " +
-                             std::to_string(spec.id) + ")";
-    EXPECT_EQ(GetDlgCtrlID(control), spec.id) << what;
-    EXPECT_STREQ(dialogs::ClassOf(control).c_str(), spec.className) << what;
+    const std::string what = std::string("control ") + std::to_string(i) + " (" + want.text + ", " +
+                             std::to_string(want.id) + ")";
+    EXPECT_EQ(GetDlgCtrlID(control), want.id) << what;
+    EXPECT_STREQ(dialogs::ClassOf(control).c_str(), want.className) << what;
     const DWORD style = dialogs::StyleOf(control);
-    EXPECT_EQ(style & spec.typeMask, spec.type) << what;
-    EXPECT_EQ(style & spec.required, spec.required) << what;
-    EXPECT_EQ(style & spec.forbidden, 0u) << what;
+    EXPECT_EQ(style & want.typeMask, want.type) << what;
+    EXPECT_EQ(style & want.required, want.required) << what;
+    EXPECT_EQ(style & want.forbidden, 0u) << what;
     EXPECT_EQ(style & (WS_CHILD | WS_VISIBLE), static_cast<DWORD>(WS_CHILD | WS_VISIBLE)) << what;
-    const RECT expected = dialogs::DialogUnitsToPixels(dialog_, spec.x, spec.y, spec.width, spec.height);
+    const RECT expected = dialogs::DialogUnitsToPixels(dialog_, want.x, want.y, want.width, want.height);
     const RECT actual = dialogs::ClientRectOf(dialog_, control);
-    if (std::string(spec.className) == "ComboBox") {
+    if (std::string(want.className) == "ComboBox") {
       // A closed drop-down list is one line high: the template's height is
       // that of the opened list.
       EXPECT_EQ(actual.left, expected.left) << what;
@@ -263,7 +263,7 @@ TEST_F(ConfigDialogTest, EveryControlShowsWithItsIdKindTextPlaceAndStyle) {
       EXPECT_EQ(actual.right, expected.right) << what;
       EXPECT_LT(actual.bottom, expected.bottom) << what;
     } else {
-      EXPECT_EQ(dialogs::TextOf(control), spec.text) << what;
+      EXPECT_EQ(dialogs::TextOf(control), want.text) << what;
       ExpectRect(actual, expected, what);
     }
   }
