@@ -3,15 +3,41 @@
 # (frostel, X11) when an X display can be opened, otherwise as a frame drawn
 # offscreen (frostel-render) into a PNG file whose name it prints.
 #
+# It also builds the Windows saver, Frostel.scr, which --wine runs under Wine.
+#
 #   bash scripts/run.sh                      the snowfall in a window
 #   bash scripts/run.sh -speed fast -root    any frostel options (frostel --help)
+#   bash scripts/run.sh --wine [/s|/c]       Frostel.scr under Wine (default /s)
 #   FROSTEL_BUILD_ROOT  where the build goes (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-build=${FROSTEL_BUILD_ROOT:-build}/native
+build_root=${FROSTEL_BUILD_ROOT:-build}
+build=$build_root/native
 jobs=$(nproc)
+
+cmake --preset windows -B "$build_root/windows" >/dev/null
+cmake --build "$build_root/windows" --target Frostel -j "$jobs"
+scr="$build_root/windows/shell/Frostel.scr"
+echo "Built the Windows saver: $scr"
+
+if [ "${1:-}" = "--wine" ]; then
+  shift
+  if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+    echo "Frostel.scr needs an X display to run under Wine (DISPLAY is not usable)." >&2
+    exit 1
+  fi
+  # A prefix of its own, made once, so the user's ~/.wine is left alone.
+  export WINEPREFIX="$PWD/$build_root/wine-run/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  if [ ! -d "$WINEPREFIX" ]; then
+    mkdir -p "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || true
+  fi
+  echo "Frostel.scr ${1:-/s} under Wine: a key press, a click or moving the mouse ends it."
+  exec wine "$scr" "${1:-/s}"
+fi
+
 cmake --preset native -B "$build" >/dev/null
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
