@@ -10,41 +10,20 @@
 #include "app/settings_codec.h"
 #include "platform/clock.h"
 #include "platform/settings_store.h"
+#include "tests/support/settings_sandbox.h"
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace {
-
-std::string UniqueKeyPath() {
-  static int counter = 0;
-  return "Software\\Quarlen\\PersistTest" + std::to_string(static_cast<unsigned>(platform::SystemMilliseconds())) +
-         "x" + std::to_string(++counter) + "\\";
-}
 
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifndef _WIN32
-    char dir[] = "/tmp/frostel-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    configHome_ = dir;
-    setenv("XDG_CONFIG_HOME", dir, 1);
-#endif
-    keyPath_ = UniqueKeyPath();
+    ASSERT_TRUE(sandbox_.Ready());
+    keyPath_ = sandbox_.KeyPath();
     ASSERT_TRUE(platform::OpenSettingsKey(keyPath_.c_str(), true));
   }
-  void TearDown() override {
-#ifndef _WIN32
-    if (!configHome_.empty()) {
-      const std::string command = "rm -rf '" + configHome_ + "'";
-      ASSERT_EQ(std::system(command.c_str()), 0);
-    }
-#endif
-  }
+  SettingsSandbox sandbox_{"PersistTest"};
   std::string keyPath_;
-  std::string configHome_;
 };
 
 // A product with one integer, one float and the reset counter, to see the

@@ -12,10 +12,7 @@
 #include "app/settings_codec.h"
 #include "platform/clock.h"
 #include "platform/settings_store.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
+#include "tests/support/settings_sandbox.h"
 
 namespace {
 
@@ -143,23 +140,8 @@ TEST(SnowSaver, ConfigMessagesGoToTheDialogHalf) {
 class SnowSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifndef _WIN32
-    char dir[] = "/tmp/frostel-snow-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    configHome_ = dir;
-    setenv("XDG_CONFIG_HOME", dir, 1);
-#endif
-    static int counter = 0;
-    keyPath_ = "Software\\Quarlen\\SnowTest" + std::to_string(platform::SystemMilliseconds()) + "x" +
-               std::to_string(++counter) + "\\";
-  }
-  void TearDown() override {
-#ifndef _WIN32
-    if (!configHome_.empty()) {
-      const std::string command = "rm -rf '" + configHome_ + "'";
-      ASSERT_EQ(std::system(command.c_str()), 0);
-    }
-#endif
+    ASSERT_TRUE(sandbox_.Ready());
+    keyPath_ = sandbox_.KeyPath();
   }
 
   std::int32_t Stored(const char* name) {
@@ -173,8 +155,8 @@ class SnowSettingsTest : public ::testing::Test {
     return value;
   }
 
+  SettingsSandbox sandbox_{"SnowTest"};
   std::string keyPath_;
-  std::string configHome_;
 };
 
 TEST_F(SnowSettingsTest, SnowValuesFollowTheFrameworkValues) {
