@@ -1,5 +1,6 @@
 #include "assets/texture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -196,18 +197,33 @@ ResultCode Texture::LoadBitmap(const char* path, bool isAlphaMap) {
 
   pixels = static_cast<std::uint8_t*>(platform::Allocate(static_cast<std::size_t>(pixelBytes)));
   if (!pixels) return kOutOfMemory;
-  std::uint8_t padding[4];
-  const std::size_t paddingBytes = static_cast<std::size_t>(storedRowBytes - rowBytes);
-  for (std::int32_t r = 0; r < rows; ++r) {
-    // Bottom row first in the texture.
-    const std::int32_t row = topDown ? rows - 1 - r : r;
-    std::uint8_t* out = pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(rowBytes);
-    if (file.Read(out, static_cast<std::size_t>(rowBytes)) != rowBytes ||
-        (paddingBytes > 0 && file.Read(padding, paddingBytes) != paddingBytes)) {
+  // The stored rows are read in rowBlocks of whole rows (about 64 KiB, at least
+  // one row) and repacked from there: one read per row would make a tall,
+  // narrow bitmap take seconds.
+  const std::size_t tightRow = static_cast<std::size_t>(rowBytes);
+  const std::size_t storedRow = static_cast<std::size_t>(storedRowBytes);
+  const std::size_t rowsPerBlock = std::max<std::size_t>(1, std::min<std::size_t>(65536 / storedRow, rows));
+  auto* rowBlock = static_cast<std::uint8_t*>(platform::Allocate(rowsPerBlock * storedRow));
+  if (!rowBlock) {
+    Clear();
+    return kOutOfMemory;
+  }
+  for (std::int32_t first = 0; first < rows;) {
+    const std::size_t count = std::min<std::size_t>(rowsPerBlock, static_cast<std::size_t>(rows - first));
+    if (file.Read(rowBlock, count * storedRow) != count * storedRow) {
+      platform::Free(rowBlock);
       Clear();
       return kFail;
     }
+    for (std::size_t i = 0; i < count; ++i) {
+      // Bottom row first in the texture.
+      const std::int32_t r = first + static_cast<std::int32_t>(i);
+      const std::int32_t row = topDown ? rows - 1 - r : r;
+      std::memcpy(pixels + static_cast<std::size_t>(row) * tightRow, rowBlock + i * storedRow, tightRow);
+    }
+    first += static_cast<std::int32_t>(count);
   }
+  platform::Free(rowBlock);
   file.Close();
   width = bmpWidth;
   height = rows;

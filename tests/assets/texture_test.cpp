@@ -234,6 +234,11 @@ TEST(TextureBitmap, StandardBitmapsLoadAsThePictureTheyShow) {
     c.bmp.infoSize = 108;
     cases.push_back(c);
   }
+  // Tall pictures whose rows are read in several blocks, bottom-up and
+  // top-down, padded and not.
+  cases.push_back(Case{"tall, padded rows across read blocks", make(1, 40001, 24)});
+  cases.push_back(Case{"tall, top-down across read blocks", make(3, -30001, 24)});
+  cases.push_back(Case{"tall, unpadded rows across read blocks", make(2, 20001, 32)});
   ScratchDir dir;
   for (Case& c : cases) {
     Bytes file = c.bmp.Build();
