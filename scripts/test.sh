@@ -6,7 +6,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-build_root=${FROSTEL_BUILD_ROOT:-$root/build}
+build_root=$(realpath -m "${FROSTEL_BUILD_ROOT:-$root/build}")
 
 bash scripts/setup.sh || exit 1
 
