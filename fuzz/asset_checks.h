@@ -9,6 +9,7 @@
 #include "assets/mesh.h"
 #include "assets/texture.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/support/sentinel_assets.h"
 
 namespace fuzz {
 
@@ -93,43 +94,6 @@ inline void CheckMeshRoundTrip(Mesh& m) {
     FUZZ_CHECK(std::memcmp(copy.vertices.items, m.vertices.items, m.vertices.count * sizeof(float)) == 0);
   if (m.indices.count > 0)
     FUZZ_CHECK(std::memcmp(copy.indices.items, m.indices.items, m.indices.count * sizeof(std::uint32_t)) == 0);
-}
-
-// A small texture whose every field differs from a new one's, to see that a
-// refused input leaves what was there.
-inline void MakeSentinel(Texture& t) {
-  t.Clear();
-  t.width = 1;
-  t.height = 2;
-  t.bytesPerPixel = 3;
-  t.pixels = static_cast<std::uint8_t*>(platform::Allocate(6));
-  for (int i = 0; i < 6; ++i) t.pixels[i] = static_cast<std::uint8_t>(0xA0 + i);
-  t.glName = 77;
-  t.dirty = false;
-  std::memcpy(t.fileName, "sentinel", 9);
-}
-
-inline bool IsSentinel(const Texture& t) {
-  if (t.width != 1 || t.height != 2 || t.bytesPerPixel != 3 || !t.pixels || t.glName != 77 || t.dirty) return false;
-  for (int i = 0; i < 6; ++i) {
-    if (t.pixels[i] != 0xA0 + i) return false;
-  }
-  return std::strcmp(t.fileName, "sentinel") == 0;
-}
-
-inline void MakeSentinel(Mesh& m) {
-  m.primitiveType = PrimitiveType::Points;
-  m.vertexFormat = VertexFormat::Position;
-  FUZZ_CHECK(m.SetGeometry(1, 1) == kSuccess);
-  m.vertices.items[0] = m.vertices.items[1] = m.vertices.items[2] = 0.5f;
-  m.indices.items[0] = 0;
-  std::memcpy(m.textureNames[0], "sentinel", 9);
-}
-
-inline bool IsSentinel(const Mesh& m) {
-  return m.primitiveType == PrimitiveType::Points && m.vertexFormat == VertexFormat::Position &&
-         m.floatsPerVertex == 3 && m.vertices.count == 3 && m.vertices.items[2] == 0.5f && m.indices.count == 1 &&
-         m.indices.items[0] == 0 && std::strcmp(m.textureNames[0], "sentinel") == 0;
 }
 
 }  // namespace fuzz

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!fuzz::WriteFile(gPath, data, size)) std::abort();
   for (bool isAlphaMap : {false, true}) {
     Texture texture;
-    fuzz::MakeSentinel(texture);
+    sentinel::Make(texture);
     const ResultCode r = texture.LoadBitmap(gPath.c_str(), isAlphaMap);
     FUZZ_CHECK(r == kSuccess || r == kFail || r == kOutOfMemory);
     if (r != kSuccess) {

@@ -7,12 +7,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Mesh mesh;
-  fuzz::MakeSentinel(mesh);
+  FUZZ_CHECK(sentinel::Make(mesh));
   std::int32_t consumed = 0;
   const ResultCode r =
       mesh.Serialize(false, const_cast<std::uint8_t*>(data), static_cast<std::uint32_t>(size), &consumed, false);
   FUZZ_CHECK(fuzz::IsReadResult(r));
-  if (r == kFail) FUZZ_CHECK(fuzz::IsSentinel(mesh) && consumed == 0);
+  if (r == kFail) FUZZ_CHECK(sentinel::Is(mesh) && consumed == 0);
   if (r != kSuccess) return 0;
   FUZZ_CHECK(consumed >= static_cast<std::int32_t>(kMeshHeaderBytes) && static_cast<std::size_t>(consumed) <= size);
   std::int32_t measured = 0;

@@ -8,11 +8,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Mesh mesh;
-  fuzz::MakeSentinel(mesh);
+  FUZZ_CHECK(sentinel::Make(mesh));
   const ResultCode r = UnpackAsset(&mesh, data, static_cast<std::uint32_t>(size));
   FUZZ_CHECK(fuzz::IsReadResult(r));
   if (r != kSuccess) {
-    FUZZ_CHECK(fuzz::IsSentinel(mesh));
+    FUZZ_CHECK(sentinel::Is(mesh));
     return 0;
   }
   fuzz::CheckMesh(mesh);

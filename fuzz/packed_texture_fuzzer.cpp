@@ -8,12 +8,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Texture texture;
-  fuzz::MakeSentinel(texture);
+  sentinel::Make(texture);
   const ResultCode r = UnpackAsset(&texture, data, static_cast<std::uint32_t>(size));
   FUZZ_CHECK(fuzz::IsReadResult(r));
   // A refused container leaves the texture as it was; only a failed pixel
   // allocation (not possible here) leaves it emptied.
-  if (r == kFail || r == kInvalidArg) FUZZ_CHECK(fuzz::IsSentinel(texture));
+  if (r == kFail || r == kInvalidArg) FUZZ_CHECK(sentinel::Is(texture));
   if (r != kSuccess) return 0;
   FUZZ_CHECK(texture.dirty);
   fuzz::CheckTexture(texture);

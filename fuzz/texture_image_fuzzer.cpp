@@ -7,12 +7,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Texture texture;
-  fuzz::MakeSentinel(texture);
+  sentinel::Make(texture);
   std::int32_t consumed = 0;
   const ResultCode r =
       texture.Serialize(false, const_cast<std::uint8_t*>(data), static_cast<std::uint32_t>(size), &consumed, false);
   FUZZ_CHECK(fuzz::IsReadResult(r));
-  if (r == kFail) FUZZ_CHECK(fuzz::IsSentinel(texture) && consumed == 0);
+  if (r == kFail) FUZZ_CHECK(sentinel::Is(texture) && consumed == 0);
   if (r != kSuccess) return 0;
   FUZZ_CHECK(static_cast<std::uint32_t>(consumed) == kTextureHeaderBytes + texture.PixelBytes());
   FUZZ_CHECK(static_cast<std::size_t>(consumed) <= size);

@@ -18,25 +18,13 @@
 #include "assets/texture.h"
 #include "platform/memory.h"
 #include "tests/malformed/malformed_support.h"
+#include "tests/support/sentinel_assets.h"
 
 using malformed::Bytes;
 using malformed::Fixture;
 using malformed::ReadFixture;
 
 namespace {
-
-// A texture and a mesh whose every field differs from a new one's.
-void MakeLoaded(Texture& t) {
-  t.Clear();
-  t.width = 1;
-  t.height = 2;
-  t.bytesPerPixel = 3;
-  t.pixels = static_cast<std::uint8_t*>(platform::Allocate(6));
-  for (int i = 0; i < 6; ++i) t.pixels[i] = static_cast<std::uint8_t>(0xA0 + i);
-  t.glName = 77;
-  t.dirty = false;
-  std::memcpy(t.fileName, "loaded", 7);
-}
 
 void ExpectLoaded(const Texture& t, const std::string& what) {
   EXPECT_EQ(t.width, 1) << what;
@@ -46,16 +34,7 @@ void ExpectLoaded(const Texture& t, const std::string& what) {
   EXPECT_EQ(t.pixels[5], 0xA5) << what;
   EXPECT_EQ(t.glName, 77u) << what;
   EXPECT_FALSE(t.dirty) << what;
-  EXPECT_STREQ(t.fileName, "loaded") << what;
-}
-
-void MakeLoaded(Mesh& m) {
-  m.primitiveType = PrimitiveType::Points;
-  m.vertexFormat = VertexFormat::Position;
-  ASSERT_EQ(m.SetGeometry(1, 1), kSuccess);
-  m.vertices.items[0] = m.vertices.items[1] = m.vertices.items[2] = 0.5f;
-  m.indices.items[0] = 0;
-  std::memcpy(m.textureNames[0], "loaded", 7);
+  EXPECT_STREQ(t.fileName, sentinel::kName) << what;
 }
 
 void ExpectLoaded(const Mesh& m, const std::string& what) {
@@ -66,7 +45,7 @@ void ExpectLoaded(const Mesh& m, const std::string& what) {
   EXPECT_EQ(m.vertices.items[2], 0.5f) << what;
   ASSERT_EQ(m.indices.count, 1) << what;
   EXPECT_EQ(m.indices.items[0], 0u) << what;
-  EXPECT_STREQ(m.textureNames[0], "loaded") << what;
+  EXPECT_STREQ(m.textureNames[0], sentinel::kName) << what;
 }
 
 ResultCode Read(Serializable& object, Bytes bytes, std::int32_t* consumed = nullptr) {
@@ -169,13 +148,13 @@ TEST(MalformedTexture, RefusedImagesLeaveTheTextureAsItWas) {
   for (const char* name : kRefusedTextureImages) {
     const Bytes image = ReadFixture(name);
     Texture t;
-    MakeLoaded(t);
+    sentinel::Make(t);
     EXPECT_EQ(Read(t, image), kFail) << name;
     ExpectLoaded(t, name);
     // The same image inside a stored container.
     const Bytes container = Stored(image);
     Texture u;
-    MakeLoaded(u);
+    sentinel::Make(u);
     EXPECT_EQ(UnpackAsset(&u, container.data(), static_cast<std::uint32_t>(container.size())), kFail) << name;
     ExpectLoaded(u, std::string(name) + " (packed)");
   }
@@ -192,7 +171,7 @@ TEST(MalformedTexture, WrappingSizesAskForNoMemory) {
 
 TEST(MalformedTexture, HugeSizesWithDepthZeroReadAsAnEmptyTexture) {
   Texture t;
-  MakeLoaded(t);
+  sentinel::Make(t);
   std::int32_t consumed = 0;
   ASSERT_EQ(Read(t, ReadFixture("texture_depth_0_huge.img"), &consumed), kSuccess);
   EXPECT_EQ(consumed, 30);
@@ -212,14 +191,14 @@ TEST(MalformedMesh, RefusedImagesLeaveTheMeshAsItWas) {
         "mesh_vertex_capacity_wraps.img", "mesh_arrays_missing.img"}) {
     const Bytes image = ReadFixture(name);
     Mesh m;
-    MakeLoaded(m);
+    ASSERT_TRUE(sentinel::Make(m));
     std::int32_t consumed = 0;
     EXPECT_EQ(Read(m, image, &consumed), kFail) << name;
     EXPECT_EQ(consumed, 0) << name;
     ExpectLoaded(m, name);
     const Bytes container = Stored(image);
     Mesh n;
-    MakeLoaded(n);
+    ASSERT_TRUE(sentinel::Make(n));
     EXPECT_EQ(UnpackAsset(&n, container.data(), static_cast<std::uint32_t>(container.size())), kFail) << name;
     ExpectLoaded(n, std::string(name) + " (packed)");
   }
@@ -227,7 +206,7 @@ TEST(MalformedMesh, RefusedImagesLeaveTheMeshAsItWas) {
 
 TEST(MalformedMesh, ATypeWithoutAFormatReadsOnlyWithoutData) {
   Mesh m;
-  MakeLoaded(m);
+  ASSERT_TRUE(sentinel::Make(m));
   ASSERT_EQ(Read(m, ReadFixture("mesh_type_without_format.img")), kSuccess);
   EXPECT_EQ(m.primitiveType, PrimitiveType::Triangles);
   EXPECT_EQ(m.vertexFormat, VertexFormat::None);
@@ -260,12 +239,12 @@ TEST(MalformedPacked, DamagedContainerFilesAreRefusedAndLeaveTheTarget) {
     const std::string path = Fixture(c.name);
     if (path.back() == 'x') {
       Texture t;
-      MakeLoaded(t);
+      sentinel::Make(t);
       EXPECT_EQ(LoadPackedFile(&t, path.c_str()), c.expected) << c.name;
       ExpectLoaded(t, c.name);
     } else {
       Mesh m;
-      MakeLoaded(m);
+      ASSERT_TRUE(sentinel::Make(m));
       EXPECT_EQ(LoadPackedFile(&m, path.c_str()), c.expected) << c.name;
       ExpectLoaded(m, c.name);
     }
@@ -287,7 +266,7 @@ TEST(MalformedPacked, ImpossibleUnpackedSizesAskOnlyForTheFileBlock) {
 
 TEST(MalformedPacked, ZlibOutputShorterThanDeclaredIsTheImage) {
   Texture t;
-  MakeLoaded(t);
+  sentinel::Make(t);
   ASSERT_EQ(LoadPackedFile(&t, Fixture("packed_output_shorter_whole_image.tex").c_str()), kSuccess);
   EXPECT_EQ(t.width, 2);
   EXPECT_EQ(t.height, 2);
@@ -306,7 +285,7 @@ TEST(MalformedBitmap, DamagedBitmapsAreRefusedAndLeaveTheTextureEmpty) {
         "bmp_masks_swapped.bmp", "bmp_masks_missing.bmp", "bmp_planes_0.bmp", "bmp_not_bm.bmp",
         "bmp_short_file_header.bmp", "bmp_header_only.bmp"}) {
     Texture t;
-    MakeLoaded(t);
+    sentinel::Make(t);
     EXPECT_EQ(t.LoadBitmap(Fixture(name).c_str(), false), kFail) << name;
     EXPECT_EQ(t.pixels, nullptr) << name;
     EXPECT_EQ(t.width, 0) << name;
