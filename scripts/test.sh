@@ -3,6 +3,7 @@
 # under Wine on a private Xvfb display and Wine prefix. Exits non-zero when
 # anything fails.
 #   FROSTEL_BUILD_ROOT  where the three builds go (default: build)
+#   FROSTEL_JOBS        parallel build and test jobs (default: nproc)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -10,7 +11,7 @@ build_root=$(realpath -m "${FROSTEL_BUILD_ROOT:-$root/build}")
 
 bash scripts/setup.sh || exit 1
 
-jobs=$(nproc)
+jobs=${FROSTEL_JOBS:-$(nproc)}
 failures=()
 summary=()
 
