@@ -97,6 +97,95 @@ void BasicScreenSaver::StopDrawing() {
   }
 }
 
+namespace {
+
+// The form in which a key stores a value: 4 bytes for a number, the
+// characters up to the first NUL within `length` and a NUL for a text.
+std::vector<std::uint8_t> IntegerForm(std::uint32_t value) {
+  std::vector<std::uint8_t> data(4);
+  std::memcpy(data.data(), &value, 4);
+  return data;
+}
+
+std::vector<std::uint8_t> TextForm(const char* text, std::uint32_t length) {
+  const std::size_t chars = (text && length) ? strnlen(text, length) : 0;
+  std::vector<std::uint8_t> data(chars + 1, 0);
+  if (chars) std::memcpy(data.data(), text, chars);
+  return data;
+}
+
+// Writes the target's value to the key, as a save does.
+void Put(platform::SettingsKey* key, const char* valueName, std::int32_t* integer, float* number, char* text,
+         std::uint32_t textLength) {
+  if (integer) {
+    key->SetInteger(valueName, static_cast<std::uint32_t>(*integer));
+  } else if (number) {
+    key->SetInteger(valueName, static_cast<std::uint32_t>(EncodeHundredths(*number)));
+  } else {
+    key->SetText(valueName, text, textLength);
+  }
+}
+
+}  // namespace
+
+// The key a load or a save goes through. It passes reads and writes on to the
+// store's key (none at a load that finds nothing stored). At a load it keeps
+// each value as the load leaves it; at a save it tells the store which values
+// are still exactly that.
+class SettingsTrackingKey final : public platform::SettingsKey {
+ public:
+  SettingsTrackingKey(platform::SettingsKey* store, std::vector<BasicScreenSaver::LoadedValue>* loaded, bool saving)
+      : store_(store), loaded_(loaded), saving_(saving) {}
+
+  bool Query(const char* name, platform::SettingKind* kind, std::uint8_t* data, std::uint32_t* size) override {
+    return store_ && store_->Query(name, kind, data, size);
+  }
+  bool QueryAccepted(const char* name, std::uint32_t room, const Accept& accept) override {
+    return store_ && store_->QueryAccepted(name, room, accept);
+  }
+  bool SetInteger(const char* name, std::uint32_t value) override {
+    if (!name) return false;
+    if (!saving_) return Remember(name, false, IntegerForm(value));
+    const bool kept = store_ && store_->SetInteger(name, value);
+    if (kept && AsLoaded(name, false, IntegerForm(value))) store_->MarkUnchanged(name);
+    return kept;
+  }
+  bool SetText(const char* name, const char* text, std::uint32_t length) override {
+    if (!name || (!text && length)) return false;
+    if (!saving_) return Remember(name, true, TextForm(text, length));
+    const bool kept = store_ && store_->SetText(name, text, length);
+    if (kept && AsLoaded(name, true, TextForm(text, length))) store_->MarkUnchanged(name);
+    return kept;
+  }
+  void MarkUnchanged(const char* name) override {
+    if (saving_ && store_) store_->MarkUnchanged(name);
+  }
+  bool Commit() override { return !saving_ || (store_ && store_->Commit()); }
+
+ private:
+  bool Remember(const char* name, bool text, std::vector<std::uint8_t> data) {
+    for (BasicScreenSaver::LoadedValue& v : *loaded_) {
+      if (v.name == name) {
+        v.text = text;
+        v.data = std::move(data);
+        return true;
+      }
+    }
+    loaded_->push_back({name, text, std::move(data)});
+    return true;
+  }
+  bool AsLoaded(const char* name, bool text, const std::vector<std::uint8_t>& data) const {
+    for (const BasicScreenSaver::LoadedValue& v : *loaded_) {
+      if (v.name == name) return v.text == text && v.data == data;
+    }
+    return false;
+  }
+
+  platform::SettingsKey* store_;
+  std::vector<BasicScreenSaver::LoadedValue>* loaded_;
+  bool saving_;
+};
+
 int BasicScreenSaver::ExchangeValue(bool save, platform::SettingsKey* key, int group, int index,
                                     std::int32_t* integer, float* number, char* text, std::uint32_t textLength) {
   if (!integer && !number && !text) return 1;
@@ -104,39 +193,48 @@ int BasicScreenSaver::ExchangeValue(bool save, platform::SettingsKey* key, int g
   char valueName[16];
   FormatValueName(group, index, valueName);
   if (save) {
-    if (integer) {
-      key->SetInteger(valueName, static_cast<std::uint32_t>(*integer));
-    } else if (number) {
-      key->SetInteger(valueName, static_cast<std::uint32_t>(EncodeHundredths(*number)));
-    } else {
-      key->SetText(valueName, text, textLength);
-    }
+    Put(key, valueName, integer, number, text, textLength);
     return 1;
   }
-  std::uint8_t data[kSettingTextBufferSize];
-  std::uint32_t size = 4;
-  if (!integer && !number) size = textLength < kSettingTextBufferSize ? textLength : kSettingTextBufferSize;
-  platform::SettingKind kind = platform::SettingKind::Other;
-  if (!key->Query(valueName, &kind, data, &size)) return 0;
-  if (integer) return DecodeInteger(kind, data, size, integer) ? 1 : 0;
-  if (number) return DecodeHundredths(kind, data, size, number) ? 1 : 0;
-  return DecodeText(kind, data, size, text, textLength) ? 1 : 0;
+  std::uint32_t room = 4;
+  if (!integer && !number) room = textLength < kSettingTextBufferSize ? textLength : kSettingTextBufferSize;
+  // Each decoder changes its target only when it takes the value.
+  const bool read =
+      key->QueryAccepted(valueName, room, [&](platform::SettingKind kind, const std::uint8_t* data, std::uint32_t size) {
+        if (integer) return DecodeInteger(kind, data, size, integer);
+        if (number) return DecodeHundredths(kind, data, size, number);
+        return DecodeText(kind, data, size, text, textLength);
+      });
+  // The value as it now stands, read or kept: what this run loaded.
+  if (text) {
+    const std::uint32_t length = static_cast<std::uint32_t>(strnlen(text, textLength)) + 1;
+    Put(key, valueName, nullptr, nullptr, text, length < textLength ? length : textLength);
+  } else {
+    Put(key, valueName, integer, number, nullptr, 0);
+  }
+  return read ? 1 : 0;
 }
+
+void BasicScreenSaver::ChooseAllSettings() { loaded_.clear(); }
 
 bool BasicScreenSaver::PersistSettings(void* window, bool save, int group) {
   if (!save) ResetDefaults(window);
-  std::unique_ptr<platform::SettingsKey> key = platform::OpenSettingsKey(settingsKeyPath, save);
-  if (!key) return false;
+  std::unique_ptr<platform::SettingsKey> store = platform::OpenSettingsKey(settingsKeyPath, save);
+  if (save && !store) return false;
+  // A load that finds nothing stored still goes through every value, so that
+  // the values it keeps are remembered as loaded.
+  if (!save) loaded_.clear();
+  SettingsTrackingKey key(store.get(), &loaded_, save);
   auto* priority = reinterpret_cast<std::int32_t*>(&threadPriority);
   auto* frameRate = reinterpret_cast<std::int32_t*>(&showFrameRate);
-  ExchangeValue(save, key.get(), group, 0, priority, nullptr, nullptr, 0);
-  ExchangeValue(save, key.get(), group, 1, frameRate, nullptr, nullptr, 0);
-  ExchangeValue(save, key.get(), group, 2, &mouseFilter, nullptr, nullptr, 0);
-  ExchangeValue(save, key.get(), group, 3, nullptr, &reservedFactor, nullptr, 0);
+  ExchangeValue(save, &key, group, 0, priority, nullptr, nullptr, 0);
+  ExchangeValue(save, &key, group, 1, frameRate, nullptr, nullptr, 0);
+  ExchangeValue(save, &key, group, 2, &mouseFilter, nullptr, nullptr, 0);
+  ExchangeValue(save, &key, group, 3, nullptr, &reservedFactor, nullptr, 0);
   resolution[sizeof(resolution) - 1] = '\0';
   const std::uint32_t textLength =
       save ? static_cast<std::uint32_t>(std::strlen(resolution) + 1) : static_cast<std::uint32_t>(sizeof(resolution));
-  ExchangeValue(save, key.get(), group, 4, nullptr, nullptr, resolution, textLength);
-  ExchangeSettings(window, save, key.get(), group, 100);
-  return save ? key->Commit() : true;
+  ExchangeValue(save, &key, group, 4, nullptr, nullptr, resolution, textLength);
+  ExchangeSettings(window, save, &key, group, 100);
+  return save ? key.Commit() : store != nullptr;
 }

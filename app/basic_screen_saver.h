@@ -12,6 +12,8 @@
 // and polled by the other.
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/settings_store.h"
 #include "platform/thread.h"
@@ -51,11 +53,23 @@ class BasicScreenSaver {
 
   // Loads (after ResetDefaults) or saves every setting. True when the key
   // could be opened (load) or the values were kept (save).
+  //
+  // A load remembers every value as it stands afterwards (read, or kept when
+  // nothing usable was stored); a save tells the store which values still
+  // hold exactly that, so that a store which keeps a user's values apart from
+  // the machine-wide ones writes only what this run changed.
   bool PersistSettings(void* window, bool save, int group);
+
+  // The next save takes every value as the user's choice (the dialog's OK),
+  // not only those changed since the load.
+  void ChooseAllSettings();
 
   // Reads or writes one value named from group and index. Exactly one target
   // is used: the first given of integer, float, text. Saving returns 1;
-  // loading 1 when the value was read, 0 when not. No target: 1.
+  // loading 1 when the value was read, 0 when not. No target: 1. Loading
+  // also hands the target's value as it then stands to the key's Set call,
+  // which a key opened for reading does not store; PersistSettings' own key
+  // remembers it as loaded.
   static int ExchangeValue(bool save, platform::SettingsKey* key, int group, int index, std::int32_t* integer,
                            float* number, char* text, std::uint32_t textLength);
 
@@ -86,7 +100,16 @@ class BasicScreenSaver {
   ~BasicScreenSaver() = default;
 
  private:
+  // One value as the last load left it, in the form a save stores.
+  struct LoadedValue {
+    std::string name;
+    bool text;
+    std::vector<std::uint8_t> data;
+  };
+  friend class SettingsTrackingKey;
+
   platform::ThreadHandle startedThread_ = nullptr;
+  std::vector<LoadedValue> loaded_;
 };
 
 // The drawing thread's entry; `application` is the BasicScreenSaver.

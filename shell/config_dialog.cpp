@@ -92,8 +92,10 @@ void Open(HWND dialog, BasicScreenSaver& app) {
 void Command(HWND dialog, BasicScreenSaver& app, WPARAM wParam) {
   switch (LOWORD(wParam)) {
     case IDOK:
-      // A save that reached neither the machine-wide nor the user's key must
-      // not look like success: say so and let the user decide.
+      // OK stores the user's choice: every value, also those shown as they
+      // were loaded. A save that the next start would not read back must not
+      // look like success: say so and let the user decide.
+      app.ChooseAllSettings();
       if (!app.PersistSettings(dialog, true, 0)) {
         platform::ShowMessageBox(dialog, kSettingsNotSavedText, app.title,
                                  platform::kMessageBoxOk | platform::kMessageBoxIconWarning);

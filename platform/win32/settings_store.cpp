@@ -4,9 +4,16 @@
 // A standard user on current Windows may read HKEY_LOCAL_MACHINE but not
 // create or write keys there. So a save that cannot be kept machine-wide goes
 // to the same key under HKEY_CURRENT_USER, and a load reads each value from
-// the user's key first and from the machine-wide key when the user has none.
-// A save that did reach the machine-wide key removes the user's copies of the
-// values it wrote, so that an earlier fallback save cannot shadow it.
+// the user's key first and from the machine-wide key when the user has none
+// (or has one that the setting refuses: wrong type or size). A save that did
+// reach the machine-wide key removes the user's copies of the values it
+// wrote, so that an earlier fallback save cannot shadow it.
+//
+// The user's key holds only what the user changed: a save that falls back to
+// it leaves out the values marked unchanged (as the run loaded them), so that
+// a later change of the machine-wide value still reaches the user. A save is
+// kept only when the next load reads what it wrote: a user's copy that can
+// neither be removed nor rewritten fails it.
 //
 // A saving key collects the values and writes them all at Commit (or when it
 // is destroyed uncommitted), so that one save lands in one place.
@@ -31,6 +38,7 @@ struct PendingValue {
   std::string name;
   DWORD type;
   std::vector<BYTE> data;
+  bool unchanged = false;  // as this run loaded it
 };
 
 HKEY CreateKey(HKEY root, const char* path) {
@@ -95,6 +103,21 @@ class RegistrySettingsKey final : public SettingsKey {
     return false;
   }
 
+  bool QueryAccepted(const char* name, std::uint32_t room, const Accept& accept) override {
+    if (writing_ || !name) return false;
+    std::vector<BYTE> data(room ? room : 1);
+    for (HKEY key : {user_, machine_}) {
+      if (!key) continue;
+      DWORD type = REG_NONE;
+      DWORD bytes = room;
+      // Missing, unreadable, larger than the room or refused: the next
+      // place's value stands in.
+      if (RegQueryValueExA(key, name, nullptr, &type, data.data(), &bytes) != ERROR_SUCCESS || bytes > room) continue;
+      if (accept(KindOf(type, bytes), data.data(), bytes)) return true;
+    }
+    return false;
+  }
+
   bool SetInteger(const char* name, std::uint32_t value) override {
     if (!writing_ || !name) return false;
     std::vector<BYTE> data(4);
@@ -113,15 +136,22 @@ class RegistrySettingsKey final : public SettingsKey {
     return true;
   }
 
+  void MarkUnchanged(const char* name) override {
+    if (!writing_ || !name) return;
+    for (PendingValue& v : pending_) {
+      if (v.name == name) v.unchanged = true;
+    }
+  }
+
   bool Commit() override {
     if (!writing_) return true;
     if (committed_) return kept_;
     committed_ = true;
-    if (machine_ && WriteAll(machine_)) {
+    if (machine_ && WriteAll(machine_, false)) {
       kept_ = RemoveUserCopies();
     } else {
       if (!user_) user_ = CreateKey(HKEY_CURRENT_USER, path_.c_str());
-      kept_ = user_ && WriteAll(user_);
+      kept_ = user_ && WriteAll(user_, true);
     }
     return kept_;
   }
@@ -132,25 +162,32 @@ class RegistrySettingsKey final : public SettingsKey {
       if (v.name == name) {
         v.type = type;
         v.data = std::move(data);
+        v.unchanged = false;
         return;
       }
     }
     pending_.push_back({name, type, std::move(data)});
   }
 
-  // Every value is attempted, even after one has failed.
-  bool WriteAll(HKEY key) {
+  // Every value is attempted, even after one has failed. `changedOnly`: the
+  // values marked unchanged are left out.
+  bool WriteAll(HKEY key, bool changedOnly) {
     bool all = true;
-    for (const PendingValue& v : pending_) all = WriteValue(key, v) && all;
+    for (const PendingValue& v : pending_) {
+      if (changedOnly && v.unchanged) continue;
+      all = WriteValue(key, v) && all;
+    }
     return all;
   }
 
   // After a machine-wide save: the user's copies of the values just written
   // go, so that loading finds the machine-wide ones. A copy that cannot be
-  // removed is overwritten with the new value instead.
+  // removed is overwritten with the new value instead; one that can be
+  // neither, and that a load would still take over the new value, means the
+  // save did not stick.
   bool RemoveUserCopies() {
     HKEY user = OpenKey(HKEY_CURRENT_USER, path_.c_str(), KEY_QUERY_VALUE | KEY_SET_VALUE);
-    if (!user) return true;  // no user key: nothing can shadow the save
+    if (!user) return !UserCopiesShadow();
     bool consistent = true;
     for (const PendingValue& v : pending_) {
       const LONG rc = RegDeleteValueA(user, v.name.c_str());
@@ -158,6 +195,34 @@ class RegistrySettingsKey final : public SettingsKey {
     }
     RegCloseKey(user);
     return consistent;
+  }
+
+  // Whether a user's key that cannot be written holds a value that a load
+  // would read instead of the one just saved: one of the same kind that
+  // differs. No user key, or one that cannot even be read, shadows nothing.
+  bool UserCopiesShadow() const {
+    HKEY user = OpenKey(HKEY_CURRENT_USER, path_.c_str(), KEY_QUERY_VALUE);
+    if (!user) return false;
+    bool shadow = false;
+    std::vector<BYTE> data;
+    for (const PendingValue& v : pending_) {
+      data.assign(v.data.size() + 1, 0);
+      DWORD type = REG_NONE;
+      DWORD bytes = static_cast<DWORD>(data.size());
+      const LONG rc = RegQueryValueExA(user, v.name.c_str(), nullptr, &type, data.data(), &bytes);
+      if (rc == ERROR_FILE_NOT_FOUND) continue;
+      if (rc == ERROR_MORE_DATA) {
+        // Longer than the new value: a text that differs, or no setting.
+        shadow = shadow || (type == REG_SZ && v.type == REG_SZ);
+        continue;
+      }
+      if (rc != ERROR_SUCCESS) continue;
+      if (KindOf(type, bytes) != KindOf(v.type, static_cast<DWORD>(v.data.size()))) continue;
+      data.resize(bytes);
+      if (data != v.data) shadow = true;
+    }
+    RegCloseKey(user);
+    return shadow;
   }
 
   std::string path_;
