@@ -707,6 +707,38 @@ TEST_F(ConfigDialogTest, OkThatCannotSaveAnywhereSaysSoAndStaysOpen) {
   EXPECT_EQ(registry::Read(HKEY_CURRENT_USER, path_, "000_103").AsDword(), 4u);
 }
 
+// With real read-only keys (DACLs granting everyone read access only): a
+// user's key that holds the speed and cannot be written hides whatever the
+// save puts machine-wide, so OK must not close as if it had been stored.
+TEST_F(ConfigDialogTest, OkWithAReadOnlyUserCopySaysSoAndStaysOpen) {
+  Store("000_103", 1);
+  registry::WriteDword(HKEY_CURRENT_USER, path_, "000_103", 0);
+  ASSERT_TRUE(registry::MakeReadOnly(HKEY_CURRENT_USER, path_));
+  Open();
+  Choose(dialog_, IDC_SPEED, 4);
+  for (bool machineReadOnly : {false, true}) {
+    SCOPED_TRACE(machineReadOnly ? "machine-wide key read-only too" : "machine-wide key writable");
+    if (machineReadOnly) ASSERT_TRUE(registry::MakeReadOnly(HKEY_LOCAL_MACHINE, path_));
+    platform::testing::ClearCapturedMessageBoxes();
+    Click(dialog_, IDOK);
+    const std::vector<platform::testing::ShownMessage> shown = platform::testing::CapturedMessageBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, kSettingsNotSavedText);
+    EXPECT_TRUE(IsWindowVisible(dialog_));
+    EXPECT_EQ(registry::Read(HKEY_CURRENT_USER, path_, "000_103").AsDword(), 0u);
+  }
+
+  // Once the user's key can be written, OK stores the choice there: every
+  // value, also those the user left as loaded.
+  ASSERT_TRUE(registry::MakeWritable(HKEY_CURRENT_USER, path_));
+  platform::testing::ClearCapturedMessageBoxes();
+  Click(dialog_, IDOK);
+  EXPECT_TRUE(platform::testing::CapturedMessageBoxes().empty());
+  EXPECT_FALSE(IsWindowVisible(dialog_));
+  EXPECT_EQ(registry::CountValues(HKEY_CURRENT_USER, path_), 11);
+  EXPECT_EQ(registry::Read(HKEY_CURRENT_USER, path_, "000_103").AsDword(), 4u);
+}
+
 TEST_F(ConfigDialogTest, NoApplicationObjectMeansNothingHappens) {
   Open();
   gApplication = nullptr;

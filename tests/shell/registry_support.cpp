@@ -1,5 +1,7 @@
 #include "tests/shell/registry_support.h"
 
+#include <aclapi.h>
+
 #include <cstring>
 
 namespace registry {
@@ -56,7 +58,56 @@ void WriteText(HKEY root, const std::string& path, const char* name, const char*
   WriteRaw(root, path, name, REG_SZ, text, static_cast<DWORD>(std::strlen(text) + 1));
 }
 
-void DeleteKey(HKEY root, const std::string& path) { RegDeleteTreeA(root, path.c_str()); }
+void DeleteKey(HKEY root, const std::string& path) {
+  MakeWritable(root, path);
+  RegDeleteTreeA(root, path.c_str());
+}
+
+namespace {
+// Everyone gets `access`, nobody anything else; no entry is inherited.
+bool SetEveryoneAccess(HKEY root, const std::string& path, DWORD access) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, path.c_str(), 0, READ_CONTROL | WRITE_DAC, &key) != ERROR_SUCCESS) return false;
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  PSID everyone = nullptr;
+  bool done = false;
+  if (AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone)) {
+    EXPLICIT_ACCESSA entry = {};
+    entry.grfAccessPermissions = access;
+    entry.grfAccessMode = SET_ACCESS;
+    entry.grfInheritance = NO_INHERITANCE;
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+    entry.Trustee.ptstrName = static_cast<LPSTR>(everyone);
+    PACL acl = nullptr;
+    if (SetEntriesInAclA(1, &entry, nullptr, &acl) == ERROR_SUCCESS) {
+      done = SetSecurityInfo(key, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                             nullptr, nullptr, acl, nullptr) == ERROR_SUCCESS;
+      LocalFree(acl);
+    }
+    FreeSid(everyone);
+  }
+  RegCloseKey(key);
+  return done;
+}
+}  // namespace
+
+bool MakeReadOnly(HKEY root, const std::string& path) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(key);
+  if (!SetEveryoneAccess(root, path, KEY_READ)) return false;
+  // Proof that it took: the key can no longer be opened for writing.
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+    RegCloseKey(key);
+    return false;
+  }
+  return true;
+}
+
+bool MakeWritable(HKEY root, const std::string& path) { return SetEveryoneAccess(root, path, KEY_ALL_ACCESS); }
 
 }  // namespace registry
 

@@ -25,6 +25,15 @@ void WriteRaw(HKEY root, const std::string& path, const char* name, DWORD type, 
 void WriteDword(HKEY root, const std::string& path, const char* name, DWORD value);
 void WriteText(HKEY root, const std::string& path, const char* name, const char* text);
 
+// Removes the key and everything in it; a key made read-only is made
+// writable first.
 void DeleteKey(HKEY root, const std::string& path);
+
+// The key (created when missing) read-only for everyone, as HKEY_LOCAL_MACHINE
+// is for a standard user: its DACL is replaced by one entry granting Everyone
+// KEY_READ, with SetSecurityInfo; Wine enforces it like Windows. The owner can
+// still change the DACL, which is how MakeWritable gives full access back.
+bool MakeReadOnly(HKEY root, const std::string& path);
+bool MakeWritable(HKEY root, const std::string& path);
 
 }  // namespace registry

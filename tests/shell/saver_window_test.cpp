@@ -130,6 +130,7 @@ class SaverWindowTest : public ::testing::Test {
     platform::testing::CaptureMessageBoxes(false);
     platform::testing::ClearCapturedMessageBoxes();
     registry::DeleteKey(HKEY_LOCAL_MACHINE, path_);
+    registry::DeleteKey(HKEY_CURRENT_USER, path_);
   }
 
   HWND FullScreen() {
@@ -317,6 +318,22 @@ TEST_F(SaverWindowTest, ChosenModeIsSwitchedToAndRestoredAfterTheSave) {
   EXPECT_TRUE(display_.changes[1].stillDrawing);
   EXPECT_FALSE(app_.running.load());
   EXPECT_EQ(registry::Read(HKEY_LOCAL_MACHINE, path_, "000_002").AsDword(), 1u);  // the raised filter
+}
+
+// A standard user (the machine-wide key read-only through a real DACL):
+// the run's one change, the mouse-filter floor that a chosen resolution
+// raises, is all that the end-of-run save keeps in the user's key.
+TEST_F(SaverWindowTest, StandardUsersRunKeepsOnlyTheRaisedFilterFloor) {
+  registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_002", 0);
+  registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_000", 2);
+  registry::WriteText(HKEY_LOCAL_MACHINE, path_, "000_004", "1024x768x16 75Hz");
+  ASSERT_TRUE(registry::MakeReadOnly(HKEY_LOCAL_MACHINE, path_));
+  ASSERT_NE(FullScreen(), nullptr);
+  EXPECT_EQ(app_.mouseFilter, 1);
+  EXPECT_TRUE(Destroy());
+  EXPECT_EQ(registry::CountValues(HKEY_CURRENT_USER, path_), 1);
+  EXPECT_EQ(registry::Read(HKEY_CURRENT_USER, path_, "000_002").AsDword(), 1u);
+  EXPECT_EQ(registry::Read(HKEY_LOCAL_MACHINE, path_, "000_002").AsDword(), 0u);
 }
 
 TEST_F(SaverWindowTest, RefusedModeWarnsQuitsAndNeverStartsDrawing) {

@@ -47,6 +47,14 @@ class SnowSettingsTest : public ::testing::Test {
     EXPECT_EQ(s.smallFlakeLevel, 3u);
   }
 
+  static int UserCount(const std::string& path) { return registry::CountValues(HKEY_CURRENT_USER, path); }
+  static registry::Value User(const std::string& path, const char* name) {
+    return registry::Read(HKEY_CURRENT_USER, path, name);
+  }
+  static registry::Value Machine(const std::string& path, const char* name) {
+    return registry::Read(HKEY_LOCAL_MACHINE, path, name);
+  }
+
   std::string path_;
   SnowSaver saver_;
 };
@@ -231,6 +239,150 @@ TEST_F(SnowSettingsTest, UserValuesOfOtherNamesSurviveAMachineWideSave) {
   ASSERT_TRUE(saver_.PersistSettings(nullptr, true, 0));
   EXPECT_FALSE(registry::Read(HKEY_CURRENT_USER, path_, "000_103").found);
   EXPECT_EQ(registry::Read(HKEY_CURRENT_USER, path_, "999_000").AsDword(), 7u);
+}
+
+// A standard user: the machine-wide key can be read but not written (a real
+// read-only DACL on it). A save at the end of a run keeps in the user's key
+// only what the run changed, so that the administrator's later changes still
+// reach the user for every value the user never chose.
+TEST_F(SnowSettingsTest, StandardUserKeepsOnlyWhatTheRunChanged) {
+  registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_103", 1);
+  registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_104", 1);
+  registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_100", 20);
+  registry::WriteText(HKEY_LOCAL_MACHINE, path_, "000_004", "Current Resolution");
+  ASSERT_TRUE(registry::MakeReadOnly(HKEY_LOCAL_MACHINE, path_));
+
+  // Loaded and saved again unchanged: nothing is copied to the user.
+  SnowSaver first;
+  Load(first);
+  EXPECT_EQ(first.speedLevel, 1);
+  EXPECT_TRUE(first.PersistSettings(nullptr, true, 0));
+  EXPECT_LE(UserCount(path_), 0);
+
+  // The speed changed (the float and the text untouched): the speed alone.
+  SnowSaver second;
+  Load(second);
+  second.speedLevel = 4;
+  EXPECT_TRUE(second.PersistSettings(nullptr, true, 0));
+  EXPECT_EQ(UserCount(path_), 1);
+  EXPECT_EQ(User(path_, "000_103").AsDword(), 4u);
+
+  // The administrator changes the machine-wide values afterwards.
+  ASSERT_TRUE(registry::MakeWritable(HKEY_LOCAL_MACHINE, path_));
+  registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_103", 0);
+  registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_104", 5);
+  registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_100", 70);
+  ASSERT_TRUE(registry::MakeReadOnly(HKEY_LOCAL_MACHINE, path_));
+  SnowSaver third;
+  Load(third);
+  EXPECT_EQ(third.speedLevel, 4);  // the user's own choice
+  EXPECT_EQ(third.bigFlakeLevel, 5u);
+  EXPECT_EQ(third.backgroundColor.x, HundredthsToFloat(70));
+  EXPECT_TRUE(third.PersistSettings(nullptr, true, 0));
+  EXPECT_EQ(UserCount(path_), 1);
+  EXPECT_EQ(Machine(path_, "000_104").AsDword(), 5u);
+}
+
+// The user's choice as such (the dialog's OK) is every value, kept where
+// the save lands.
+TEST_F(SnowSettingsTest, StandardUsersExplicitChoiceKeepsEveryValue) {
+  registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_103", 1);
+  ASSERT_TRUE(registry::MakeReadOnly(HKEY_LOCAL_MACHINE, path_));
+  Load(saver_);
+  saver_.ChooseAllSettings();
+  EXPECT_TRUE(saver_.PersistSettings(nullptr, true, 0));
+  EXPECT_EQ(UserCount(path_), 11);
+  EXPECT_EQ(User(path_, "000_103").AsDword(), 1u);
+  EXPECT_EQ(User(path_, "000_105").AsDword(), 3u);
+}
+
+// Where the machine-wide key can be written the save stays whole: all eleven
+// values, even those the run only loaded.
+TEST_F(SnowSettingsTest, WritableMachineKeyTakesEveryValueAtEverySave) {
+  registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_103", 1);
+  Load(saver_);
+  EXPECT_TRUE(saver_.PersistSettings(nullptr, true, 0));
+  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 11);
+  EXPECT_EQ(UserCount(path_), -1);
+}
+
+// A save is kept only when the next load reads what it wrote. The user's key
+// made read-only with a real DACL, holding a copy of the speed or not.
+TEST_F(SnowSettingsTest, SaveThatAReadOnlyUserCopyWouldHideFails) {
+  struct Case {
+    const char* what;
+    bool machineReadOnly;
+    int userSpeed;  // -1: the user's key holds no speed
+    bool kept;
+  };
+  const Case cases[] = {
+      {"user's copy differs", false, 1, false},
+      {"user's copy is what is saved", false, 4, true},
+      {"user's key holds no copy", false, -1, true},
+      {"both keys read-only", true, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = registry::UniquePath("ShellStoreLocked");
+    registry::WriteDword(HKEY_LOCAL_MACHINE, path, "000_103", 2);
+    registry::WriteDword(HKEY_CURRENT_USER, path, "999_000", 7);
+    if (c.userSpeed >= 0) registry::WriteDword(HKEY_CURRENT_USER, path, "000_103", static_cast<DWORD>(c.userSpeed));
+    ASSERT_TRUE(registry::MakeReadOnly(HKEY_CURRENT_USER, path));
+    if (c.machineReadOnly) ASSERT_TRUE(registry::MakeReadOnly(HKEY_LOCAL_MACHINE, path));
+
+    SnowSaver s;
+    s.settingsKeyPath = path.c_str();
+    s.PersistSettings(nullptr, false, 0);
+    s.speedLevel = 4;
+    s.ChooseAllSettings();
+    EXPECT_EQ(s.PersistSettings(nullptr, true, 0), c.kept);
+    SnowSaver next;
+    next.settingsKeyPath = path.c_str();
+    next.PersistSettings(nullptr, false, 0);
+    if (c.kept) EXPECT_EQ(next.speedLevel, 4);
+    registry::DeleteKey(HKEY_LOCAL_MACHINE, path);
+    registry::DeleteKey(HKEY_CURRENT_USER, path);
+  }
+}
+
+// A user's value that the setting refuses (wrong registry type or size)
+// counts as absent: the machine-wide value is used, and saving puts the
+// machine-wide value back, never the default the refusal left.
+TEST_F(SnowSettingsTest, RefusedUserValuesLetTheMachineWideOnesThrough) {
+  const std::string longText(300, 'x');
+  const DWORD four = 4;
+  for (bool machineReadOnly : {false, true}) {
+    SCOPED_TRACE(machineReadOnly ? "machine-wide key read-only" : "machine-wide key writable");
+    const std::string path = registry::UniquePath("ShellStoreRefused");
+    registry::WriteDword(HKEY_LOCAL_MACHINE, path, "000_103", 1);
+    registry::WriteDword(HKEY_LOCAL_MACHINE, path, "000_104", 5);
+    registry::WriteDword(HKEY_LOCAL_MACHINE, path, "000_100", 10);
+    registry::WriteText(HKEY_LOCAL_MACHINE, path, "000_004", "800x600x16 60Hz");
+    registry::WriteRaw(HKEY_CURRENT_USER, path, "000_103", REG_SZ, "4", 2);         // a text
+    registry::WriteRaw(HKEY_CURRENT_USER, path, "000_104", REG_DWORD, &four, 2);    // cut off
+    registry::WriteRaw(HKEY_CURRENT_USER, path, "000_100", REG_BINARY, &four, 4);   // bytes
+    registry::WriteText(HKEY_CURRENT_USER, path, "000_004", longText.c_str());      // too long
+    if (machineReadOnly) ASSERT_TRUE(registry::MakeReadOnly(HKEY_LOCAL_MACHINE, path));
+
+    for (int run = 0; run < 2; ++run) {
+      SnowSaver s;
+      s.settingsKeyPath = path.c_str();
+      EXPECT_TRUE(s.PersistSettings(nullptr, false, 0));
+      EXPECT_EQ(s.speedLevel, 1) << run;
+      EXPECT_EQ(s.bigFlakeLevel, 5u) << run;
+      EXPECT_EQ(s.backgroundColor.x, HundredthsToFloat(10)) << run;
+      EXPECT_STREQ(s.resolution, "800x600x16 60Hz") << run;
+      EXPECT_TRUE(s.PersistSettings(nullptr, true, 0)) << run;
+    }
+    EXPECT_EQ(Machine(path, "000_103").AsDword(), 1u);
+    EXPECT_EQ(Machine(path, "000_104").AsDword(), 5u);
+    EXPECT_EQ(Machine(path, "000_100").AsDword(), 10u);
+    EXPECT_EQ(Machine(path, "000_004").data, std::string("800x600x16 60Hz", 16));
+    // Nothing a standard user's run did not change lands in the user's key.
+    if (machineReadOnly) EXPECT_EQ(User(path, "000_103").type, static_cast<DWORD>(REG_SZ));
+    registry::DeleteKey(HKEY_LOCAL_MACHINE, path);
+    registry::DeleteKey(HKEY_CURRENT_USER, path);
+  }
 }
 
 }  // namespace
