@@ -138,6 +138,69 @@ else
   fail "no dialog with /c"
 fi
 
+# --- OK that would not stick: the warning, and the dialog stays open ------------
+# The user's key holds speed 0 and is read-only (a DACL granting everyone read
+# access only): whatever OK writes machine-wide, the next start would read the
+# user's 0. OK must say so, first with the machine-wide key writable, then
+# with it read-only too.
+windows_titled() { xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | wc -l; }
+wine "$helper" prepare 80 90 100 >>"$work/prepare.log" 2>&1 &&
+  wine "$helper" set hkcu 000_103 0 >>"$work/prepare.log" 2>&1 &&
+  wine "$helper" lock hkcu >>"$work/prepare.log" 2>&1 || fail "could not prepare a read-only user key"
+wine "$scr" /c >"$work/locked.log" 2>&1 &
+locked=$!
+pids+=("$locked")
+if dialog=$(find_dialog); then
+  sleep 0.5
+  # The speed list "Insane" as above: a choice that differs from the user's 0.
+  capture "$work/locked.png"
+  read -r sw sh sx sy < <(swatch_box "$work/locked.png")
+  if [ -n "${sy:-}" ]; then
+    unit_y=$(awk -v h="$sh" 'BEGIN { printf "%.4f", (h + 4) / 28 }')
+    xdotool mousemove $((sx - 2 + sw / 2)) "$(awk -v t="$((sy - 2))" -v u="$unit_y" 'BEGIN { printf "%d", t + 56 * u }')" click 1
+    sleep 0.4
+    xdotool key End
+    sleep 0.2
+    xdotool key Return
+    sleep 0.3
+  else
+    fail "no swatch in the dialog over a read-only user key"
+  fi
+  for machine in writable read-only; do
+    if [ "$machine" = read-only ]; then
+      wine "$helper" lock hklm >>"$work/prepare.log" 2>&1 || fail "could not make the machine-wide key read-only"
+    fi
+    xdotool key Return
+    shown=0
+    for i in $(seq 1 50); do
+      [ "$(windows_titled)" -ge 2 ] && shown=1 && break
+      sleep 0.1
+    done
+    [ "$shown" = 1 ] && pass "machine-wide key $machine: OK shows the warning" ||
+      fail "machine-wide key $machine: no warning after OK"
+    kill -0 "$locked" 2>/dev/null && pass "machine-wide key $machine: the dialog stays open" ||
+      fail "machine-wide key $machine: the dialog closed"
+    # Enter confirms the warning; the dialog is there again.
+    xdotool key Return
+    for i in $(seq 1 50); do
+      [ "$(windows_titled)" -le 1 ] && break
+      sleep 0.1
+    done
+  done
+  xdotool key Escape
+  if wait_exit "$locked" 10; then
+    pass "Escape closes the dialog after the warnings"
+  else
+    fail "still open 10 s after Escape"
+  fi
+  grep -qxF "000_103 dword 0" <<<"$(wine "$helper" settings hkcu 2>/dev/null | tr -d '\r')" &&
+    pass "the user's key still holds its own speed" || fail "the user's key changed"
+else
+  fail "no dialog with /c over a read-only user key"
+fi
+wine "$helper" unlock hklm >>"$work/prepare.log" 2>&1
+wine "$helper" unlock hkcu >>"$work/prepare.log" 2>&1
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed; logs:" >&2
   for f in "$work"/*.log; do echo "== $f" >&2; tail -5 "$f" >&2; done

@@ -4,14 +4,22 @@
 //   e2e_helper prepare <red> <green> <blue>
 //       a fresh settings key holding only the background colour, in
 //       hundredths; the other values are left to the saver's defaults
-//   e2e_helper settings
-//       prints every value of the settings key as "name type value" lines
+//   e2e_helper settings [hkcu]
+//       prints every value of the settings key (the machine-wide one, or the
+//       user's) as "name type value" lines; exit status 1 when there is no key
+//   e2e_helper lock|unlock hklm|hkcu
+//       makes the settings key read-only for everyone (a DACL granting
+//       Everyone KEY_READ only, set with SetSecurityInfo), as the machine-wide
+//       key is for a standard user, or gives full access back
+//   e2e_helper set hklm|hkcu <name> <number>
+//       stores one REG_DWORD value in the settings key
 //   e2e_helper parent <stop file> <seconds>
 //       opens a window for a preview, prints its handle and the screen
 //       rectangle of its client area ("hwnd x y width height"), then keeps it
 //       open until the stop file exists or the seconds have passed; when a
 //       child window appears in it, prints "child class style x y w h"
 #include <windows.h>
+#include <aclapi.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +30,73 @@ namespace {
 
 const char kKey[] = "Software\\Quarlen\\Frostel\\";
 
+// Everyone gets `access` on the settings key, nobody anything else.
+bool SetAccess(HKEY root, DWORD access) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, kKey, 0, READ_CONTROL | WRITE_DAC, &key) != ERROR_SUCCESS) return false;
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  PSID everyone = nullptr;
+  bool done = false;
+  if (AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone)) {
+    EXPLICIT_ACCESSA entry = {};
+    entry.grfAccessPermissions = access;
+    entry.grfAccessMode = SET_ACCESS;
+    entry.grfInheritance = NO_INHERITANCE;
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+    entry.Trustee.ptstrName = static_cast<LPSTR>(everyone);
+    PACL acl = nullptr;
+    if (SetEntriesInAclA(1, &entry, nullptr, &acl) == ERROR_SUCCESS) {
+      done = SetSecurityInfo(key, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                             nullptr, nullptr, acl, nullptr) == ERROR_SUCCESS;
+      LocalFree(acl);
+    }
+    FreeSid(everyone);
+  }
+  RegCloseKey(key);
+  return done;
+}
+
+bool RootOf(const char* name, HKEY* root) {
+  if (std::strcmp(name, "hklm") == 0) {
+    *root = HKEY_LOCAL_MACHINE;
+  } else if (std::strcmp(name, "hkcu") == 0) {
+    *root = HKEY_CURRENT_USER;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+int Lock(int argc, char** argv, bool readOnly) {
+  HKEY root = nullptr;
+  if (argc != 3 || !RootOf(argv[2], &root)) return 2;
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(root, kKey, 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr) != ERROR_SUCCESS) return 1;
+  RegCloseKey(key);
+  if (!SetAccess(root, readOnly ? KEY_READ : KEY_ALL_ACCESS)) return 1;
+  // Proof that it took: whether the key can be opened for writing now.
+  const bool writable = RegOpenKeyExA(root, kKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS;
+  if (writable) RegCloseKey(key);
+  return writable == !readOnly ? 0 : 1;
+}
+
+int Set(int argc, char** argv) {
+  HKEY root = nullptr;
+  if (argc != 5 || !RootOf(argv[2], &root)) return 2;
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(root, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) return 1;
+  const DWORD value = static_cast<DWORD>(std::strtol(argv[4], nullptr, 10));
+  const bool ok = RegSetValueExA(key, argv[3], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return ok ? 0 : 1;
+}
+
 int Prepare(int argc, char** argv) {
   if (argc != 5) return 2;
+  // A key an earlier check left read-only can only go once it is writable.
+  SetAccess(HKEY_LOCAL_MACHINE, KEY_ALL_ACCESS);
+  SetAccess(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
   RegDeleteTreeA(HKEY_LOCAL_MACHINE, kKey);
   RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
   HKEY key = nullptr;
@@ -42,9 +115,11 @@ int Prepare(int argc, char** argv) {
   return ok ? 0 : 1;
 }
 
-int Settings() {
+int Settings(int argc, char** argv) {
+  HKEY root = HKEY_LOCAL_MACHINE;
+  if (argc > 3 || (argc == 3 && !RootOf(argv[2], &root))) return 2;
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 1;
+  if (RegOpenKeyExA(root, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 1;
   for (DWORD index = 0;; ++index) {
     char name[64];
     DWORD nameLength = sizeof(name);
@@ -121,7 +196,10 @@ int Parent(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   if (std::strcmp(argv[1], "prepare") == 0) return Prepare(argc, argv);
-  if (std::strcmp(argv[1], "settings") == 0) return Settings();
+  if (std::strcmp(argv[1], "settings") == 0) return Settings(argc, argv);
+  if (std::strcmp(argv[1], "lock") == 0) return Lock(argc, argv, true);
+  if (std::strcmp(argv[1], "unlock") == 0) return Lock(argc, argv, false);
+  if (std::strcmp(argv[1], "set") == 0) return Set(argc, argv);
   if (std::strcmp(argv[1], "parent") == 0) return Parent(argc, argv);
   return 2;
 }

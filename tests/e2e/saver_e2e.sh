@@ -141,6 +141,51 @@ else
 fi
 at_least "$moves" 21 && pass "the first 20 moves were filtered" || fail "closed after only $moves moves"
 
+# --- A standard user: the machine-wide key read-only --------------------------
+# A DACL granting everyone read access only, as HKEY_LOCAL_MACHINE is for a
+# user without administrator rights. A run that changes nothing must copy
+# nothing to the user's key, or later machine-wide changes would never reach
+# the user again.
+user_values() {
+  wine "$helper" settings hkcu 2>>"$work/settings.log" | tr -d '\r' | grep -c '^000_'
+}
+# Runs the saver until it shows the background colour $1, then ends it with a
+# key press; $2 names the run in the messages.
+run_until_key() {
+  local colour=$1 what=$2 saved_background=$background
+  background=$colour
+  wine "$scr" /s >"$work/$what.log" 2>&1 &
+  saver=$!
+  pids+=("$saver")
+  if wait_for_background 30 0.5 "$work/$what.png"; then
+    pass "$what: the saver shows $colour"
+  else
+    fail "$what: the saver never showed $colour"
+  fi
+  xdotool key space
+  wait_exit "$saver" 10 || fail "$what: still running 10 s after the key press"
+  background=$saved_background
+}
+wine "$helper" prepare $red $green $blue >>"$work/prepare.log" 2>&1 || fail "could not store the colour again"
+if wine "$helper" lock hklm >>"$work/prepare.log" 2>&1; then
+  run_until_key "$background" "read-only machine key"
+  n=$(user_values)
+  [ "$n" = 0 ] && pass "a run that changed nothing copied nothing to the user's key" ||
+    fail "$n values copied to the user's key: $(wine "$helper" settings hkcu 2>/dev/null | tr -d '\r')"
+  # The administrator changes the colour to 60, 40, 20 hundredths (#996633):
+  # the standard user's next run shows it.
+  wine "$helper" unlock hklm >>"$work/prepare.log" 2>&1 &&
+    wine "$helper" set hklm 000_100 60 >>"$work/prepare.log" 2>&1 &&
+    wine "$helper" set hklm 000_102 20 >>"$work/prepare.log" 2>&1 &&
+    wine "$helper" lock hklm >>"$work/prepare.log" 2>&1 || fail "could not change the machine-wide colour"
+  run_until_key "#996633" "machine-wide change"
+  n=$(user_values)
+  [ "$n" = 0 ] && pass "the user's key is still empty" || fail "$n values in the user's key after the second run"
+  wine "$helper" unlock hklm >>"$work/prepare.log" 2>&1
+else
+  fail "could not make the machine-wide key read-only"
+fi
+
 # --- Preview ------------------------------------------------------------------
 # Wine 8 keeps the pixels of OpenGL child windows in an X window of its own
 # that never reaches the screen, so the preview is checked from the parent's
