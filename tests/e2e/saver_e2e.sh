@@ -154,10 +154,10 @@ user_values() {
 run_until_key() {
   local colour=$1 what=$2 saved_background=$background
   background=$colour
-  wine "$scr" /s >"$work/$what.log" 2>&1 &
+  wine "$scr" /s >"$work/${what// /-}.log" 2>&1 &
   saver=$!
   pids+=("$saver")
-  if wait_for_background 30 0.5 "$work/$what.png"; then
+  if wait_for_background 30 0.5 "$work/${what// /-}.png"; then
     pass "$what: the saver shows $colour"
   else
     fail "$what: the saver never showed $colour"
