@@ -285,7 +285,7 @@ ReadResult ReadWhole(const std::string& path, std::string* data, mode_t* mode) {
     if (out.size() > kMaxFileBytes) {
       ::close(fd);
       SetError(path + " is larger than " + std::to_string(kMaxFileBytes / (1024 * 1024)) +
-                   " MiB, far more than a settings file holds; it was not read", 0);
+                   " MiB, too large for a settings file", 0);
       return ReadResult::Failed;
     }
   }
