@@ -334,7 +334,14 @@ class FileSettingsKey final : public SettingsKey {
       lineOf_[name] = index;
       values_[name] = std::move(value);
     }
-    loaded_ = values_;
+    // Only a save writes the lines out again.
+    if (writing_) {
+      loaded_ = values_;
+    } else {
+      data_.clear();
+      data_.shrink_to_fit();
+      lineOf_.clear();
+    }
     return result;
   }
 
