@@ -414,6 +414,7 @@ TEST_F(SettingsFile, ASaveThatCannotReadWhatItReplacesOrReadBackWhatItWroteFails
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (!c.usersOwn && !root) continue;
+    chmod(file_.c_str(), 0600);  // the last case's mode, where not root
     WriteSettings(stored);
     if (root) {
       ASSERT_EQ(chown(dir_.Path().c_str(), user, group), 0);
