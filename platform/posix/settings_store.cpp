@@ -537,8 +537,9 @@ class FileSettingsKey final : public SettingsKey {
       ::close(fd);
       return false;
     };
-    // Keep the permissions of the file being replaced.
-    if (exists_ && ::fchmod(fd, mode_) != 0) return fail("cannot set the mode of " + temp, errno);
+    // Keep the permissions of the file being replaced (a file system that
+    // has none refuses; the read-back below still decides).
+    if (exists_) ::fchmod(fd, mode_);
     if (!WriteAll(fd, content)) return fail("cannot write " + temp, errno);
     if (::fsync(fd) != 0) return fail("cannot flush " + temp + " to disk", errno);
     // The permissions kept may not let this user read the new file: then
