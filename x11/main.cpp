@@ -201,11 +201,17 @@ int main(int argc, char** argv) {
   auto* saver = static_cast<SnowSaver*>(gApplication);
   if (!saver) return Fail("out of memory");
   saver->PersistSettings(nullptr, false, 0);
+  // No file is no problem (the defaults hold); one that cannot be read is
+  // worth a word. A save reports it itself, and refuses.
+  const std::string loadError = platform::LastSettingsFileError();
+  if (!loadError.empty() && !options.save) std::fprintf(stderr, "frostel: %s; the defaults are used\n", loadError.c_str());
   x11::ApplyOverrides(options.overrides, *saver);
 
   if (options.save) {
     const std::string path = platform::SettingsFilePath(saver->settingsKeyPath);
     if (!saver->PersistSettings(nullptr, true, 0)) {
+      const std::string why = platform::LastSettingsFileError();
+      if (!why.empty()) return Fail("could not store the settings: " + why + "; the settings file was not changed");
       return Fail("could not store the settings" + (path.empty() ? std::string() : " in " + path));
     }
     std::printf("settings stored in %s\n", path.c_str());

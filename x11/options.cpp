@@ -322,7 +322,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char
       }
       case Option::Background: {
         Vec3 color;
-        if (!ParseColor(v, &color)) return fail("no colour: " + quoted + " (#RRGGBB or R,G,B from 0 to 1)");
+        if (!ParseColor(v, &color)) return fail("no colour: " + quoted + " (RRGGBB hex, or R,G,B from 0 to 1)");
         o.overrides.backgroundColor = color;
         break;
       }
@@ -387,7 +387,9 @@ Settings for this run (the stored settings otherwise; see -save):
                            none, very-few, a-few, normal, a-lot, a-bunch (0-5)
   -big-blue-snowflakes COUNT
   -big-flakes COUNT        how many big blue flakes fall (as above)
-  -background-color COLOR  #RRGGBB, or R,G,B with each from 0 to 1
+  -background-color COLOR  RRGGBB in hex (0a1430), or R,G,B with each from 0
+                           to 1 (0.04,0.08,0.19); neither needs quoting in a
+                           shell ('#RRGGBB' is taken too)
   -show-framerate, -fps    show the frame-rate counter
   -hide-framerate, -no-fps hide it
 

@@ -10,4 +10,10 @@ namespace platform {
 // absolute XDG_CONFIG_HOME nor HOME is set.
 std::string SettingsFilePath(const char* keyPath);
 
+// Why the last OpenSettingsKey or SettingsKey::Commit on this thread
+// failed, for a message ("cannot read /home/me/.config/frostel/frostel.conf:
+// Permission denied"); empty when it succeeded, or when a load found no file
+// (which is no failure: the defaults hold).
+std::string LastSettingsFileError();
+
 }  // namespace platform

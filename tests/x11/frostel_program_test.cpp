@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -396,6 +397,56 @@ TEST_F(Frostel, SaveStoresTheOptionsForLaterRuns) {
   ASSERT_TRUE(cannot.Wait(kEndMilliseconds, &status));
   EXPECT_EQ(status, 1);
   EXPECT_NE(cannot.Output().find("could not store the settings"), std::string::npos) << cannot.Output();
+}
+
+TEST_F(Frostel, ASaveOverAFileItCannotReadFailsAndLeavesItAsItWas) {
+  // Root reads any file: the runs go as nobody then, through setpriv.
+  std::vector<std::string> asUser;
+  if (geteuid() == 0) {
+    if (xtest::Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "true"}) != 0) {
+      GTEST_SKIP() << "setpriv cannot run a program as nobody here";
+    }
+    asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  const std::string stored = "# mine\n000_103=4\n";
+  WriteSettings(stored);
+  if (geteuid() == 0) {
+    for (const std::string& path : {config_.Path(), config_.Path() + "/frostel", SettingsFile()}) {
+      ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0) << path;
+    }
+  }
+  ASSERT_EQ(chmod(SettingsFile().c_str(), 0), 0);
+  auto run = [&](const std::vector<std::string>& args, std::string* output) {
+    std::vector<std::string> all = asUser;
+    all.push_back(FROSTEL_PROGRAM);
+    all.insert(all.end(), args.begin(), args.end());
+    xtest::Child child;
+    int status = -1;
+    EXPECT_TRUE(child.Start(all, Environment({{"DISPLAY", ""}})));
+    EXPECT_TRUE(child.Wait(kEndMilliseconds, &status)) << child.Output();
+    *output = child.Output();
+    return status;
+  };
+
+  std::string output;
+  EXPECT_EQ(run({"-save", "-speed", "slow"}, &output), 1) << output;
+  EXPECT_NE(output.find("could not store the settings: cannot read " + SettingsFile() + ": Permission denied"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("settings stored"), std::string::npos) << output;
+  struct stat st {};
+  ASSERT_EQ(stat(SettingsFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0u);
+  ASSERT_EQ(chmod(SettingsFile().c_str(), 0600), 0);
+  EXPECT_EQ(xtest::ReadFile(SettingsFile()), stored);
+  ASSERT_EQ(chmod(SettingsFile().c_str(), 0), 0);
+
+  // A run says why it shows the defaults.
+  EXPECT_EQ(run({"-print-settings"}, &output), 0) << output;
+  EXPECT_NE(output.find("cannot read " + SettingsFile() + ": Permission denied; the defaults are used"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("speed: Normal (2)"), std::string::npos) << output;
 }
 
 TEST_F(Frostel, MistakesEndItWithAMessage) {

@@ -156,6 +156,7 @@ TEST(HostCommandLine, Colours) {
   const Case cases[] = {
       {"#000000", true, 0.0f, 0.0f, 0.0f},
       {"ffffff", true, 1.0f, 1.0f, 1.0f},
+      {"0a1430", true, 10 * 0.003921569f, 20 * 0.003921569f, 48 * 0.003921569f},  // the form needing no quotes
       {"#CCE5FF", true, 204 * 0.003921569f, 229 * 0.003921569f, 1.0f},
       {"1,0,0", true, 1.0f, 0.0f, 0.0f},
       {"0.25, 0.5 ,0.75", true, 0.25f, 0.5f, 0.75f},
@@ -259,6 +260,7 @@ TEST(XScreenSaverSettingsFile, EveryArgumentIsUnderstood) {
   std::set<std::uint32_t> small;
   std::set<std::uint32_t> big;
   std::set<std::uint32_t> frameRate;
+  std::set<std::vector<float>> colours;
   for (auto it = std::sregex_iterator(xml.begin(), xml.end(), option); it != std::sregex_iterator(); ++it) {
     const std::string label = (*it)[2];
     const std::string argument = (*it)[3];
@@ -267,10 +269,16 @@ TEST(XScreenSaverSettingsFile, EveryArgumentIsUnderstood) {
       ++stored;
       continue;
     }
+    // The locker hands the command to a shell: take the words a shell makes
+    // of it ('#' would start a comment, '$' or '~' expand).
+    std::string words;
+    ASSERT_EQ(xtest::Run({"/bin/sh", "-c", "printf '%s\\n' " + argument}, &words), 0) << argument;
     std::vector<std::string> args;
-    std::size_t space = argument.find(' ');
-    args.push_back(argument.substr(0, space));
-    if (space != std::string::npos) args.push_back(argument.substr(space + 1));
+    for (std::size_t start = 0; start < words.size();) {
+      const std::size_t end = words.find('\n', start);
+      args.push_back(words.substr(start, end - start));
+      start = end + 1;
+    }
     const x11::ParsedCommandLine parsed = Parse(args);
     ASSERT_TRUE(parsed.ok) << argument << ": " << parsed.error;
     const x11::SettingOverrides& o = parsed.options.overrides;
@@ -292,6 +300,9 @@ TEST(XScreenSaverSettingsFile, EveryArgumentIsUnderstood) {
       EXPECT_EQ(value, *o.showFrameRate ? "Show" : "Hide") << label;
       frameRate.insert(*o.showFrameRate);
     }
+    if (o.backgroundColor) {
+      colours.insert({o.backgroundColor->x, o.backgroundColor->y, o.backgroundColor->z});
+    }
     EXPECT_TRUE(o.speedLevel || o.smallFlakeLevel || o.bigFlakeLevel || o.backgroundColor || o.showFrameRate)
         << argument;
   }
@@ -301,6 +312,7 @@ TEST(XScreenSaverSettingsFile, EveryArgumentIsUnderstood) {
   EXPECT_EQ(small, (std::set<std::uint32_t>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(big, (std::set<std::uint32_t>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(frameRate, (std::set<std::uint32_t>{0, 1}));
+  EXPECT_EQ(colours.size(), 4u);  // four background colours, each its own
 }
 
 }  // namespace

@@ -1,13 +1,26 @@
 // The Linux settings file through the saver's own load and save: every one
 // of the eleven values, damaged files, values of the wrong kind, and how the
 // file is replaced.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/posix/settings_file.h"
 #include "snow/snow_saver.h"
@@ -186,6 +199,13 @@ TEST_F(SettingsFile, ADamagedFileLoadsWhatItCan) {
   EXPECT_EQ(loaded.reservedFactor, 1.0f);
   EXPECT_EQ(loaded.threadPriority, 1u);
   EXPECT_STREQ(loaded.resolution, "1280x1024x32 75Hz");
+
+  // A UTF-8 byte-order mark, as some editors write one, is no part of the
+  // first name.
+  WriteSettings("\xEF\xBB\xBF" "000_103=1\n000_104=0\n");
+  ASSERT_TRUE(loaded.PersistSettings(nullptr, false, 0));
+  EXPECT_EQ(loaded.speedLevel, 1);
+  EXPECT_EQ(loaded.bigFlakeLevel, 0u);
 }
 
 TEST_F(SettingsFile, ValuesOfTheWrongKindOrSizeAreRefused) {
@@ -271,15 +291,267 @@ TEST_F(SettingsFile, ThingsThatAreNotFilesAreNotRead) {
   ExpectDefaults(loaded);
 }
 
-TEST_F(SettingsFile, AnOversizedFileIsReadOnlyAsFarAsASettingsFileGoes) {
+TEST_F(SettingsFile, ALargeFileIsReadWholeAndAFileTooLargeIsRefusedNotCut) {
+  // 200 KiB of comments: far more than any settings file needs, but all of
+  // it is read, and a save keeps it.
   std::string content = "000_103=4\n";
   while (content.size() < 200 * 1024) content += "# padding padding padding padding padding padding\n";
-  content += "000_104=5\n";  // far past any real settings file: not read
+  content += "000_104=5\n";
   WriteSettings(content);
   SnowSaver loaded;
   ASSERT_TRUE(loaded.PersistSettings(nullptr, false, 0));
   EXPECT_EQ(loaded.speedLevel, 4);
-  EXPECT_EQ(loaded.bigFlakeLevel, 3u);
+  EXPECT_EQ(loaded.bigFlakeLevel, 5u);
+  loaded.speedLevel = 1;
+  ASSERT_TRUE(loaded.PersistSettings(nullptr, true, 0));
+  std::string expected = content;
+  expected.replace(0, 9, "000_103=1");
+  const std::string after = xtest::ReadFile(file_);
+  EXPECT_TRUE(after.compare(0, expected.size(), expected) == 0) << "the comments are not all kept";
+
+  // Past the bound (1 MiB) nothing is read, and a save refuses to replace
+  // what it could not read: the file stays byte for byte.
+  while (content.size() <= 1024 * 1024) content += "# padding padding padding padding padding padding\n";
+  WriteSettings(content);
+  SnowSaver big;
+  EXPECT_FALSE(big.PersistSettings(nullptr, false, 0));
+  ExpectDefaults(big);
+  EXPECT_NE(platform::LastSettingsFileError().find("larger than"), std::string::npos)
+      << platform::LastSettingsFileError();
+  EXPECT_FALSE(big.PersistSettings(nullptr, true, 0));
+  EXPECT_TRUE(xtest::ReadFile(file_) == content) << "the file too large was changed";
+}
+
+TEST_F(SettingsFile, ASaveKeepsEveryLineItDoesNotSet) {
+  const std::string bom = "\xEF\xBB\xBF";
+  WriteSettings(bom +
+                "000_103=4\n"                     // after a byte-order mark
+                "# my colours, from the sky at dusk\n"
+                "\n"
+                "  000_100 = 10  \r\n"            // set to the same value: kept as written
+                "000_101=20\r\n"                  // set to another value: rewritten, CRLF kept
+                "000_104=\n"                      // damaged: kept, the saved value follows
+                "somebody_else=7\n"
+                "just some words\n" +
+                std::string("000_105=2\0junk\n", 15) +  // a NUL: ignored and kept
+                "000_102=1\n"                     // a name twice: the last one is read and set
+                "000_102=30\n"
+                "000_004=\"unterminated");          // no final newline
+  SnowSaver saver;
+  ASSERT_TRUE(saver.PersistSettings(nullptr, false, 0));
+  EXPECT_EQ(saver.speedLevel, 4);
+  EXPECT_FLOAT_EQ(saver.backgroundColor.x, 0.1f);
+  EXPECT_FLOAT_EQ(saver.backgroundColor.z, 0.3f);
+  saver.backgroundColor.y = 0.5f;
+  saver.backgroundColor.z = 0.4f;
+  ASSERT_TRUE(saver.PersistSettings(nullptr, true, 0));
+
+  EXPECT_EQ(xtest::ReadFile(file_),
+            bom +
+                "000_103=4\n"
+                "# my colours, from the sky at dusk\n"
+                "\n"
+                "  000_100 = 10  \r\n"
+                "000_101=50\r\n"
+                "000_104=\n"
+                "somebody_else=7\n"
+                "just some words\n" +
+                std::string("000_105=2\0junk\n", 15) +
+                "000_102=1\n"
+                "000_102=40\n"
+                "000_004=\"unterminated\n"
+                // the values the file did not hold, in the order of their names
+                "000_000=1\n000_001=0\n000_002=1\n000_003=100\n000_004=\"Current Resolution\"\n"
+                "000_104=3\n000_105=3\n");
+  SnowSaver again;
+  ASSERT_TRUE(again.PersistSettings(nullptr, false, 0));
+  EXPECT_EQ(again.speedLevel, 4);
+  EXPECT_FLOAT_EQ(again.backgroundColor.y, 0.5f);
+  EXPECT_FLOAT_EQ(again.backgroundColor.z, 0.4f);
+  EXPECT_STREQ(again.resolution, "Current Resolution");
+}
+
+// Runs `body` in a child process as a user that root's power to read any
+// file does not help: this user where it is not root, else nobody. The
+// child's exit status is body's result, or kNoUser.
+constexpr int kNoUser = 77;
+constexpr uid_t kNobody = 65534;
+int RunUnprivileged(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+         setresuid(kNobody, kNobody, kNobody) != 0)) {
+      _exit(kNoUser);
+    }
+    if (geteuid() == 0) _exit(kNoUser);
+    _exit(body());
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(SettingsFile, ASaveThatCannotReadWhatItReplacesOrReadBackWhatItWroteFailsAndLeavesTheFile) {
+  const bool root = geteuid() == 0;
+  const uid_t user = root ? kNobody : geteuid();
+  const gid_t group = root ? kNobody : getegid();
+  struct Case {
+    const char* what;
+    mode_t mode;
+    bool usersOwn;  // else root's, which only root can arrange
+  };
+  const Case cases[] = {
+      {"the user's own file at mode 000", 0000, true},
+      {"the user's own file, write-only", 0200, true},
+      // Others may read it; the user's own copy with the same mode would be
+      // unreadable to its owner: the next load could not read it.
+      {"root's file that others may read", 0004, false},
+  };
+  const std::string stored = "# mine\n000_103=4\n000_100=0\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.usersOwn && !root) continue;
+    chmod(file_.c_str(), 0600);  // the last case's mode, where not root
+    WriteSettings(stored);
+    if (root) {
+      ASSERT_EQ(chown(dir_.Path().c_str(), user, group), 0);
+      ASSERT_EQ(chown(folder_.c_str(), user, group), 0);
+      ASSERT_EQ(chown(file_.c_str(), c.usersOwn ? user : 0, c.usersOwn ? group : 0), 0);
+    }
+    ASSERT_EQ(chmod(file_.c_str(), c.mode), 0);
+    const int saved = RunUnprivileged([] {
+      SnowSaver saver;
+      saver.speedLevel = 1;
+      if (saver.PersistSettings(nullptr, true, 0)) return 1;
+      return platform::LastSettingsFileError().empty() ? 2 : 0;
+    });
+    if (saved == kNoUser) GTEST_SKIP() << "no user without root's access to every file";
+    EXPECT_EQ(saved, 0) << "0: refused with a reason, 1: reported as stored, 2: refused without a reason";
+    chmod(file_.c_str(), 0600);
+    EXPECT_EQ(xtest::ReadFile(file_), stored);
+    struct stat st {};
+    ASSERT_EQ(chmod(file_.c_str(), c.mode), 0);
+    ASSERT_EQ(stat(file_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    std::string listing;
+    ASSERT_EQ(xtest::Run({"ls", "-A", folder_}, &listing), 0);
+    EXPECT_EQ(listing, "frostel.conf\n");
+  }
+}
+
+// The names a save gives its temporary file: the settings file's name, a
+// dot and six letters or digits.
+std::vector<std::string> TemporaryFiles(const std::string& folder) {
+  std::string listing;
+  xtest::Run({"ls", "-A", folder}, &listing);
+  std::vector<std::string> found;
+  for (std::size_t start = 0; start < listing.size();) {
+    const std::size_t end = listing.find('\n', start);
+    const std::string name = listing.substr(start, end - start);
+    start = end + 1;
+    if (name.size() == 19 && name.compare(0, 13, "frostel.conf.") == 0 &&
+        std::all_of(name.begin() + 13, name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+      found.push_back(name);
+    }
+  }
+  return found;
+}
+
+void MakeOld(const std::string& path) {
+  const timespec times[2] = {{time(nullptr) - 600, 0}, {time(nullptr) - 600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST_F(SettingsFile, TheNextSaveRemovesWhatKilledSavesLeftAndNothingElse) {
+  SnowSaver first;
+  first.speedLevel = 0;
+  ASSERT_TRUE(first.PersistSettings(nullptr, true, 0));
+
+  // Saves killed at random moments until some left their temporary file.
+  std::mt19937 random(12);
+  int kills = 0;
+  while (kills < 400 && TemporaryFiles(folder_).size() < 5) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      SnowSaver saver;
+      for (int i = 0;; ++i) {
+        saver.speedLevel = i % 5;
+        saver.PersistSettings(nullptr, true, 0);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + random() % 5000));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ++kills;
+  }
+  const std::vector<std::string> left = TemporaryFiles(folder_);
+  RecordProperty("kills", kills);
+  ASSERT_FALSE(left.empty()) << "no save was killed while writing, in " << kills << " kills";
+
+  // The settings file came through every kill whole.
+  const std::string text = xtest::ReadFile(file_);
+  for (const char* name : {"000_000=", "000_001=", "000_002=", "000_003=", "000_004=", "000_100=", "000_101=",
+                           "000_102=", "000_103=", "000_104=", "000_105="}) {
+    EXPECT_NE(text.find(std::string("\n") + name), std::string::npos) << name << " in\n" << text;
+  }
+  SnowSaver loaded;
+  ASSERT_TRUE(loaded.PersistSettings(nullptr, false, 0));
+  EXPECT_GE(loaded.speedLevel, 0);
+  EXPECT_LE(loaded.speedLevel, 4);
+
+  // Beside them: things the next save must leave alone.
+  for (const std::string& name : left) MakeOld(folder_ + "/" + name);
+  const std::string fresh = folder_ + "/frostel.conf.Fresh1";  // a save running right now
+  ASSERT_TRUE(xtest::WriteFile(fresh, "x"));
+  const std::string busy = folder_ + "/frostel.conf.Busy22";  // an old one a save still has open
+  ASSERT_TRUE(xtest::WriteFile(busy, "x"));
+  MakeOld(busy);
+  const int busyFd = open(busy.c_str(), O_RDONLY);
+  ASSERT_GE(busyFd, 0);
+  ASSERT_EQ(flock(busyFd, LOCK_EX), 0);
+  const std::string target = dir_.Path() + "/elsewhere";
+  ASSERT_TRUE(xtest::WriteFile(target, "mine"));
+  const std::string link = folder_ + "/frostel.conf.Link33";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  MakeOld(link);
+  const std::string folder = folder_ + "/frostel.conf.Dir444";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  MakeOld(folder);
+  std::vector<std::string> otherNames = {folder_ + "/frostel.conf.bak", folder_ + "/frostel.conf.Long5555",
+                                         folder_ + "/other.conf.Abc123", folder_ + "/frostel.conf.A-b_c1"};
+  for (const std::string& other : otherNames) {
+    ASSERT_TRUE(xtest::WriteFile(other, "mine"));
+    MakeOld(other);
+  }
+  std::string foreign;
+  if (geteuid() == 0) {  // somebody else's file of the same pattern
+    foreign = folder_ + "/frostel.conf.Other6";
+    ASSERT_TRUE(xtest::WriteFile(foreign, "theirs"));
+    ASSERT_EQ(chown(foreign.c_str(), kNobody, kNobody), 0);
+    MakeOld(foreign);
+  }
+
+  SnowSaver next;
+  next.speedLevel = 3;
+  ASSERT_TRUE(next.PersistSettings(nullptr, true, 0));
+  close(busyFd);
+
+  std::vector<std::string> expected = {"frostel.conf.Busy22", "frostel.conf.Dir444", "frostel.conf.Fresh1",
+                                       "frostel.conf.Link33"};
+  if (!foreign.empty()) expected.push_back("frostel.conf.Other6");
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> remaining = TemporaryFiles(folder_);
+  std::sort(remaining.begin(), remaining.end());
+  EXPECT_EQ(remaining, expected);
+  for (const std::string& other : otherNames) EXPECT_EQ(xtest::ReadFile(other), "mine") << other;
+  EXPECT_EQ(xtest::ReadFile(target), "mine");
+  SnowSaver after;
+  ASSERT_TRUE(after.PersistSettings(nullptr, false, 0));
+  EXPECT_EQ(after.speedLevel, 3);
 }
 
 }  // namespace
