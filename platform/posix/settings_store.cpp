@@ -463,7 +463,8 @@ class FileSettingsKey final : public SettingsKey {
   }
 
   // Removes what saves that were killed left behind: regular files of ours
-  // named <file>.XXXXXX (six letters or digits, as mkstemp makes them),
+  // named <file>.XXXXXX (six letters or digits, as mkstemp makes them, but
+  // not a lower-case word),
   // with one link, older than kStaleTemporarySeconds and not locked by a
   // save still writing. Anything else is left alone.
   void RemoveStaleTemporaries() const {
@@ -476,10 +477,16 @@ class FileSettingsKey final : public SettingsKey {
       const std::string name = entry->d_name;
       if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
       bool pattern = true;
+      bool word = true;
       for (std::size_t i = prefix.size(); i < name.size(); ++i) {
-        pattern = pattern && std::isalnum(static_cast<unsigned char>(name[i])) != 0;
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        pattern = pattern && std::isalnum(c) != 0;
+        word = word && std::islower(c) != 0;
       }
-      if (!pattern) continue;
+      // Six lower-case letters read as a word ("backup", "before"): a copy
+      // the user made, not a name mkstemp picked (it mixes cases and digits;
+      // the odd all-lower-case one is left behind, which loses nothing).
+      if (!pattern || word) continue;
       struct stat st {};
       if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
           st.st_uid != ::geteuid() || st.st_nlink != 1 || st.st_mtime > now - kStaleTemporarySeconds) {

@@ -521,7 +521,8 @@ TEST_F(SettingsFile, TheNextSaveRemovesWhatKilledSavesLeftAndNothingElse) {
   const std::string folder = folder_ + "/frostel.conf.Dir444";
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   MakeOld(folder);
-  std::vector<std::string> otherNames = {folder_ + "/frostel.conf.bak", folder_ + "/frostel.conf.Long5555",
+  std::vector<std::string> otherNames = {folder_ + "/frostel.conf.bak", folder_ + "/frostel.conf.backup",
+                                         folder_ + "/frostel.conf.Long5555",
                                          folder_ + "/other.conf.Abc123", folder_ + "/frostel.conf.A-b_c1"};
   for (const std::string& other : otherNames) {
     ASSERT_TRUE(xtest::WriteFile(other, "mine"));
@@ -541,7 +542,7 @@ TEST_F(SettingsFile, TheNextSaveRemovesWhatKilledSavesLeftAndNothingElse) {
   close(busyFd);
 
   std::vector<std::string> expected = {"frostel.conf.Busy22", "frostel.conf.Dir444", "frostel.conf.Fresh1",
-                                       "frostel.conf.Link33"};
+                                       "frostel.conf.Link33", "frostel.conf.backup"};
   if (!foreign.empty()) expected.push_back("frostel.conf.Other6");
   std::sort(expected.begin(), expected.end());
   std::vector<std::string> remaining = TemporaryFiles(folder_);
