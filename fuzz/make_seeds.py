@@ -5,7 +5,8 @@
 
 Seeds come from the built-in assets (resources/*.TEX, *.MSH), the asset test
 fixtures (tests/fixtures/), the malformed-input fixtures
-(tests/fixtures/malformed/) and a few small hand-made files of each format.
+(tests/fixtures/malformed/) and a few small hand-made files of each format,
+settings and command lines.
 scripts/fuzz.sh --reseed merges them into fuzz/corpus/<target>/ with
 libFuzzer's -merge=1, which keeps only the inputs that add coverage.
 """
