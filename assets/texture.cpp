@@ -43,6 +43,12 @@ constexpr std::uint32_t kCompressionBitfields = 3;
 constexpr std::uint32_t kMasksOffset = 40;
 constexpr std::uint32_t kMasksBytes = 12;
 
+// The most the import reads between the file header and the rows: the
+// information header (124 bytes at most), masks and a colour table of 256
+// entries take about 1.2 KiB. A larger gap is refused: read in one block, a
+// pixel offset near 4 GiB in a sparse file would cost gigabytes.
+constexpr std::uint32_t kMaxHeaderBlockBytes = 16u * 1024u;
+
 // The name a texture keeps: from the last separator before the final
 // character (included) to the end; the whole path when it has none.
 const char* NamePart(const char* path, std::size_t length) {
@@ -147,6 +153,7 @@ ResultCode Texture::LoadBitmap(const char* path, bool isAlphaMap) {
 
   // The information header and whatever follows it up to the rows.
   const std::uint32_t blockSize = pixelOffset - kFileHeaderBytes;
+  if (blockSize > kMaxHeaderBlockBytes) return kFail;
   auto* block = static_cast<std::uint8_t*>(platform::Allocate(blockSize));
   if (!block) return kOutOfMemory;
   if (file.Read(block, blockSize) != blockSize) {

@@ -5,7 +5,8 @@
 
 Seeds come from the built-in assets (resources/*.TEX, *.MSH), the asset test
 fixtures (tests/fixtures/), the malformed-input fixtures
-(tests/fixtures/malformed/) and a few small hand-made files of each format.
+(tests/fixtures/malformed/) and a few small hand-made files of each format,
+settings and command lines.
 scripts/fuzz.sh --reseed merges them into fuzz/corpus/<target>/ with
 libFuzzer's -merge=1, which keeps only the inputs that add coverage.
 """
@@ -71,8 +72,10 @@ def unpack(data):
 
 def main():
     out = sys.argv[1]
-    seeds = {t: {} for t in ("serial_array", "settings_codec", "settings_file", "texture_image", "mesh_image",
-                              "packed_texture", "packed_mesh", "bitmap", "bitmap_alpha", "cache_draw")}
+    seeds = {t: {} for t in ("serial_array", "settings_codec", "settings_file", "settings_round_trip",
+                              "texture_image", "mesh_image", "packed_texture", "packed_mesh", "bitmap",
+                              "bitmap_alpha", "cache_draw", "saver_command_line", "x11_options",
+                              "render_options")}
 
     def add(target, name, data):
         seeds[target][name] = data
@@ -162,6 +165,55 @@ def main():
     add("settings_file", "mixed",
         b'000_000="text"\r\n000_003=-2147483648\n000_004=1920\n000_004="1920x1080x32 60Hz"\n'
         b'000_104=4294967295\nbad line\n000_100="a\\"b\\\\c\\n"\n')
+
+    # Settings round trip: an earlier file (2-byte length, then its bytes), the
+    # eleven settings, then values of our own (fuzz/settings_round_trip_fuzzer.cpp).
+    def saver(priority=1, fps=0, mouse=1, factor=1.0, mode=b"Current Resolution",
+              colour=(0.8, 0.9, 1.0), speed=2, big=3, small=3):
+        return (struct.pack("<IIif", priority, fps, mouse, factor) + bytes([len(mode)]) + mode +
+                struct.pack("<fffiII", *colour, speed, big, small))
+
+    def own_integer(name, value):
+        return bytes([(len(name) - 1) << 1]) + name[2:] + struct.pack("<I", value)
+
+    def own_text(name, text):
+        return bytes([((len(name) - 1) << 1) | 1]) + name[2:] + struct.pack("<H", len(text)) + text
+
+    earlier = b'# kept\n000_004="1024x768x32 60Hz"\nx_other=7\n000_100=bad\n'
+    add("settings_round_trip", "defaults", b"\0\0" + saver())
+    add("settings_round_trip", "mode_and_far_values",
+        b"\0\0" + saver(priority=3, fps=1, mouse=-1, factor=6905551.0, mode=b"1920x1080x32 60Hz",
+                        colour=(0.1, 1e30, -0.0), speed=-7, big=0xFFFFFFFF, small=5))
+    add("settings_round_trip", "earlier_file",
+        struct.pack("<H", len(earlier)) + earlier + saver(mode=b'a "quoted" \\ text\t\x01\xe9'))
+    add("settings_round_trip", "own_values",
+        b"\0\0" + saver() + own_integer(b"x_count", 4000000000) +
+        own_text(b"x_text", b'line\nbreak "q" \\x41 \x7f\xff') + own_text(b"x_empty", b""))
+
+    # Command lines: Frostel.scr's text; frostel's and frostel-render's
+    # arguments separated by NUL bytes.
+    for name, text in (("full_screen", b"/s"), ("preview", b"/p 1234"), ("preview_colon", b"-L:66002"),
+                       ("configure_owner", b"/c:-2147483647"), ("configure", b""), ("password", b"/A 12"),
+                       ("unknown", b"/save"), ("blanks", b" \t/S \r\n")):
+        add("saver_command_line", name, text)
+    for name, args in (("own_window", []),
+                       ("root_settings", [b"-root", b"-speed", b"fast", b"--small-flakes=a-bunch",
+                                          b"-big-flakes", b"0", b"-background-color", b"#0a1430", b"-fps"]),
+                       ("window_id", [b"-window-id", b"0x1e00007", b"-geometry", b"640x480+10+20",
+                                      b"-display", b":0", b"-save"]),
+                       ("environment", [b"XSCREENSAVER_WINDOW=0x200001", b"-print-settings",
+                                        b"--show-framerate=off", b"-background-colour", b"0.5,1,0.25"]),
+                       ("bad_environment", [b"XSCREENSAVER_WINDOW=nope", b"-root", b"-hide-framerate", b"-h"]),
+                       ("refused", [b"-speed", b"warp"])):
+        add("x11_options", name, b"\0".join(args))
+    for name, args in (("defaults", []),
+                       ("all", [b"--width", b"1920", b"--height", b"1080", b"--seed", b"4294967295",
+                                b"--frames", b"3", b"--skip", b"10", b"--step", b"0.0166667", b"--speed", b"4",
+                                b"--small-flakes", b"5", b"--big-flakes", b"0", b"--background", b"#0A1430",
+                                b"--frame-rate", b"--output", b"out/frame", b"--timing"]),
+                       ("short_names", [b"-o", b"x", b"-h"]),
+                       ("refused", [b"--width", b"0"])):
+        add("render_options", name, b"\0".join(args))
 
     for target, files in seeds.items():
         folder = os.path.join(out, target)

@@ -21,6 +21,7 @@
 #   FROSTEL_BUILD_ROOT  where the build goes (default: build); the build is
 #                       $FROSTEL_BUILD_ROOT/fuzz, the working corpora, logs and
 #                       new findings are under $FROSTEL_BUILD_ROOT/fuzz-run
+#   FROSTEL_JOBS        parallel build jobs (default: all cores)
 #
 # Every run uses a per-input timeout of 1 s, an RSS limit of 2 GiB and a
 # single-allocation limit of 64 MiB: an input that makes a reader allocate
@@ -33,7 +34,7 @@ root=$PWD
 build_root=${FROSTEL_BUILD_ROOT:-$root/build}
 case "$build_root" in /*) ;; *) build_root=$root/$build_root ;; esac
 
-all_targets="serial_array settings_codec settings_file texture_image mesh_image packed_texture packed_mesh bitmap bitmap_alpha cache_draw"
+all_targets="serial_array settings_codec settings_file settings_round_trip texture_image mesh_image packed_texture packed_mesh bitmap bitmap_alpha cache_draw saver_command_line x11_options render_options"
 targets=$all_targets
 seconds=30
 runs=""
@@ -67,7 +68,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 echo "=== fuzz: building ($build)"
 cmake --preset fuzz -B "$build" >/dev/null || exit 1
-cmake --build "$build" --target frostel_fuzzers -j "$cores" || exit 1
+cmake --build "$build" --target frostel_fuzzers -j "${FROSTEL_JOBS:-$cores}" || exit 1
 
 mkdir -p "$run_dir/logs" "$run_dir/work" "$run_dir/artifacts"
 

@@ -96,6 +96,30 @@ TEST(TextureImage, SkySizedImageRoundTripsThroughAssignFrom) {
   EXPECT_EQ(asset_test::ImageOf(copy), asset_test::ImageOf(sky));
 }
 
+// Width and height differ and every byte is written out here, so a reader
+// or writer that swaps or misplaces a field cannot agree with it.
+TEST(TextureImage, NonSquareImageReadsAndWritesTheBytesAsLaidOut) {
+  const Bytes image = {
+      'G', 1,                          // signature, version
+      3, 0, 0, 0,                      // width 3
+      2, 0, 0, 0,                      // height 2
+      4, 0, 0, 0,                      // 4 bytes per pixel
+      '\\', 'w', 'i', 'd', 'e', '.', 'b', 'm', 'p', 0, 0, 0, 0, 0, 0, 0,  // "\wide.bmp"
+      // bottom row, then the top row: blue, green, red, alpha
+      0x10, 0x11, 0x12, 0x13, 0x20, 0x21, 0x22, 0x23, 0x30, 0x31, 0x32, 0x33,
+      0x40, 0x41, 0x42, 0x43, 0x50, 0x51, 0x52, 0x53, 0x60, 0x61, 0x62, 0x63,
+  };
+  ASSERT_EQ(image.size(), 30u + 24u);
+  Texture t;
+  ASSERT_EQ(asset_test::ReadImage(t, image), kSuccess);
+  EXPECT_EQ(t.width, 3);
+  EXPECT_EQ(t.height, 2);
+  EXPECT_EQ(t.bytesPerPixel, 4);
+  EXPECT_EQ(NameOf(t), "\\wide.bmp");
+  EXPECT_EQ(PixelsOf(t), Bytes(image.begin() + 30, image.end()));
+  EXPECT_EQ(asset_test::ImageOf(t), image);
+}
+
 TEST(TextureImage, VersionByteTakenAsSigned) {
   struct Case {
     std::uint8_t version;
@@ -219,6 +243,12 @@ TEST(TextureBitmap, StandardBitmapsLoadAsThePictureTheyShow) {
     cases.push_back(c);
   }
   {
+    // The most the import reads between the file header and the rows.
+    Case c{"16 KiB between the file header and the rows", make(4, 2, 24)};
+    c.bmp.extraBytes = 16 * 1024 - 40;
+    cases.push_back(c);
+  }
+  {
     Case c{"BITMAPV5HEADER", make(3, 3, 24)};
     c.bmp.infoSize = 124;
     cases.push_back(c);
@@ -273,6 +303,7 @@ TEST(TextureBitmap, BitmapsTheTextureCannotHoldAreRefusedAndLeaveItEmpty) {
   add("pixel offset before the fields read end", [](Bmp& b) { b.pixelOffset = 37; });
   add("pixel offset inside the information header", [](Bmp& b) { b.pixelOffset = 53; });
   add("pixel offset past the end", [](Bmp& b) { b.pixelOffset = 100000; b.truncateTo = 200; });
+  add("more than 16 KiB between the file header and the rows", [](Bmp& b) { b.extraBytes = 16 * 1024 - 40 + 1; });
   add("old 12-byte core header", [](Bmp& b) { b.infoSize = 12; });
   add("information header longer than the offset allows", [](Bmp& b) { b.infoSize = 124; b.pixelOffset = 54; });
   add("8 bits with a palette", [](Bmp& b) { b.bits = 8; b.extraBytes = 1024; });
@@ -306,6 +337,36 @@ TEST(TextureBitmap, BitmapsTheTextureCannotHoldAreRefusedAndLeaveItEmpty) {
     ExpectEmpty(t);
     EXPECT_EQ(NameOf(t), "") << c.what;
   }
+}
+
+// A loose bitmap of a few KiB on disk that claims its rows start near 4 GiB:
+// a sparse file whose length really reaches past the pixel offset. Read in
+// one block, the gap would cost gigabytes; it is refused before anything of
+// that size is asked for.
+TEST(TextureBitmap, SparseFileWithAPixelOffsetNear4GiBIsRefusedWithoutAHugeBlock) {
+  ScratchDir dir;
+  const std::string path = dir.File("sky.tex");
+  constexpr std::uint32_t kOffset = 0xF0000000u;
+  Bytes header = Bmp{}.Build();
+  WriteInt32(header.data() + 10, static_cast<std::int32_t>(kOffset));
+  asset_test::WriteFile(path, header);
+  std::error_code error;
+  std::filesystem::resize_file(path, static_cast<std::uintmax_t>(kOffset) + 4096, error);
+  ASSERT_FALSE(error) << error.message();
+  ASSERT_GT(std::filesystem::file_size(path), kOffset);
+
+  for (bool isAlphaMap : {true, false}) {
+    Texture t;
+    MakeLoaded(t);
+    // Any block above 1 MiB fails: a reader that asks for one gets
+    // E_OUTOFMEMORY here instead of the refusal.
+    platform::testing::FailAllocationsLargerThan(1024 * 1024);
+    const ResultCode result = t.LoadBitmap(path.c_str(), isAlphaMap);
+    platform::testing::FailAllocationsLargerThan(0);
+    EXPECT_EQ(result, kFail) << isAlphaMap;
+    ExpectEmpty(t);
+  }
+  std::filesystem::remove(path);
 }
 
 TEST(TextureBitmap, PathsThatCannotBeOpenedLeaveTheTextureUnchanged) {

@@ -1,0 +1,90 @@
+// The command line of frostel-render (tools/render/render_options.h): the
+// input is its arguments, separated by NUL bytes.
+//
+// Checks: a refusal says why; what is accepted lies in the ranges the help
+// text gives (sides 1-16384, frames 1-100000, skip 0-1000000, step 0-60 s,
+// speed 0-4, flake levels 0-5, a non-empty output prefix); and the options
+// written back as arguments parse to the same options.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "tools/render/render_options.h"
+
+namespace {
+
+bool Parse(const std::vector<std::string>& args, RenderOptions& options, std::string& error) {
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  return ParseRenderOptions(static_cast<int>(args.size()), argv.data(), options, error);
+}
+
+std::vector<std::string> Written(const RenderOptions& o) {
+  char step[64];
+  // Seventeen significant digits read back as the same double.
+  std::snprintf(step, sizeof step, "%.17g", o.step);
+  std::vector<std::string> args = {"--width", std::to_string(o.width), "--height", std::to_string(o.height),
+                                   "--seed", std::to_string(o.seed), "--frames", std::to_string(o.frames),
+                                   "--skip", std::to_string(o.skip), "--step", step,
+                                   "--speed", std::to_string(o.speed), "--small-flakes", std::to_string(o.smallFlakes),
+                                   "--big-flakes", std::to_string(o.bigFlakes), "--output", o.output};
+  if (o.hasBackground) {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "%02x%02x%02x", o.background[0], o.background[1], o.background[2]);
+    args.insert(args.end(), {"--background", colour});
+  }
+  if (o.showFrameRate) args.push_back("--frame-rate");
+  if (o.timing) args.push_back("--timing");
+  if (o.help) args.push_back("--help");
+  return args;
+}
+
+bool Same(const RenderOptions& a, const RenderOptions& b) {
+  return a.width == b.width && a.height == b.height && a.seed == b.seed && a.frames == b.frames &&
+         a.skip == b.skip && a.step == b.step && a.speed == b.speed && a.smallFlakes == b.smallFlakes &&
+         a.bigFlakes == b.bigFlakes && a.hasBackground == b.hasBackground &&
+         (!a.hasBackground || std::memcmp(a.background, b.background, 3) == 0) &&
+         a.showFrameRate == b.showFrameRate && a.output == b.output && a.timing == b.timing && a.help == b.help;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> args;
+  std::string current;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      args.push_back(current);
+      current.clear();
+    } else {
+      current += static_cast<char>(data[i]);
+    }
+  }
+  if (size > 0) args.push_back(current);
+
+  RenderOptions options;
+  std::string error;
+  if (!Parse(args, options, error)) {
+    FUZZ_CHECK(!error.empty());
+    return 0;
+  }
+  FUZZ_CHECK(error.empty());
+  FUZZ_CHECK(options.width >= 1 && options.width <= 16384 && options.height >= 1 && options.height <= 16384);
+  FUZZ_CHECK(options.frames >= 1 && options.frames <= 100000);
+  FUZZ_CHECK(options.skip >= 0 && options.skip <= 1000000);
+  FUZZ_CHECK(std::isfinite(options.step) && options.step >= 0.0 && options.step <= 60.0);
+  FUZZ_CHECK(options.speed >= 0 && options.speed <= 4);
+  FUZZ_CHECK(options.smallFlakes <= 5 && options.bigFlakes <= 5);
+  FUZZ_CHECK(!options.output.empty());
+
+  RenderOptions again;
+  std::string againError;
+  FUZZ_CHECK(Parse(Written(options), again, againError));
+  FUZZ_CHECK(Same(again, options));
+  return 0;
+}
