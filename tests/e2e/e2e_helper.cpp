@@ -4,6 +4,9 @@
 //   e2e_helper prepare <red> <green> <blue>
 //       a fresh settings key holding only the background colour, in
 //       hundredths; the other values are left to the saver's defaults
+//   e2e_helper mode <text>
+//       stores <text> as the resolution to switch to (000_004) in the
+//       settings key, which it creates when there is none
 //   e2e_helper settings
 //       prints every value of the settings key as "name type value" lines
 //   e2e_helper parent <stop file> <seconds>
@@ -38,6 +41,19 @@ int Prepare(int argc, char** argv) {
              ERROR_SUCCESS &&
          ok;
   }
+  RegCloseKey(key);
+  return ok ? 0 : 1;
+}
+
+int Mode(int argc, char** argv) {
+  if (argc != 3) return 2;
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return 1;
+  }
+  const DWORD size = static_cast<DWORD>(std::strlen(argv[2]) + 1);
+  const bool ok =
+      RegSetValueExA(key, "000_004", 0, REG_SZ, reinterpret_cast<const BYTE*>(argv[2]), size) == ERROR_SUCCESS;
   RegCloseKey(key);
   return ok ? 0 : 1;
 }
@@ -121,6 +137,7 @@ int Parent(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   if (std::strcmp(argv[1], "prepare") == 0) return Prepare(argc, argv);
+  if (std::strcmp(argv[1], "mode") == 0) return Mode(argc, argv);
   if (std::strcmp(argv[1], "settings") == 0) return Settings();
   if (std::strcmp(argv[1], "parent") == 0) return Parent(argc, argv);
   return 2;
