@@ -157,6 +157,14 @@ wait_no_chooser() {
   done
   return 1
 }
+# After the chooser closes, the dialog takes the activation back a moment
+# later, and keys sent before that are lost: a click on its caption makes it
+# the active window again (the focus goes back to the control that had it).
+activate_dialog() {
+  sleep 0.5
+  xdotool mousemove $((X + 60)) $((Y + 8)) click 1
+  sleep 0.3
+}
 wine "$helper" prepare 80 90 100 >>"$work/prepare.log" 2>&1 || fail "could not prepare the settings key"
 wine "$scr" /c >"$work/keyboard.log" 2>&1 &
 keyboard=$!
@@ -182,13 +190,16 @@ if dialog=$(find_dialog); then
   else
     fail "Space after Tab to the swatch opened no colour chooser"
   fi
-  # Alt+G: the swatch's label; Enter opens the chooser rather than pressing OK.
+  # Alt+S to the speed list, then Alt+G: the swatch's label. Enter then opens
+  # the chooser (on the list, or as the dialog's key, it would be OK).
+  activate_dialog
+  xdotool key alt+s
   sleep 0.3
   xdotool key alt+g
   sleep 0.3
   xdotool key Return
   if wait_chooser; then
-    pass "Alt+G and Enter open the colour chooser"
+    pass "Alt+S, then Alt+G moves to the swatch, and Enter opens the colour chooser"
     xdotool key Escape
     wait_no_chooser || fail "the chooser did not close on Escape"
   else
@@ -197,7 +208,7 @@ if dialog=$(find_dialog); then
   kill -0 "$keyboard" 2>/dev/null && pass "Enter on the swatch leaves the dialog open" ||
     fail "Enter on the swatch closed the dialog"
   # Alt+S: the speed list; Enter there is OK.
-  sleep 0.3
+  activate_dialog
   xdotool key alt+s
   sleep 0.3
   xdotool key Return
