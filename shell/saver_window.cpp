@@ -5,7 +5,6 @@
 #include "app/basic_screen_saver.h"
 #include "app/settings_codec.h"
 #include "platform/message_box.h"
-#include "platform/thread.h"
 #include "shell/display_modes.h"
 #include "shell/screen_saver_host.h"
 
@@ -19,12 +18,14 @@ LRESULT Create(BasicScreenSaver& app, HWND window) {
   if (ChosenDisplayMode(app, &width, &height, &bitsPerPixel, &refreshRate)) {
     if (app.mouseFilter < 1) app.mouseFilter = 1;
     if (!SetDisplayMode(width, height, bitsPerPixel, refreshRate)) {
+      // The display is in its own mode (SetDisplayMode leaves it so): once
+      // the user has read the warning, the saver runs in that mode over the
+      // whole screen, as the window was created.
       platform::ShowMessageBox(window, "Error setting resolution, please try a different mode.", app.title,
                                platform::kMessageBoxOk | platform::kMessageBoxIconWarning);
-      platform::PostQuit();
-      return 0;
+    } else {
+      SetWindowPos(window, nullptr, 0, 0, width, height, SWP_SHOWWINDOW | SWP_NOZORDER);
     }
-    SetWindowPos(window, nullptr, 0, 0, width, height, SWP_SHOWWINDOW | SWP_NOZORDER);
   }
   app.StartDrawing(window);
   return 0;

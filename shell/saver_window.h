@@ -4,7 +4,8 @@
 //
 //   WM_CREATE   load the settings; unless previewing or no mode was chosen,
 //               raise the mouse filter to at least 1 and switch the display
-//               mode (on failure: warn and quit); start drawing
+//               mode (on failure: warn, then run in the current mode);
+//               start drawing
 //   WM_MOUSEMOVE  swallow all but one in every mouseFilter x 20 + 1 (full
 //               screen only), so small movements do not close the saver
 //   WM_DESTROY  save the settings, restore the display mode, stop drawing

@@ -15,6 +15,14 @@ const char kSaverClassName[] = "FrostelSaverWindow";
 POINT startCursor = {0, 0};
 bool startCursorKnown = false;
 
+// True while the saver window is being created. The program's creation
+// sequence may show message boxes (a display mode that cannot be set): they
+// take the activation, and closing them hands it on to another program,
+// while the saver window is not even shown yet. Such a deactivation is no
+// reason to close the saver; the close it would post would also end the
+// next box's own message loop and take that box with the window.
+bool creatingSaverWindow = false;
+
 void Close(HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }
 
 bool MovedFarFromStart(HWND window, LPARAM lParam) {
@@ -103,11 +111,11 @@ LRESULT CALLBACK DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LP
       if (MovedFarFromStart(window, lParam)) Close(window);
       return 0;
     case WM_ACTIVATE:
-      if (LOWORD(wParam) == WA_INACTIVE) Close(window);
+      if (LOWORD(wParam) == WA_INACTIVE && !creatingSaverWindow) Close(window);
       break;
     case WM_ACTIVATEAPP:
     case WM_NCACTIVATE:
-      if (!wParam) Close(window);
+      if (!wParam && !creatingSaverWindow) Close(window);
       break;
     case WM_SYSCOMMAND:
       // The system asking for a screen saver while this one runs.
@@ -146,9 +154,11 @@ HWND CreateSaverWindow(HINSTANCE instance, const SaverCommand& command) {
       width = GetSystemMetrics(SM_CXSCREEN);
       height = GetSystemMetrics(SM_CYSCREEN);
     }
+    creatingSaverWindow = true;
     window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kSaverClassName, "Frostel",
                              WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, x, y, width, height, nullptr,
                              nullptr, instance, nullptr);
+    creatingSaverWindow = false;
     if (window) {
       SetForegroundWindow(window);
       SetFocus(window);

@@ -24,7 +24,9 @@ BOOL WINAPI RegisterDialogClasses(HANDLE instance);
 
 // Supplied by the host.
 //
-// Full screen: posts WM_CLOSE on a key press, a button press, deactivation and
+// Full screen: posts WM_CLOSE on a key press, a button press, deactivation
+// (except while the saver window is still being created: message boxes of the
+// creation sequence take the activation from a window not shown yet) and
 // a mouse move that takes the cursor more than kSaverCloseDistance pixels
 // (along either axis) from where it was when the window was created; hides
 // the cursor on WM_SETCURSOR; ignores the system's request to start a screen

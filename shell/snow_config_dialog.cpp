@@ -1,5 +1,7 @@
 #include "shell/snow_config_dialog.h"
 
+#include <commctrl.h>
+
 #include "resources/dialog_ids.h"
 #include "shell/config_dialog.h"
 #include "snow/snow_saver.h"
@@ -81,6 +83,77 @@ void PaintSwatch(SnowSaver& saver, HWND dialog) {
   EndPaint(dialog, &paint);
 }
 
+// The swatch as a keyboard control: it is a tab stop (dialogs.rc), Enter or
+// Space on it gives the dialog the same command as a click, and it shows a
+// focus rectangle while it has the focus. Other keys keep the dialog
+// manager's handling (Tab, Escape, mnemonics).
+constexpr UINT_PTR kSwatchSubclassId = 1139;
+
+bool IsSwatchKey(WPARAM key) { return key == VK_RETURN || key == VK_SPACE; }
+bool IsSwatchChar(WPARAM c) { return c == '\r' || c == ' '; }
+
+void RepaintSwatch(HWND swatch) {
+  HWND dialog = GetParent(swatch);
+  RECT area;
+  if (!dialog || !GetWindowRect(swatch, &area)) return;
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&area), 2);
+  RedrawWindow(dialog, &area, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+LRESULT CALLBACK SwatchProc(HWND swatch, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  switch (message) {
+    case WM_GETDLGCODE: {
+      LRESULT code = DefSubclassProc(swatch, message, wParam, lParam);
+      const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+      if (msg && ((msg->message == WM_KEYDOWN && IsSwatchKey(msg->wParam)) ||
+                  (msg->message == WM_CHAR && IsSwatchChar(msg->wParam)))) {
+        code |= DLGC_WANTMESSAGE;  // the dialog would take Enter as OK
+      }
+      return code;
+    }
+    case WM_KEYDOWN:
+      // Auto-repeat (bit 30: the key was already down) opens nothing more.
+      if (IsSwatchKey(wParam) && !(lParam & (1L << 30))) {
+        HWND dialog = GetParent(swatch);
+        if (dialog) {
+          SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(swatch), STN_CLICKED),
+                       reinterpret_cast<LPARAM>(swatch));
+        }
+        return 0;
+      }
+      break;
+    case WM_CHAR:
+      if (IsSwatchChar(wParam)) return 0;
+      break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+      const LRESULT result = DefSubclassProc(swatch, message, wParam, lParam);
+      RepaintSwatch(swatch);
+      return result;
+    }
+    case WM_PAINT: {
+      const LRESULT result = DefSubclassProc(swatch, message, wParam, lParam);
+      if (GetFocus() == swatch) {
+        HDC dc = GetDC(swatch);
+        if (dc) {
+          RECT inner;
+          GetClientRect(swatch, &inner);
+          InflateRect(&inner, -3, -3);
+          DrawFocusRect(dc, &inner);
+          ReleaseDC(swatch, dc);
+        }
+      }
+      return result;
+    }
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(swatch, SwatchProc, kSwatchSubclassId);
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(swatch, message, wParam, lParam);
+}
+
 class SnowDialogHalf final : public SnowConfigDialog {
  public:
   // ResetDefaults with a dialog: the lists and the swatch show the defaults.
@@ -98,6 +171,9 @@ class SnowDialogHalf final : public SnowConfigDialog {
         FillLists(saver, window);
         RedrawNow(window);
         for (const ToolTipText& tip : kToolTips) AddToolTip(GetDlgItem(window, tip.control), tip.text);
+        if (HWND swatch = GetDlgItem(window, IDC_BACKGROUND_SWATCH)) {
+          SetWindowSubclass(swatch, SwatchProc, kSwatchSubclassId, 0);
+        }
         break;
       case WM_COMMAND:
         switch (LOWORD(wParam)) {

@@ -138,6 +138,7 @@ else
   fail "no dialog with /c"
 fi
 
+<<<<<<< HEAD
 # --- OK that would not stick: the warning, and the dialog stays open ------------
 # The user's key holds speed 0 and is read-only (a DACL granting everyone read
 # access only): whatever OK writes machine-wide, the next start would read the
@@ -200,6 +201,97 @@ else
 fi
 wine "$helper" unlock hklm >>"$work/prepare.log" 2>&1
 wine "$helper" unlock hkcu >>"$work/prepare.log" 2>&1
+=======
+# --- The keyboard alone: mnemonics, Tab to the swatch, Space and Enter open the chooser ---
+# The colour chooser of the system, found by its caption.
+chooser_window() { xdotool search --onlyvisible --name '^Colou?r$' 2>/dev/null | head -n1; }
+wait_chooser() {
+  local i
+  for i in $(seq 1 100); do
+    [ -n "$(chooser_window)" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+wait_no_chooser() {
+  local i
+  for i in $(seq 1 100); do
+    [ -z "$(chooser_window)" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# After the chooser closes, the dialog takes the activation back a moment
+# later, and keys sent before that are lost: a click on its caption makes it
+# the active window again (the focus goes back to the control that had it).
+activate_dialog() {
+  sleep 0.5
+  xdotool mousemove $((X + 60)) $((Y + 8)) click 1
+  sleep 0.3
+}
+wine "$helper" prepare 80 90 100 >>"$work/prepare.log" 2>&1 || fail "could not prepare the settings key"
+wine "$scr" /c >"$work/keyboard.log" 2>&1 &
+keyboard=$!
+pids+=("$keyboard")
+if dialog=$(find_dialog); then
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  xdotool mousemove $((X + 60)) $((Y + 8)) click 1
+  sleep 0.3
+  # Alt+B: the big blue flakes list; Home picks its first entry ("None").
+  xdotool key alt+b
+  sleep 0.3
+  xdotool key Home
+  sleep 0.3
+  # Tab: the swatch comes next; Space opens the chooser.
+  xdotool key Tab
+  sleep 0.3
+  xdotool key space
+  if wait_chooser; then
+    pass "Tab from the last list reaches the swatch, and Space opens the colour chooser"
+    xdotool key Escape
+    wait_no_chooser || fail "the chooser did not close on Escape"
+  else
+    fail "Space after Tab to the swatch opened no colour chooser"
+  fi
+  # Alt+S to the speed list, then Alt+G: the swatch's label. Enter then opens
+  # the chooser (on the list, or as the dialog's key, it would be OK).
+  activate_dialog
+  xdotool key alt+s
+  sleep 0.3
+  xdotool key alt+g
+  sleep 0.3
+  xdotool key Return
+  if wait_chooser; then
+    pass "Alt+S, then Alt+G moves to the swatch, and Enter opens the colour chooser"
+    xdotool key Escape
+    wait_no_chooser || fail "the chooser did not close on Escape"
+  else
+    fail "Enter on the swatch opened no colour chooser"
+  fi
+  kill -0 "$keyboard" 2>/dev/null && pass "Enter on the swatch leaves the dialog open" ||
+    fail "Enter on the swatch closed the dialog"
+  # Alt+S: the speed list; Enter there is OK.
+  activate_dialog
+  xdotool key alt+s
+  sleep 0.3
+  xdotool key Return
+  if wait_exit "$keyboard" 10; then
+    wait "$keyboard"
+    code=$?
+    [ "$code" = 0 ] && pass "Enter on a list is OK (exit 0)" || fail "exit code $code after OK"
+  else
+    fail "still open 10 s after Enter on the speed list"
+    kill "$keyboard" 2>/dev/null
+  fi
+  after=$(settings)
+  for expect in "000_104 dword 0" "000_105 dword 3" "000_103 dword 2" "000_100 dword 80"; do
+    grep -qxF "$expect" <<<"$after" && pass "stored from the keyboard: $expect" || fail "not stored: $expect"
+  done
+else
+  fail "no dialog with /c for the keyboard"
+fi
+>>>>>>> i12-host-dialog
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed; logs:" >&2

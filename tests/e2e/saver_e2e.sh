@@ -230,6 +230,73 @@ else
     pass "the preview saved the settings it loaded" || fail "preview settings: $(cat "$work/preview-settings.txt")"
 fi
 
+# --- A display mode the display cannot set ---------------------------------------
+# The test display lists no 800x600 mode at 32 bits and 60 Hz. The error box,
+# then the warning, each stays until a key confirms it; then the saver runs
+# in the current mode over the whole screen and closes on input as usual.
+title="Frostel Screen Saver v1.0"
+visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
+# Waits up to $2 seconds for a visible window named $1.
+wait_window() {
+  local i
+  for i in $(seq 1 $(($2 * 10))); do
+    [ -n "$(visible_window "$1")" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+refused="800x600x32 60Hz"
+{ wine "$helper" prepare $red $green $blue && wine "$helper" mode "$refused"; } >>"$work/prepare.log" 2>&1 ||
+  fail "could not store the mode"
+xdotool mousemove 640 512
+wine "$scr" /s >"$work/refused.log" 2>&1 &
+saver=$!
+pids+=("$saver")
+if wait_window "Resolution Switching Error" 30; then
+  pass "the refused mode is reported"
+  sleep 0.5
+  xdotool key Return
+  if wait_window "$title" 10; then
+    # Before, the warning took itself away at once and the saver ended
+    # (exit 1) without a key.
+    sleep 2
+    if [ -n "$(visible_window "$title")" ] && kill -0 "$saver" 2>/dev/null; then
+      pass "the warning stays until it is confirmed"
+    else
+      fail "the warning went away by itself"
+    fi
+    xdotool key Return
+    if wait_for_background 30 0.5 "$work/refused.png"; then
+      pass "after the warning the saver draws"
+      quarters=$(background_share "$work/refused.png" 2x2@ | tr '\n' ' ')
+      all_quarters=1
+      for q in $quarters; do at_least "$q" 0.4 || all_quarters=0; done
+      [ "$all_quarters" = 1 ] && pass "in the current mode, full screen ($quarters)" ||
+        fail "not full screen after the warning: $quarters"
+    else
+      fail "the saver never drew after the warning"
+    fi
+    sleep 0.5
+    kill -0 "$saver" 2>/dev/null && pass "it keeps running" || fail "it ended by itself"
+    xdotool key space
+    if wait_exit "$saver" 10; then
+      wait "$saver"
+      code=$?
+      [ "$code" = 0 ] && pass "a key closes it (exit 0)" || fail "exit code $code after the key"
+    else
+      fail "still running 10 s after the key press"
+    fi
+  else
+    fail "no warning after the error box"
+  fi
+  wine "$helper" settings 2>>"$work/settings.log" | tr -d '\r' >"$work/refused-settings.txt"
+  grep -qxF "000_004 sz $refused|$((${#refused} + 1))" "$work/refused-settings.txt" &&
+    pass "the chosen mode is kept" || fail "mode after the run: $(grep 000_004 "$work/refused-settings.txt")"
+else
+  fail "no error box for the refused mode"
+fi
+kill "$saver" 2>/dev/null
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed; logs:" >&2
   for f in "$work"/*.log; do echo "== $f" >&2; tail -5 "$f" >&2; done

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -151,26 +152,26 @@ const ExpectedControl kConfigureControls[] = {
     {"Button", IDOK, "OK", 300, 185, 50, 14, BS_TYPEMASK, BS_PUSHBUTTON, WS_TABSTOP, 0},
     {"Button", IDCANCEL, "Cancel", 240, 185, 50, 14, BS_TYPEMASK, BS_PUSHBUTTON, WS_TABSTOP, 0},
     {"Button", IDC_ABOUT_BUTTON, "About", 125, 185, 50, 14, BS_TYPEMASK, BS_PUSHBUTTON, WS_TABSTOP, 0},
+    {"Static", kNoId, "Thread &Priority:", 245, 135, 70, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
     {"ComboBox", IDC_THREAD_PRIORITY, "", 245, 146, 90, 69, kComboTypeMask, CBS_DROPDOWNLIST, kList, kNotList},
-    {"Static", kNoId, "Thread Priority:", 245, 135, 70, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
+    {"Static", kNoId, "&Resolution to use:", 245, 40, 70, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
     {"ComboBox", IDC_RESOLUTION, "", 245, 51, 90, 70, kComboTypeMask, CBS_DROPDOWNLIST, kList, kNotList},
-    {"Static", kNoId, "Resolution to use:", 245, 40, 70, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
+    {"Static", kNoId, "Show &Framerate:", 245, 72, 70, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
     {"ComboBox", IDC_SHOW_FRAME_RATE, "", 245, 83, 90, 58, kComboTypeMask, CBS_DROPDOWNLIST, kList, kNotList},
-    {"Static", kNoId, "Show Framerate:", 245, 72, 70, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
+    {"Static", kNoId, "Filter &Mouse:", 245, 102, 70, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
     {"ComboBox", IDC_MOUSE_FILTER, "", 245, 112, 90, 54, kComboTypeMask, CBS_DROPDOWNLIST, kList, kNotList},
-    {"Static", kNoId, "Filter Mouse:", 245, 102, 70, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
     {"Button", kNoId, "Advanced Settings", 235, 20, 115, 150, BS_TYPEMASK, BS_GROUPBOX, 0, WS_TABSTOP},
     {"Button", IDC_HELP_BUTTON, "Help", 5, 185, 50, 14, BS_TYPEMASK, BS_PUSHBUTTON, WS_TABSTOP, 0},
+    {"Static", kNoId, "&Speed:", 20, 90, 70, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
     {"ComboBox", IDC_SPEED, "", 20, 101, 75, 69, kComboTypeMask, CBS_DROPDOWNLIST, kList, kNotList},
-    {"Static", kNoId, "Speed:", 20, 90, 70, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
+    {"Static", kNoId, "Small &White Snowflakes:", 125, 40, 80, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
     {"ComboBox", IDC_SMALL_FLAKES, "", 125, 50, 75, 69, kComboTypeMask, CBS_DROPDOWNLIST, kList, kNotList},
-    {"Static", kNoId, "Small White Snowflakes:", 125, 40, 80, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
+    {"Static", kNoId, "&Big Blue Snowflakes:", 125, 70, 70, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
     {"ComboBox", IDC_BIG_FLAKES, "", 125, 80, 75, 69, kComboTypeMask, CBS_DROPDOWNLIST, kList, kNotList},
-    {"Static", kNoId, "Big Blue Snowflakes:", 125, 70, 70, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
     {"Button", kNoId, "Snowflake Settings", 5, 20, 215, 150, BS_TYPEMASK, BS_GROUPBOX, 0, WS_TABSTOP},
-    {"Static", IDC_BACKGROUND_SWATCH, "", 20, 50, 75, 28, SS_TYPEMASK, SS_BLACKFRAME, SS_SUNKEN | SS_NOTIFY,
-     WS_TABSTOP},
-    {"Static", kNoId, "Background Color:", 20, 40, 70, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
+    {"Static", kNoId, "Back&ground Color:", 20, 40, 70, 10, SS_TYPEMASK, SS_LEFT, 0, SS_NOTIFY | WS_TABSTOP},
+    {"Static", IDC_BACKGROUND_SWATCH, "", 20, 50, 75, 28, SS_TYPEMASK, SS_BLACKFRAME,
+     SS_SUNKEN | SS_NOTIFY | WS_TABSTOP, 0},
     {"Button", IDC_DEFAULTS_BUTTON, "Defaults", 65, 185, 50, 14, BS_TYPEMASK, BS_PUSHBUTTON, WS_TABSTOP, 0},
 };
 
@@ -578,6 +579,143 @@ TEST_F(ConfigDialogTest, ClickOnTheSwatchOpensTheChooser) {
   SendMessageA(swatch, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
   SendMessageA(swatch, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
   EXPECT_EQ(chooser.requests.size(), 1u);
+}
+
+// Keyboard input as the dialog's modal loop routes it: posted to the control
+// with the focus, then every message of the thread through IsDialogMessage.
+void PumpAsDialog(HWND dialog) {
+  for (int round = 0; round < 5; ++round) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (IsDialogMessageA(dialog, &msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    Sleep(5);
+  }
+}
+
+void PressKey(HWND dialog, WPARAM key) {
+  HWND target = GetFocus() ? GetFocus() : dialog;
+  PostMessageA(target, WM_KEYDOWN, key, 1);
+  PostMessageA(target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+  PumpAsDialog(dialog);
+}
+
+// Alt and a letter: the character as the system translates it (context bit
+// 29 set).
+void PressAlt(HWND dialog, char letter) {
+  HWND target = GetFocus() ? GetFocus() : dialog;
+  PostMessageA(target, WM_SYSCHAR, static_cast<WPARAM>(letter), static_cast<LPARAM>(0x20000001u));
+  PumpAsDialog(dialog);
+}
+
+int FocusedId() { return GetFocus() ? GetDlgCtrlID(GetFocus()) : 0; }
+
+// Every list and the swatch, with the label right before it in the template
+// and that label's mnemonic.
+struct LabelledControl {
+  int id;
+  const char* label;
+  char mnemonic;
+};
+const LabelledControl kLabelledControls[] = {
+    {IDC_THREAD_PRIORITY, "Thread &Priority:", 'p'}, {IDC_RESOLUTION, "&Resolution to use:", 'r'},
+    {IDC_SHOW_FRAME_RATE, "Show &Framerate:", 'f'},  {IDC_MOUSE_FILTER, "Filter &Mouse:", 'm'},
+    {IDC_SPEED, "&Speed:", 's'},                     {IDC_SMALL_FLAKES, "Small &White Snowflakes:", 'w'},
+    {IDC_BIG_FLAKES, "&Big Blue Snowflakes:", 'b'},  {IDC_BACKGROUND_SWATCH, "Back&ground Color:", 'g'},
+};
+
+TEST_F(ConfigDialogTest, EachListFollowsItsOwnLabelWhoseMnemonicFocusesIt) {
+  Open();
+  const std::vector<HWND> children = dialogs::Children(dialog_);
+  std::string letters;
+  for (const LabelledControl& want : kLabelledControls) {
+    SCOPED_TRACE(want.label);
+    HWND control = Item(want.id);
+    ASSERT_NE(control, nullptr);
+    // What a screen reader takes as the control's name: the static text just
+    // before it in the template.
+    HWND previous = GetWindow(control, GW_HWNDPREV);
+    ASSERT_NE(previous, nullptr);
+    EXPECT_EQ(dialogs::ClassOf(previous), "Static");
+    EXPECT_EQ(GetDlgCtrlID(previous), kNoId);
+    EXPECT_EQ(dialogs::TextOf(previous), want.label);
+    const std::string text = want.label;
+    const std::size_t amp = text.find('&');
+    ASSERT_NE(amp, std::string::npos);
+    EXPECT_EQ(static_cast<char>(std::tolower(static_cast<unsigned char>(text[amp + 1]))), want.mnemonic);
+    EXPECT_EQ(letters.find(want.mnemonic), std::string::npos) << "mnemonic used twice";
+    letters += want.mnemonic;
+  }
+  // No button has a mnemonic the labels could clash with.
+  for (int id : {IDOK, IDCANCEL, IDC_ABOUT_BUTTON, IDC_HELP_BUTTON, IDC_DEFAULTS_BUTTON}) {
+    EXPECT_EQ(dialogs::TextOf(Item(id)).find('&'), std::string::npos) << id;
+  }
+
+  // Alt and the letter move the focus to the control, from anywhere.
+  for (const LabelledControl& want : kLabelledControls) {
+    SCOPED_TRACE(want.label);
+    SetFocus(Item(IDOK));
+    PressAlt(dialog_, want.mnemonic);
+    EXPECT_EQ(FocusedId(), want.id);
+    EXPECT_NE(SendMessageA(Item(IDOK), BM_GETSTATE, 0, 0) & BST_PUSHED, BST_PUSHED);
+  }
+  EXPECT_TRUE(IsWindow(dialog_));
+  EXPECT_EQ(StoredCount(), -1);  // no key: nothing was saved
+  EXPECT_TRUE(chooser.requests.empty());  // focusing the swatch opens nothing
+}
+
+TEST_F(ConfigDialogTest, TabVisitsEveryButtonListAndTheSwatchInTemplateOrder) {
+  Open();
+  SetFocus(Item(IDOK));
+  std::vector<int> visited = {FocusedId()};
+  for (int i = 0; i < 20; ++i) {
+    PressKey(dialog_, VK_TAB);
+    if (FocusedId() == IDOK) break;
+    visited.push_back(FocusedId());
+  }
+  const std::vector<int> tabStops = {IDOK,          IDCANCEL,        IDC_ABOUT_BUTTON,    IDC_THREAD_PRIORITY,
+                                     IDC_RESOLUTION, IDC_SHOW_FRAME_RATE, IDC_MOUSE_FILTER, IDC_HELP_BUTTON,
+                                     IDC_SPEED,     IDC_SMALL_FLAKES, IDC_BIG_FLAKES,      IDC_BACKGROUND_SWATCH,
+                                     IDC_DEFAULTS_BUTTON};
+  EXPECT_EQ(visited, tabStops);
+  EXPECT_EQ(FocusedId(), IDOK);  // and round again
+  EXPECT_TRUE(chooser.requests.empty());
+}
+
+TEST_F(ConfigDialogTest, EnterOrSpaceOnTheSwatchOpensTheChooserAndNothingElse) {
+  Open();
+  chooser.answer = RGB(255, 0, 0);
+  SetFocus(Item(IDC_BACKGROUND_SWATCH));
+  ASSERT_EQ(FocusedId(), IDC_BACKGROUND_SWATCH);
+  PressKey(dialog_, VK_RETURN);
+  ASSERT_EQ(chooser.requests.size(), 1u);
+  EXPECT_EQ(saver_->backgroundColor.x, 1.0f);
+  // Enter on the swatch is not OK: the dialog stays and nothing is stored.
+  EXPECT_TRUE(IsWindowVisible(dialog_));
+  EXPECT_EQ(StoredCount(), -1);
+
+  chooser.confirm = false;
+  PressKey(dialog_, VK_SPACE);
+  ASSERT_EQ(chooser.requests.size(), 2u);
+  EXPECT_EQ(chooser.requests[1].rgbResult, RGB(255, 0, 0));  // opens with the colour chosen before
+  EXPECT_EQ(saver_->backgroundColor.x, 1.0f);
+
+  // A held key repeats: the chooser does not open again for the repeats.
+  PostMessageA(Item(IDC_BACKGROUND_SWATCH), WM_KEYDOWN, VK_SPACE, static_cast<LPARAM>(0x40000001u));
+  PumpAsDialog(dialog_);
+  EXPECT_EQ(chooser.requests.size(), 2u);
+  EXPECT_EQ(FocusedId(), IDC_BACKGROUND_SWATCH);
+
+  // Other keys keep the dialog's handling: Tab moves on, Escape cancels.
+  PressKey(dialog_, VK_TAB);
+  EXPECT_EQ(FocusedId(), IDC_DEFAULTS_BUTTON);
+  SetFocus(Item(IDC_BACKGROUND_SWATCH));
+  PressKey(dialog_, VK_ESCAPE);
+  EXPECT_FALSE(IsWindowVisible(dialog_));
+  EXPECT_EQ(StoredCount(), -1);
+  EXPECT_EQ(chooser.requests.size(), 2u);
 }
 
 // The real chooser of the system, driven by a timer inside its own modal

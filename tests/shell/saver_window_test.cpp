@@ -336,12 +336,13 @@ TEST_F(SaverWindowTest, StandardUsersRunKeepsOnlyTheRaisedFilterFloor) {
   EXPECT_EQ(registry::Read(HKEY_LOCAL_MACHINE, path_, "000_002").AsDword(), 0u);
 }
 
-TEST_F(SaverWindowTest, RefusedModeWarnsQuitsAndNeverStartsDrawing) {
+TEST_F(SaverWindowTest, RefusedModeWarnsThenRunsFullScreenInTheCurrentMode) {
   std::strcpy(app_.resolution, "1024x768x16 75Hz");
+  app_.mouseFilter = 0;
   display_.answer = DISP_CHANGE_BADMODE;
   window_ = host::CreateSaverWindow(GetModuleHandleA(nullptr), {SaverMode::FullScreen, 0});
   ASSERT_NE(window_, nullptr);
-  EXPECT_TRUE(TakeQuit());
+  EXPECT_FALSE(TakeQuit());
   const auto shown = platform::testing::CapturedMessageBoxes();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].caption, "Resolution Switching Error");
@@ -350,9 +351,52 @@ TEST_F(SaverWindowTest, RefusedModeWarnsQuitsAndNeverStartsDrawing) {
   EXPECT_EQ(shown[1].caption, std::string(app_.title));
   EXPECT_EQ(shown[1].owner, static_cast<void*>(window_));
   EXPECT_EQ(shown[1].style, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
-  EXPECT_FALSE(app_.running.load());
-  EXPECT_EQ(app_.drawThread.load(), nullptr);
   EXPECT_EQ(display_.changes.size(), 3u);  // attempts 1 to 3, then the report
+  // Then the saver runs: drawing, over the whole virtual desktop as created
+  // (not the refused mode's size).
+  EXPECT_TRUE(app_.running.load());
+  RECT r;
+  GetWindowRect(window_, &r);
+  EXPECT_EQ(r.left, GetSystemMetrics(SM_XVIRTUALSCREEN));
+  EXPECT_EQ(r.top, GetSystemMetrics(SM_YVIRTUALSCREEN));
+  EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+  EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYVIRTUALSCREEN));
+  EXPECT_TRUE(IsWindowVisible(window_));
+  EXPECT_EQ(app_.mouseFilter, 1);  // a chosen mode raised the filter
+  EXPECT_TRUE(Destroy());
+  EXPECT_FALSE(app_.running.load());
+  EXPECT_EQ(app_.saves, 1);
+}
+
+// A display whose refusal takes the activation from the saver window while
+// it is still being created, as the real message boxes do when they close.
+class DeactivatingDisplay final : public DisplaySettingsApi {
+ public:
+  FakeDisplay inner;
+  BOOL Enumerate(DWORD index, DEVMODEA* mode) override { return inner.Enumerate(index, mode); }
+  LONG Change(DEVMODEA* mode, DWORD flags) override {
+    if (HWND creating = FindWindowA("FrostelSaverWindow", nullptr)) {
+      SendMessageA(creating, WM_ACTIVATEAPP, FALSE, 0);
+      SendMessageA(creating, WM_NCACTIVATE, FALSE, 0);
+      SendMessageA(creating, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+    }
+    return inner.Change(mode, flags);
+  }
+};
+
+TEST_F(SaverWindowTest, DeactivationWhileTheWindowIsCreatedDoesNotCloseIt) {
+  std::strcpy(app_.resolution, "1024x768x16 75Hz");
+  DeactivatingDisplay display;
+  display.inner.answer = DISP_CHANGE_BADMODE;
+  shell::testing::UseDisplaySettings(&display);
+  window_ = host::CreateSaverWindow(GetModuleHandleA(nullptr), {SaverMode::FullScreen, 0});
+  ASSERT_NE(window_, nullptr);
+  EXPECT_EQ(TakeCloses(window_), 0);
+  EXPECT_FALSE(TakeQuit());
+  EXPECT_TRUE(app_.running.load());
+  // Once created, deactivation closes the saver as before.
+  SendMessageA(window_, WM_ACTIVATEAPP, FALSE, 0);
+  EXPECT_GE(TakeCloses(window_), 1);
 }
 
 TEST_F(SaverWindowTest, ResolutionTextsThatChooseNoMode) {
