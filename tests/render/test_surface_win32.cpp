@@ -9,6 +9,14 @@ namespace {
 
 const char kClassName[] = "FrostelRenderTest";
 
+// Where the test windows go on the screen (see tests/render/CMakeLists.txt).
+#ifndef FROSTEL_TEST_SURFACE_X
+#define FROSTEL_TEST_SURFACE_X 0
+#endif
+#ifndef FROSTEL_TEST_SURFACE_Y
+#define FROSTEL_TEST_SURFACE_Y 0
+#endif
+
 void RegisterTestClass() {
   static bool registered = false;
   if (registered) return;
@@ -50,8 +58,9 @@ bool TestSurface::Make(std::int32_t width, std::int32_t height) {
   // A popup has no frame: its client area is the whole window. Shown
   // without activation, Wine leaves it to no window manager, so that hiding
   // or destroying it does not wait two seconds for one.
-  state_->window = CreateWindowExA(WS_EX_TOPMOST, kClassName, "render test", WS_POPUP, 0, 0, width, height,
-                                   nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  state_->window = CreateWindowExA(WS_EX_TOPMOST, kClassName, "render test", WS_POPUP, FROSTEL_TEST_SURFACE_X,
+                                   FROSTEL_TEST_SURFACE_Y, width, height, nullptr, nullptr, GetModuleHandleA(nullptr),
+                                   nullptr);
   if (!state_->window) return false;
   ShowWindow(state_->window, SW_SHOWNOACTIVATE);
   UpdateWindow(state_->window);
