@@ -138,7 +138,6 @@ else
   fail "no dialog with /c"
 fi
 
-<<<<<<< HEAD
 # --- OK that would not stick: the warning, and the dialog stays open ------------
 # The user's key holds speed 0 and is read-only (a DACL granting everyone read
 # access only): whatever OK writes machine-wide, the next start would read the
@@ -201,7 +200,7 @@ else
 fi
 wine "$helper" unlock hklm >>"$work/prepare.log" 2>&1
 wine "$helper" unlock hkcu >>"$work/prepare.log" 2>&1
-=======
+
 # --- The keyboard alone: mnemonics, Tab to the swatch, Space and Enter open the chooser ---
 # The colour chooser of the system, found by its caption.
 chooser_window() { xdotool search --onlyvisible --name '^Colou?r$' 2>/dev/null | head -n1; }
@@ -291,7 +290,6 @@ if dialog=$(find_dialog); then
 else
   fail "no dialog with /c for the keyboard"
 fi
->>>>>>> i12-host-dialog
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed; logs:" >&2

@@ -4,7 +4,6 @@
 //   e2e_helper prepare <red> <green> <blue>
 //       a fresh settings key holding only the background colour, in
 //       hundredths; the other values are left to the saver's defaults
-<<<<<<< HEAD
 //   e2e_helper settings [hkcu]
 //       prints every value of the settings key (the machine-wide one, or the
 //       user's) as "name type value" lines; exit status 1 when there is no key
@@ -14,13 +13,9 @@
 //       key is for a standard user, or gives full access back
 //   e2e_helper set hklm|hkcu <name> <number>
 //       stores one REG_DWORD value in the settings key
-=======
 //   e2e_helper mode <text>
 //       stores <text> as the resolution to switch to (000_004) in the
 //       settings key, which it creates when there is none
-//   e2e_helper settings
-//       prints every value of the settings key as "name type value" lines
->>>>>>> i12-host-dialog
 //   e2e_helper parent <stop file> <seconds>
 //       opens a window for a preview, prints its handle and the screen
 //       rectangle of its client area ("hwnd x y width height"), then keeps it
@@ -123,11 +118,6 @@ int Prepare(int argc, char** argv) {
   return ok ? 0 : 1;
 }
 
-<<<<<<< HEAD
-int Settings(int argc, char** argv) {
-  HKEY root = HKEY_LOCAL_MACHINE;
-  if (argc > 3 || (argc == 3 && !RootOf(argv[2], &root))) return 2;
-=======
 int Mode(int argc, char** argv) {
   if (argc != 3) return 2;
   HKEY key = nullptr;
@@ -141,8 +131,9 @@ int Mode(int argc, char** argv) {
   return ok ? 0 : 1;
 }
 
-int Settings() {
->>>>>>> i12-host-dialog
+int Settings(int argc, char** argv) {
+  HKEY root = HKEY_LOCAL_MACHINE;
+  if (argc > 3 || (argc == 3 && !RootOf(argv[2], &root))) return 2;
   HKEY key = nullptr;
   if (RegOpenKeyExA(root, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 1;
   for (DWORD index = 0;; ++index) {
@@ -221,15 +212,11 @@ int Parent(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   if (std::strcmp(argv[1], "prepare") == 0) return Prepare(argc, argv);
-<<<<<<< HEAD
+  if (std::strcmp(argv[1], "mode") == 0) return Mode(argc, argv);
   if (std::strcmp(argv[1], "settings") == 0) return Settings(argc, argv);
   if (std::strcmp(argv[1], "lock") == 0) return Lock(argc, argv, true);
   if (std::strcmp(argv[1], "unlock") == 0) return Lock(argc, argv, false);
   if (std::strcmp(argv[1], "set") == 0) return Set(argc, argv);
-=======
-  if (std::strcmp(argv[1], "mode") == 0) return Mode(argc, argv);
-  if (std::strcmp(argv[1], "settings") == 0) return Settings();
->>>>>>> i12-host-dialog
   if (std::strcmp(argv[1], "parent") == 0) return Parent(argc, argv);
   return 2;
 }
