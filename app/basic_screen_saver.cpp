@@ -26,6 +26,7 @@ BasicScreenSaver::BasicScreenSaver()
       settingsKeyPath("Software\\Quarlen\\Basic\\"),
       webPage(kProductWebPage) {
   std::strcpy(resolution, "Current Resolution");
+  for (int i = 0; i < kExtraSettingCount; ++i) extraSettings[i] = ExtraSettingRows()[i].defaultValue;
 }
 
 int BasicScreenSaver::ExchangeSettings(void*, bool, platform::SettingsKey*, int, int) { return 0; }
@@ -36,6 +37,7 @@ void BasicScreenSaver::Present() {}
 void BasicScreenSaver::Shutdown() {}
 void BasicScreenSaver::ResetDefaults(void*) {}
 std::intptr_t BasicScreenSaver::HandleConfigMessage(void*, unsigned, std::uintptr_t, std::intptr_t) { return 0; }
+void BasicScreenSaver::Resumed() {}
 
 platform::ThreadPriority ThreadPriorityForSetting(std::uint32_t setting) {
   switch (setting) {
@@ -49,12 +51,20 @@ platform::ThreadPriority ThreadPriorityForSetting(std::uint32_t setting) {
 unsigned DrawThreadMain(void* application) {
   auto* app = static_cast<BasicScreenSaver*>(application);
   app->Initialize();
+  app->pacer_.Start(app->Extra(ExtraSetting::FrameRateLimit), app->displayTiming, app->frameRateCeiling);
   while (app->running.load()) {
+    if (app->paused_.load()) {
+      while (app->paused_.load() && app->running.load()) app->wake_.Wait(-1.0);
+      if (!app->running.load()) break;
+      app->Resumed();
+      app->pacer_.Restart();
+    }
     const double now = NowMilliseconds();
     const float elapsed = static_cast<float>((now - app->lastFrameTime) * 0.001);
     app->lastFrameTime = NowMilliseconds();
     app->RenderFrame(elapsed);
     app->Present();
+    app->pacer_.FramePresented();
   }
   app->Shutdown();
   app->drawThread.store(nullptr);
@@ -81,6 +91,7 @@ bool BasicScreenSaver::StartDrawing(void* window) {
 
 void BasicScreenSaver::StopDrawing() {
   running.store(false);
+  wake_.Set();
   if (drawThread.load()) {
     for (int poll = 0; poll < 1000; ++poll) {
       platform::SleepMilliseconds(1);
@@ -94,6 +105,36 @@ void BasicScreenSaver::StopDrawing() {
     drawThread.store(nullptr);
   } else if (thread) {
     platform::ReleaseThread(thread);
+  }
+}
+
+void BasicScreenSaver::SetPaused(bool pause) {
+  if (paused_.exchange(pause) != pause) wake_.Set();
+}
+
+void BasicScreenSaver::UsePacerClock(PacerClock* clock) {
+  pacer_.UseClock(clock ? *clock : static_cast<PacerClock&>(systemPacerClock_));
+}
+
+double BasicScreenSaver::WakeableClock::Milliseconds() { return NowMilliseconds(); }
+
+void BasicScreenSaver::WakeableClock::Sleep(double milliseconds) {
+  // Ends early when the window thread stops or pauses the drawing.
+  wake_.Wait(milliseconds);
+}
+
+void BasicScreenSaver::ExchangeExtraSettings(bool save, platform::SettingsKey* key, int group) {
+  for (int i = 0; i < kExtraSettingCount; ++i) {
+    const ExtraSettingRow& row = ExtraSettingRows()[i];
+    if (save) {
+      ExchangeValue(true, key, group, row.index, &extraSettings[i], nullptr, nullptr, 0);
+      continue;
+    }
+    std::int32_t stored = row.defaultValue;
+    extraSettings[i] = row.defaultValue;
+    if (ExchangeValue(false, key, group, row.index, &stored, nullptr, nullptr, 0) && ExtraSettingAccepts(row, stored)) {
+      extraSettings[i] = stored;
+    }
   }
 }
 
@@ -137,6 +178,7 @@ bool BasicScreenSaver::PersistSettings(void* window, bool save, int group) {
   const std::uint32_t textLength =
       save ? static_cast<std::uint32_t>(std::strlen(resolution) + 1) : static_cast<std::uint32_t>(sizeof(resolution));
   ExchangeValue(save, key.get(), group, 4, nullptr, nullptr, resolution, textLength);
+  ExchangeExtraSettings(save, key.get(), group);
   ExchangeSettings(window, save, key.get(), group, 100);
   return save ? key->Commit() : true;
 }
