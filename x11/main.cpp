@@ -61,6 +61,11 @@ void PrintSettings(const SnowSaver& saver) {
   std::printf("background color: %.2f,%.2f,%.2f\n", static_cast<double>(saver.backgroundColor.x),
               static_cast<double>(saver.backgroundColor.y), static_cast<double>(saver.backgroundColor.z));
   std::printf("show framerate: %s\n", saver.showFrameRate ? "show" : "hide");
+  for (int i = 0; i < kExtraSettingCount; ++i) {
+    const ExtraSettingRow& row = ExtraSettingRows()[i];
+    char number[64];
+    std::printf("%s: %s\n", row.option, ExtraSettingValueText(row, saver.extraSettings[i], number, sizeof(number)));
+  }
   std::printf("(kept, no effect here) thread priority: %u, resolution: %s, filter mouse: %d\n", saver.threadPriority,
               saver.resolution, saver.mouseFilter);
 }

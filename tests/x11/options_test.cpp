@@ -292,10 +292,12 @@ TEST(XScreenSaverSettingsFile, EveryArgumentIsUnderstood) {
       EXPECT_EQ(value, *o.showFrameRate ? "Show" : "Hide") << label;
       frameRate.insert(*o.showFrameRate);
     }
-    EXPECT_TRUE(o.speedLevel || o.smallFlakeLevel || o.bigFlakeLevel || o.backgroundColor || o.showFrameRate)
+    bool extra = false;
+    for (const auto& e : o.extra) extra = extra || e.has_value();
+    EXPECT_TRUE(o.speedLevel || o.smallFlakeLevel || o.bigFlakeLevel || o.backgroundColor || o.showFrameRate || extra)
         << argument;
   }
-  EXPECT_EQ(stored, 5);  // one "as stored" entry per setting
+  EXPECT_EQ(stored, 5 + kExtraSettingCount);  // one "as stored" entry per setting
   // Every entry of the dialog's lists is offered.
   EXPECT_EQ(speeds, (std::set<std::int32_t>{0, 1, 2, 3, 4}));
   EXPECT_EQ(small, (std::set<std::uint32_t>{0, 1, 2, 3, 4, 5}));
