@@ -10,6 +10,11 @@
 
 double NowMilliseconds() { return platform::HighResolutionMilliseconds(); }
 
+namespace {
+// A paused drawing thread looks at `running` at least this often.
+constexpr double kPausedWakeMilliseconds = 500.0;
+}  // namespace
+
 BasicScreenSaver::BasicScreenSaver()
     : running(false),
       threadPriority(1),
@@ -54,7 +59,9 @@ unsigned DrawThreadMain(void* application) {
   app->pacer_.Start(app->Extra(ExtraSetting::FrameRateLimit), app->displayTiming, app->frameRateCeiling);
   while (app->running.load()) {
     if (app->paused_.load()) {
-      while (app->paused_.load() && app->running.load()) app->wake_.Wait(-1.0);
+      // Woken by SetPaused and StopDrawing; the time limit only covers a
+      // `running` cleared by a direct store, which sets no event.
+      while (app->paused_.load() && app->running.load()) app->wake_.Wait(kPausedWakeMilliseconds);
       if (!app->running.load()) break;
       app->Resumed();
       app->pacer_.Restart();
@@ -106,6 +113,11 @@ void BasicScreenSaver::StopDrawing() {
   } else if (thread) {
     platform::ReleaseThread(thread);
   }
+}
+
+void BasicScreenSaver::RequestStop() {
+  running.store(false);
+  wake_.Set();
 }
 
 void BasicScreenSaver::SetPaused(bool pause) {

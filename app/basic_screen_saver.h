@@ -60,6 +60,10 @@ class BasicScreenSaver {
   // finish; terminates it if it does not.
   void StopDrawing();
 
+  // Clears `running` and wakes a paused or pacing drawing thread, without
+  // waiting for it (StopDrawing does both).
+  void RequestStop();
+
   // Any thread: stops drawing (true) while nobody can see the frames, or
   // starts again at once (false). The drawing thread waits without polling
   // while paused; a frame under way is finished first.

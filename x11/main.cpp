@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
   saver->SetPaused(visibility.Hidden());
   if (saver->StartDrawing(&target)) {
     RunEvents(display, signals, window, ownWindow, protocols, deleteWindow, visibility, *saver);
-    saver->running.store(false);
+    saver->RequestStop();
     for (int waited = 0; waited < kDrawThreadGraceMilliseconds && saver->drawThread.load(); ++waited) {
       platform::SleepMilliseconds(1);
     }
