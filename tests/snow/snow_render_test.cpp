@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -470,6 +471,36 @@ TEST(SnowRender, DrawingThreadDrawsUntilStopped) {
   EXPECT_EQ(s.shutdowns.load(), 1);
   EXPECT_EQ(s.device.window, nullptr);
   EXPECT_EQ(s.scene.GroupCount(), kFlakeGroupCount);
+}
+
+}  // namespace
+
+namespace {
+
+// The real drawing thread on a real context (OSMesa natively, WGL on a
+// window under Wine; neither waits for a refresh in its swap): about the
+// display's refresh rate (60 Hz where none is known), never more.
+TEST(SnowRender, TheDrawingThreadIsPacedToTheRefreshRate) {
+  TestSurface surface;
+  ASSERT_TRUE(surface.Make(kWidth, kHeight));
+  ThreadedSaver s;
+  s.device.UseContextKind(surface.Kind());
+  ASSERT_TRUE(s.StartDrawing(surface.Window()));
+  // Past the first frames, which a swap that took the interval spends on
+  // showing whether it waits for the refresh (without pacing them).
+  for (int i = 0; i < 60000 && s.frames.load() < 20; ++i) platform::SleepMilliseconds(1);
+  const int before = s.frames.load();
+  const double from = platform::HighResolutionMilliseconds();
+  platform::SleepMilliseconds(2000);
+  const int shown = s.frames.load() - before;
+  const double seconds = (platform::HighResolutionMilliseconds() - from) / 1000.0;
+  s.StopDrawing();
+  const double refresh = s.displayTiming.refreshHz >= 20.0 ? s.displayTiming.refreshHz : 60.0;
+  std::printf("refresh %.1f Hz (reported %.1f), swap interval taken %d, left to the swap %d: %d frames in %.2f s\n",
+              refresh, s.displayTiming.refreshHz, s.displayTiming.swapIntervalSet ? 1 : 0,
+              s.Pacer().LeavesPaceToSwap() ? 1 : 0, shown, seconds);
+  EXPECT_LE(shown, static_cast<int>(refresh * seconds) + 2);
+  EXPECT_GE(shown, static_cast<int>(refresh * seconds / 3.0));
 }
 
 }  // namespace

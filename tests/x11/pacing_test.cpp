@@ -51,9 +51,11 @@ TEST(Pacing, TheRealDrawingThreadShowsAboutTheRefreshRate) {
   CountingSaver saver;
   saver.device.UseContextKind(&render::GlxKind());
   ASSERT_TRUE(saver.StartDrawing(&target));
-  // Initialize (context, scene, warm-up) first: count from the first frame.
-  for (int i = 0; i < 20000 && saver.presents.load() == 0; ++i) platform::SleepMilliseconds(1);
-  ASSERT_GT(saver.presents.load(), 0);
+  // Initialize (context, scene, warm-up) first, and the first frames, which
+  // a swap that took the interval spends on showing whether it waits for
+  // the refresh.
+  for (int i = 0; i < 20000 && saver.presents.load() < 20; ++i) platform::SleepMilliseconds(1);
+  ASSERT_GE(saver.presents.load(), 20);
   const int before = saver.presents.load();
   const double from = platform::HighResolutionMilliseconds();
   platform::SleepMilliseconds(2000);
