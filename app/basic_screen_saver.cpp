@@ -13,6 +13,8 @@ double NowMilliseconds() { return platform::HighResolutionMilliseconds(); }
 namespace {
 // A paused drawing thread looks at `running` at least this often.
 constexpr double kPausedWakeMilliseconds = 500.0;
+// The longest elapsed time the first frame after a pause is given, seconds.
+constexpr float kLongestStepAfterPause = 0.1f;
 }  // namespace
 
 BasicScreenSaver::BasicScreenSaver()
@@ -58,6 +60,7 @@ unsigned DrawThreadMain(void* application) {
   app->Initialize();
   app->pacer_.Start(app->Extra(ExtraSetting::FrameRateLimit), app->displayTiming, app->frameRateCeiling);
   while (app->running.load()) {
+    bool resumed = false;
     if (app->paused_.load()) {
       // Woken by SetPaused and StopDrawing; the time limit only covers a
       // `running` cleared by a direct store, which sets no event.
@@ -65,9 +68,12 @@ unsigned DrawThreadMain(void* application) {
       if (!app->running.load()) break;
       app->Resumed();
       app->pacer_.Restart();
+      resumed = true;
     }
     const double now = NowMilliseconds();
-    const float elapsed = static_cast<float>((now - app->lastFrameTime) * 0.001);
+    float elapsed = static_cast<float>((now - app->lastFrameTime) * 0.001);
+    // The time nobody saw is not handed on as one step.
+    if (resumed && elapsed > kLongestStepAfterPause) elapsed = kLongestStepAfterPause;
     app->lastFrameTime = NowMilliseconds();
     app->RenderFrame(elapsed);
     app->Present();
