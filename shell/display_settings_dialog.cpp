@@ -90,8 +90,15 @@ void Open(HWND dialog, Editing& editing) {
   RECT client = Units(dialog, 0, 0, right + kMargin, buttonsTop + kButtonHeight + kButtonGap);
   AdjustWindowRectEx(&client, static_cast<DWORD>(GetWindowLongPtrA(dialog, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongPtrA(dialog, GWL_EXSTYLE)));
-  SetWindowPos(dialog, nullptr, 0, 0, client.right - client.left, client.bottom - client.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // Centred over the configuration dialog.
+  const int width = client.right - client.left;
+  const int height = client.bottom - client.top;
+  RECT owner = {0, 0, 0, 0};
+  HWND ownerWindow = GetWindow(dialog, GW_OWNER);
+  if (!ownerWindow || !GetWindowRect(ownerWindow, &owner)) SystemParametersInfoA(SPI_GETWORKAREA, 0, &owner, 0);
+  const int x = owner.left + (owner.right - owner.left - width) / 2;
+  const int y = owner.top + (owner.bottom - owner.top - height) / 2;
+  SetWindowPos(dialog, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TakeSelection(HWND dialog, Editing& editing, int row) {
