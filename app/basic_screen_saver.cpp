@@ -10,6 +10,13 @@
 
 double NowMilliseconds() { return platform::HighResolutionMilliseconds(); }
 
+namespace {
+// A paused drawing thread looks at `running` at least this often.
+constexpr double kPausedWakeMilliseconds = 500.0;
+// The longest elapsed time the first frame after a pause is given, seconds.
+constexpr float kLongestStepAfterPause = 0.1f;
+}  // namespace
+
 BasicScreenSaver::BasicScreenSaver()
     : running(false),
       threadPriority(1),
@@ -26,6 +33,7 @@ BasicScreenSaver::BasicScreenSaver()
       settingsKeyPath("Software\\Quarlen\\Basic\\"),
       webPage(kProductWebPage) {
   std::strcpy(resolution, "Current Resolution");
+  for (int i = 0; i < kExtraSettingCount; ++i) extraSettings[i] = ExtraSettingRows()[i].defaultValue;
 }
 
 int BasicScreenSaver::ExchangeSettings(void*, bool, platform::SettingsKey*, int, int) { return 0; }
@@ -36,6 +44,7 @@ void BasicScreenSaver::Present() {}
 void BasicScreenSaver::Shutdown() {}
 void BasicScreenSaver::ResetDefaults(void*) {}
 std::intptr_t BasicScreenSaver::HandleConfigMessage(void*, unsigned, std::uintptr_t, std::intptr_t) { return 0; }
+void BasicScreenSaver::Resumed() {}
 
 platform::ThreadPriority ThreadPriorityForSetting(std::uint32_t setting) {
   switch (setting) {
@@ -49,12 +58,26 @@ platform::ThreadPriority ThreadPriorityForSetting(std::uint32_t setting) {
 unsigned DrawThreadMain(void* application) {
   auto* app = static_cast<BasicScreenSaver*>(application);
   app->Initialize();
+  app->pacer_.Start(app->Extra(ExtraSetting::FrameRateLimit), app->displayTiming, app->frameRateCeiling);
   while (app->running.load()) {
+    bool resumed = false;
+    if (app->paused_.load()) {
+      // Woken by SetPaused and StopDrawing; the time limit only covers a
+      // `running` cleared by a direct store, which sets no event.
+      while (app->paused_.load() && app->running.load()) app->wake_.Wait(kPausedWakeMilliseconds);
+      if (!app->running.load()) break;
+      app->Resumed();
+      app->pacer_.Restart();
+      resumed = true;
+    }
     const double now = NowMilliseconds();
-    const float elapsed = static_cast<float>((now - app->lastFrameTime) * 0.001);
+    float elapsed = static_cast<float>((now - app->lastFrameTime) * 0.001);
+    // The time nobody saw is not handed on as one step.
+    if (resumed && elapsed > kLongestStepAfterPause) elapsed = kLongestStepAfterPause;
     app->lastFrameTime = NowMilliseconds();
     app->RenderFrame(elapsed);
     app->Present();
+    app->pacer_.FramePresented();
   }
   app->Shutdown();
   app->drawThread.store(nullptr);
@@ -81,6 +104,7 @@ bool BasicScreenSaver::StartDrawing(void* window) {
 
 void BasicScreenSaver::StopDrawing() {
   running.store(false);
+  wake_.Set();
   if (drawThread.load()) {
     for (int poll = 0; poll < 1000; ++poll) {
       platform::SleepMilliseconds(1);
@@ -186,6 +210,47 @@ class SettingsTrackingKey final : public platform::SettingsKey {
   bool saving_;
 };
 
+void BasicScreenSaver::RequestStop() {
+  running.store(false);
+  wake_.Set();
+}
+
+void BasicScreenSaver::SetPaused(bool pause) {
+  if (paused_.exchange(pause) != pause) wake_.Set();
+}
+
+void BasicScreenSaver::UsePacerClock(PacerClock* clock) {
+  pacer_.UseClock(clock ? *clock : static_cast<PacerClock&>(systemPacerClock_));
+}
+
+double BasicScreenSaver::WakeableClock::Milliseconds() { return NowMilliseconds(); }
+
+void BasicScreenSaver::WakeableClock::Sleep(double milliseconds) {
+  // Ends early when the window thread stops or pauses the drawing.
+  wake_.Wait(milliseconds);
+}
+
+void BasicScreenSaver::ExchangeExtraSettings(bool save, platform::SettingsKey* key, int group) {
+  for (int i = 0; i < kExtraSettingCount; ++i) {
+    const ExtraSettingRow& row = ExtraSettingRows()[i];
+    if (save) {
+      ExchangeValue(true, key, group, row.index, &extraSettings[i], nullptr, nullptr, 0);
+      continue;
+    }
+    std::int32_t stored = row.defaultValue;
+    extraSettings[i] = row.defaultValue;
+    if (ExchangeValue(false, key, group, row.index, &stored, nullptr, nullptr, 0) && ExtraSettingAccepts(row, stored)) {
+      extraSettings[i] = stored;
+    } else {
+      // What this load leaves is the default, not the refused number: a
+      // save that keeps only changed values then writes nothing here.
+      char valueName[16];
+      FormatValueName(group, row.index, valueName);
+      key->SetInteger(valueName, static_cast<std::uint32_t>(row.defaultValue));
+    }
+  }
+}
+
 int BasicScreenSaver::ExchangeValue(bool save, platform::SettingsKey* key, int group, int index,
                                     std::int32_t* integer, float* number, char* text, std::uint32_t textLength) {
   if (!integer && !number && !text) return 1;
@@ -235,6 +300,7 @@ bool BasicScreenSaver::PersistSettings(void* window, bool save, int group) {
   const std::uint32_t textLength =
       save ? static_cast<std::uint32_t>(std::strlen(resolution) + 1) : static_cast<std::uint32_t>(sizeof(resolution));
   ExchangeValue(save, &key, group, 4, nullptr, nullptr, resolution, textLength);
+  ExchangeExtraSettings(save, &key, group);
   ExchangeSettings(window, save, &key, group, 100);
   return save ? key.Commit() : store != nullptr;
 }

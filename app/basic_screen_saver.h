@@ -6,15 +6,24 @@
 // Threads: the window thread calls StartDrawing / StopDrawing / PersistSettings;
 // the drawing thread runs DrawThreadMain:
 //   Initialize
-//   while running: RenderFrame(elapsed), Present
+//   pacer started from the frame-rate limit and displayTiming
+//   while running:
+//     while paused (and running): wait for the wake-up event
+//     after a pause: Resumed, the pacer starts a new schedule
+//     RenderFrame(elapsed), Present, the pacer sleeps until the next frame
 //   Shutdown, then drawThread := none
-// The two share only `running` and `drawThread`, each written by one thread
-// and polled by the other.
+// The two share `running`, `drawThread` and `paused`, each written by one
+// thread and read by the other, and the wake-up event, which the window
+// thread sets whenever it changes `running` or `paused` so that a paused or
+// pacing drawing thread notices at once (it never polls).
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/extra_settings.h"
+#include "app/frame_pacer.h"
+#include "platform/event.h"
 #include "platform/settings_store.h"
 #include "platform/thread.h"
 
@@ -42,6 +51,8 @@ class BasicScreenSaver {
   // Slot 7: the product's half of the configuration dialog.
   virtual std::intptr_t HandleConfigMessage(void* dialog, unsigned message, std::uintptr_t wParam,
                                             std::intptr_t lParam);
+  // Slot 8: on the drawing thread, after a pause and before the next frame.
+  virtual void Resumed();
 
   // Records the window, sets `running` and starts the drawing thread with
   // the chosen priority. On failure tells the user, posts the quit message
@@ -50,6 +61,25 @@ class BasicScreenSaver {
   // Clears `running` and waits up to 1000 x 1 ms for the drawing thread to
   // finish; terminates it if it does not.
   void StopDrawing();
+
+  // Clears `running` and wakes a paused or pacing drawing thread, without
+  // waiting for it (StopDrawing does both).
+  void RequestStop();
+
+  // Any thread: stops drawing (true) while nobody can see the frames, or
+  // starts again at once (false). The drawing thread waits without polling
+  // while paused; a frame under way is finished first.
+  void SetPaused(bool pause);
+  bool Paused() const { return paused_.load(); }
+
+  // The clock and sleep the pacer uses (null: the system's, whose sleep the
+  // wake-up event ends early). Set it before the drawing thread starts.
+  void UsePacerClock(PacerClock* clock);
+  const FramePacer& Pacer() const { return pacer_; }
+
+  // A new setting's value (see app/extra_settings.h).
+  std::int32_t& Extra(ExtraSetting setting) { return extraSettings[static_cast<int>(setting)]; }
+  std::int32_t Extra(ExtraSetting setting) const { return extraSettings[static_cast<int>(setting)]; }
 
   // Loads (after ResetDefaults) or saves every setting. True when the key
   // could be opened (load) or the values were kept (save).
@@ -94,6 +124,13 @@ class BasicScreenSaver {
   const char* version;
   const char* settingsKeyPath;
   const char* webPage;
+  // The settings of app/extra_settings.h, indexed by ExtraSetting.
+  std::int32_t extraSettings[kExtraSettingCount];
+  // Set by the product's Initialize once its context exists: the display's
+  // refresh rate and whether the swap took an interval of 1.
+  DisplayTiming displayTiming;
+  // Above 0: the most frames a second whatever the setting (the preview).
+  double frameRateCeiling = 0.0;
 
  protected:
   // Never destroyed through the framework type.
@@ -108,7 +145,25 @@ class BasicScreenSaver {
   };
   friend class SettingsTrackingKey;
 
+  friend unsigned DrawThreadMain(void* application);
+  class WakeableClock final : public PacerClock {
+   public:
+    explicit WakeableClock(platform::Event& wake) : wake_(wake) {}
+    double Milliseconds() override;
+    void Sleep(double milliseconds) override;
+
+   private:
+    platform::Event& wake_;
+  };
+
+  // Loads (after putting back the defaults) or saves the extra settings.
+  void ExchangeExtraSettings(bool save, platform::SettingsKey* key, int group);
+
   platform::ThreadHandle startedThread_ = nullptr;
+  std::atomic<bool> paused_{false};
+  platform::Event wake_;
+  WakeableClock systemPacerClock_{wake_};
+  FramePacer pacer_{systemPacerClock_};
   std::vector<LoadedValue> loaded_;
 };
 

@@ -15,4 +15,9 @@ std::uint32_t SystemMilliseconds();
 
 void SleepMilliseconds(unsigned milliseconds);
 
+// Sleeps for about `milliseconds` (fractions count where the system can
+// time them; Windows sleeps whole milliseconds, with the timer resolution
+// raised to 1 ms for the process on the first call). Nothing for 0 or less.
+void SleepFor(double milliseconds);
+
 }  // namespace platform

@@ -46,6 +46,26 @@ class GLContextKind {
   // of a successful Create.
   virtual void Release(void* window, void* deviceContext, void* glContext) = 0;
 
+  // Asks for `interval` display refreshes per swap (0: swap at once) with the
+  // swap-control extension the window system has. True when the driver took
+  // the request, which does not mean it honours it. Kinds without such an
+  // extension return false. Called only with the handles of a successful
+  // Create, on the thread the context is current on.
+  virtual bool SetSwapInterval(void* window, void* deviceContext, int interval) {
+    (void)window;
+    (void)deviceContext;
+    (void)interval;
+    return false;
+  }
+
+  // The refresh rate in Hz of the display mode the window is shown in; 0
+  // when it cannot be told (offscreen kinds).
+  virtual double RefreshRate(void* window, void* deviceContext) {
+    (void)window;
+    (void)deviceContext;
+    return 0.0;
+  }
+
  protected:
   GLContextKind() = default;
   // Kinds are process-wide objects, never deleted through this interface.

@@ -142,6 +142,12 @@ ResultCode GLDevice::Swap() {
   return kSuccess;
 }
 
+bool GLDevice::SetSwapInterval(int interval) {
+  return window && contextKind_ && contextKind_->SetSwapInterval(window, deviceContext, interval);
+}
+
+double GLDevice::RefreshRate() { return window && contextKind_ ? contextKind_->RefreshRate(window, deviceContext) : 0.0; }
+
 ResultCode GLDevice::EnableSphereMap() {
   glEnable(GL_TEXTURE_GEN_S);
   glEnable(GL_TEXTURE_GEN_T);

@@ -81,6 +81,10 @@ class GLDevice {
   ResultCode Clear(bool color, bool depth);
   // Shows the back buffer.
   ResultCode Swap();
+  // The swap interval and the display's refresh rate through the context
+  // kind (see GLContextKind); false and 0 while detached.
+  bool SetSwapInterval(int interval);
+  double RefreshRate();
   // Sphere-map generation of s and t on; off (the mode stays set).
   ResultCode EnableSphereMap();
   ResultCode DisableSphereMap();

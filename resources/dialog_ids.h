@@ -25,6 +25,14 @@
 #define IDC_BIG_FLAKES 1137
 #define IDC_BACKGROUND_SWATCH 1139
 
+/* Configuration dialog: the button that opens the display settings, and
+   that dialog. Its lists are made from the table of app/extra_settings.h:
+   row i has the label IDC_EXTRA_FIRST + 2 i and the list IDC_EXTRA_FIRST +
+   2 i + 1. */
+#define IDC_DISPLAY_BUTTON 1081
+#define IDD_DISPLAY_SETTINGS 2010
+#define IDC_EXTRA_FIRST 1200
+
 /* About dialog: the two links (Done is IDOK). */
 #define IDC_MAIL_LINK 1019
 #define IDC_WEB_LINK 1020

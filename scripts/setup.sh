@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
   zlib1g-dev libgtest-dev libbenchmark-dev
-  libosmesa6-dev libglu1-mesa-dev libgl-dev libpng-dev libx11-dev libfreetype-dev
+  libosmesa6-dev libglu1-mesa-dev libgl-dev libpng-dev libx11-dev libxext-dev libxrandr-dev libfreetype-dev
   fonts-dejavu-core
   wine wine64 xvfb x11-apps x11-utils xdotool imagemagick
 )

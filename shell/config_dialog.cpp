@@ -13,6 +13,7 @@
 #include "resources/dialog_ids.h"
 #include "shell/about_dialog.h"
 #include "shell/display_modes.h"
+#include "shell/display_settings_dialog.h"
 #include "shell/screen_saver_host.h"
 
 const char* const kSettingsNotSavedText =
@@ -114,6 +115,9 @@ void Command(HWND dialog, BasicScreenSaver& app, WPARAM wParam) {
       break;
     case IDC_DEFAULTS_BUTTON:
       app.ResetDefaults(dialog);
+      break;
+    case IDC_DISPLAY_BUTTON:
+      ShowDisplaySettingsDialog(dialog, app);
       break;
     case IDC_THREAD_PRIORITY:
       app.threadPriority = static_cast<std::uint32_t>(Selection(dialog, IDC_THREAD_PRIORITY));

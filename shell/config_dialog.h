@@ -12,7 +12,9 @@
 //   WM_COMMAND     OK: save, end with 1 (a save that cannot be kept is
 //                  reported and the dialog stays); Cancel / close box: end
 //                  with 2; About: dialog 103; Help: open webPage; Defaults:
-//                  ResetDefaults; the lists: their setting = the selection
+//                  ResetDefaults; Display...: dialog 2010 (the lists of
+//                  the settings table); the lists: their setting = the
+//                  selection
 #include <windows.h>
 #include <commdlg.h>
 

@@ -6,11 +6,17 @@
 #include "app/settings_codec.h"
 #include "platform/message_box.h"
 #include "shell/display_modes.h"
+#include "shell/display_power.h"
 #include "shell/screen_saver_host.h"
 
 std::int32_t mouseMoveCount = 0;
 
 namespace {
+
+// The preview is a small picture: it needs no more frames than this.
+constexpr double kPreviewFrameRate = 30.0;
+
+HPOWERNOTIFY displayPower = nullptr;
 
 LRESULT Create(BasicScreenSaver& app, HWND window) {
   app.PersistSettings(nullptr, false, 0);
@@ -27,6 +33,9 @@ LRESULT Create(BasicScreenSaver& app, HWND window) {
       SetWindowPos(window, nullptr, 0, 0, width, height, SWP_SHOWWINDOW | SWP_NOZORDER);
     }
   }
+  app.frameRateCeiling = fChildPreview ? kPreviewFrameRate : 0.0;
+  app.SetPaused(false);
+  if (!displayPower) displayPower = WatchDisplayPower(window);
   app.StartDrawing(window);
   return 0;
 }
@@ -35,6 +44,8 @@ LRESULT Destroy(BasicScreenSaver& app) {
   app.PersistSettings(nullptr, true, 0);
   std::int32_t width = 0, height = 0, bitsPerPixel = 0, refreshRate = 0;
   if (ChosenDisplayMode(app, &width, &height, &bitsPerPixel, &refreshRate)) SetDisplayMode(0, 0, 0, 0);
+  StopWatchingDisplayPower(displayPower);
+  displayPower = nullptr;
   app.StopDrawing();
   return 0;
 }
@@ -85,6 +96,9 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       return Destroy(*app);
     case WM_SIZE:
       return 0;
+    case WM_POWERBROADCAST:
+      if (HandleDisplayPower(*app, wParam, lParam)) return TRUE;
+      return DefScreenSaverProc(window, message, wParam, lParam);
     case WM_MOUSEMOVE:
       if (SwallowMove(*app)) return 0;
       return PassTwice(window, message, wParam, lParam);

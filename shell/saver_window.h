@@ -8,6 +8,7 @@
 //               start drawing
 //   WM_MOUSEMOVE  swallow all but one in every mouseFilter x 20 + 1 (full
 //               screen only), so small movements do not close the saver
+//   WM_POWERBROADCAST  display off: pause the drawing; on or dimmed: resume
 //   WM_DESTROY  save the settings, restore the display mode, stop drawing
 // With no application object every message gets 0 and nothing else.
 #include <windows.h>

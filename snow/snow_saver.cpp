@@ -43,6 +43,10 @@ constexpr int kWarmUpSpread = 100;
 constexpr float kWarmUpStepRange = 0.09f;
 constexpr float kWarmUpStepMin = 0.01f;
 
+// The longest step the first frame after a pause may take: the warm-up's
+// longest.
+constexpr float kLongestStepAfterPause = kWarmUpStepMin + kWarmUpStepRange;
+
 constexpr std::uint32_t kDefaultFlakeLevel = 3;
 constexpr std::int32_t kDefaultSpeedLevel = 2;
 
@@ -116,6 +120,11 @@ void SnowSaver::Initialize() {
   // A window without a context still gets its scene: nothing here depends
   // on the outcome, the frames then simply reach no context.
   device.CreateContext(saverWindow, 32);
+  // The drawing loop paces frames from these (app/frame_pacer.h).
+  const int swapInterval = SwapIntervalForLimit(Extra(ExtraSetting::FrameRateLimit));
+  const bool intervalTaken = device.SetSwapInterval(swapInterval);
+  displayTiming.swapIntervalSet = swapInterval == 1 && intervalTaken;
+  displayTiming.refreshHz = device.RefreshRate();
   device.SetClearColor(0x000000FFu);
   cameraMatrix.Identity();
   // The user's colour goes straight to OpenGL; the device keeps its black.
@@ -153,8 +162,13 @@ void SnowSaver::RenderFrame(float) {
     frameTimerStarted_ = true;
   }
   const double now = clock.Milliseconds();
-  const float dt = static_cast<float>((now - frameTimer_) * 0.001);
+  float dt = static_cast<float>((now - frameTimer_) * 0.001);
   frameTimer_ = clock.Milliseconds();
+  // The first step after a pause: the time nobody saw is not one huge step.
+  if (capNextStep_) {
+    capNextStep_ = false;
+    if (dt > kLongestStepAfterPause) dt = kLongestStepAfterPause;
+  }
 
   // 2. Background colour and depth.
   device.Clear(true, true);
@@ -231,5 +245,7 @@ void SnowSaver::RenderFrame(float) {
 }
 
 void SnowSaver::Present() { device.Swap(); }
+
+void SnowSaver::Resumed() { capNextStep_ = true; }
 
 void SnowSaver::Shutdown() { device.CreateContext(nullptr, 32); }

@@ -112,6 +112,8 @@ class SnowSaver : public BasicScreenSaver {
   void RenderFrame(float elapsedSeconds) override;
   void Present() override;
   void Shutdown() override;
+  // The next frame's time step is cut to 0.1 s (the warm-up's longest).
+  void Resumed() override;
   // speedLevel, both counts and the background colour back to their
   // defaults; with a dialog, its controls show them.
   void ResetDefaults(void* dialog) override;
@@ -147,5 +149,6 @@ class SnowSaver : public BasicScreenSaver {
   // measurement. A double for the reason FrameRateCounter gives.
   bool frameTimerStarted_ = false;
   double frameTimer_ = 0.0;
+  bool capNextStep_ = false;
   FrameRateCounter frameRate_;
 };

@@ -8,7 +8,8 @@
 //   open the display, find or make the window
 //   StartDrawing(&target) ----------->   Initialize: GLX context on the window
 //   events and signals until one ends    RenderFrame, Present, RenderFrame ...
-//   the run
+//   the run; the window unmapped or      (paced to the display's refresh;
+//   covered, or the display off: pause   waiting while paused)
 //   clear running, wait for the thread   Shutdown: context released
 //   StopDrawing
 //   close the window and the display; exit 0
@@ -32,6 +33,7 @@
 #include "render/glx/glx_context.h"
 #include "snow/snow_saver.h"
 #include "x11/options.h"
+#include "x11/visibility.h"
 
 // After our headers: Xlib's macros (None, True, Bool, Status) would clash
 // with names in them.
@@ -61,6 +63,11 @@ void PrintSettings(const SnowSaver& saver) {
   std::printf("background color: %.2f,%.2f,%.2f\n", static_cast<double>(saver.backgroundColor.x),
               static_cast<double>(saver.backgroundColor.y), static_cast<double>(saver.backgroundColor.z));
   std::printf("show framerate: %s\n", saver.showFrameRate ? "show" : "hide");
+  for (int i = 0; i < kExtraSettingCount; ++i) {
+    const ExtraSettingRow& row = ExtraSettingRows()[i];
+    char number[64];
+    std::printf("%s: %s\n", row.option, ExtraSettingValueText(row, saver.extraSettings[i], number, sizeof(number)));
+  }
   std::printf("(kept, no effect here) thread priority: %u, resolution: %s, filter mouse: %d\n", saver.threadPriority,
               saver.resolution, saver.mouseFilter);
 }
@@ -136,12 +143,16 @@ Window MakeOwnWindow(Display* display, const x11::HostOptions& options, const Ve
 }
 
 // Runs until a signal, a key press in our window, the window manager's close
-// request, or the destruction of the window we draw into.
-void RunEvents(Display* display, int signals, Window window, bool ownWindow, Atom protocols, Atom deleteWindow) {
+// request, or the destruction of the window we draw into. Meanwhile pauses
+// the drawing while nobody can see it.
+void RunEvents(Display* display, int signals, Window window, bool ownWindow, Atom protocols, Atom deleteWindow,
+               x11::Visibility& visibility, BasicScreenSaver& saver) {
+  double powerCheckedAt = platform::HighResolutionMilliseconds();
   for (;;) {
     while (XPending(display) > 0) {
       XEvent event;
       XNextEvent(display, &event);
+      if (visibility.Handle(event)) saver.SetPaused(visibility.Hidden());
       switch (event.type) {
         case KeyPress:
           if (ownWindow && event.xkey.window == window) return;
@@ -158,8 +169,13 @@ void RunEvents(Display* display, int signals, Window window, bool ownWindow, Ato
         default: break;
       }
     }
+    const int wait = visibility.PollMilliseconds();
+    if (wait >= 0 && platform::HighResolutionMilliseconds() - powerCheckedAt >= wait) {
+      powerCheckedAt = platform::HighResolutionMilliseconds();
+      if (visibility.CheckDisplayPower()) saver.SetPaused(visibility.Hidden());
+    }
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {signals, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    if (poll(fds, 2, wait) < 0) {
       if (errno == EINTR) continue;
       return;
     }
@@ -250,9 +266,12 @@ int main(int argc, char** argv) {
       XCloseDisplay(display);
       return Fail(message);
     }
-    // Its owner destroying it ends the run.
-    if (options.target == x11::DrawTarget::GivenWindow) XSelectInput(display, window, StructureNotifyMask);
   }
+  // Its owner destroying a given window ends the run (StructureNotifyMask);
+  // the root window is watched for the display's power level only.
+  const long ownMask = ownWindow ? KeyPressMask | StructureNotifyMask
+                                 : (options.target == x11::DrawTarget::GivenWindow ? StructureNotifyMask : 0);
+  x11::Visibility visibility(display, window, ownMask, options.target != x11::DrawTarget::RootWindow);
   // The drawing thread's connection must find the window on the server.
   XSync(display, False);
 
@@ -270,9 +289,10 @@ int main(int argc, char** argv) {
   saver->device.UseContextKind(&render::GlxKind());
 
   int status = 0;
+  saver->SetPaused(visibility.Hidden());
   if (saver->StartDrawing(&target)) {
-    RunEvents(display, signals, window, ownWindow, protocols, deleteWindow);
-    saver->running.store(false);
+    RunEvents(display, signals, window, ownWindow, protocols, deleteWindow, visibility, *saver);
+    saver->RequestStop();
     for (int waited = 0; waited < kDrawThreadGraceMilliseconds && saver->drawThread.load(); ++waited) {
       platform::SleepMilliseconds(1);
     }

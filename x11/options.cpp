@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "snow/snow_saver.h"
+#include "x11/extra_options.h"
 
 namespace x11 {
 namespace {
@@ -278,7 +279,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char
       name.resize(eq);
     }
     const OptionName* option = FindOption(name);
-    if (!option) return fail("unknown option '" + arg + "'");
+    if (!option) {
+      std::string error;
+      const ExtraOptionResult extra = ParseExtraOption(name, value, argc, argv, &i, o.overrides.extra, &error);
+      if (extra == ExtraOptionResult::Taken) continue;
+      if (extra == ExtraOptionResult::Failed) return fail(error);
+      return fail("unknown option '" + arg + "'");
+    }
     if (option->takesValue && !value) {
       if (i + 1 >= argc || !argv[i + 1]) return fail("option '" + arg + "' needs a value");
       value = argv[++i];
@@ -363,6 +370,9 @@ void ApplyOverrides(const SettingOverrides& overrides, SnowSaver& saver) {
   if (overrides.bigFlakeLevel) saver.bigFlakeLevel = *overrides.bigFlakeLevel;
   if (overrides.backgroundColor) saver.backgroundColor = *overrides.backgroundColor;
   if (overrides.showFrameRate) saver.showFrameRate = *overrides.showFrameRate;
+  for (int i = 0; i < kExtraSettingCount; ++i) {
+    if (overrides.extra[i]) saver.extraSettings[i] = *overrides.extra[i];
+  }
 }
 
 std::string UsageText(const char* program) {
@@ -392,7 +402,7 @@ Settings for this run (the stored settings otherwise; see -save):
                            shell ('#RRGGBB' is taken too)
   -show-framerate, -fps    show the frame-rate counter
   -hide-framerate, -no-fps hide it
-
+)" + ExtraOptionsUsage() + R"(
   -save                    store the settings, with the options above, and
                            end without drawing
   -print-settings          print the settings in use and where they are kept

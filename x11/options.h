@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/extra_settings.h"
 #include "math/vec3.h"
 
 class SnowSaver;
@@ -29,6 +30,8 @@ struct SettingOverrides {
   std::optional<std::uint32_t> bigFlakeLevel;    // --big-blue-snowflakes
   std::optional<Vec3> backgroundColor;           // --background-color
   std::optional<std::uint32_t> showFrameRate;    // --show-framerate / --hide-framerate
+  // The settings table's rows (x11/extra_options.h), by ExtraSetting.
+  std::optional<std::int32_t> extra[kExtraSettingCount];
 };
 
 // Size and place of our own window (-geometry).

@@ -27,4 +27,16 @@ void SleepMilliseconds(unsigned milliseconds) {
   }
 }
 
+void SleepFor(double milliseconds) {
+  if (!(milliseconds > 0.0)) return;
+  // Never more than a minute: a caller's bad arithmetic must not hang it.
+  if (milliseconds > 60000.0) milliseconds = 60000.0;
+  const double seconds = milliseconds / 1000.0;
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(seconds);
+  ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1.0e9);
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace platform

@@ -21,4 +21,14 @@ std::uint32_t SystemMilliseconds() { return static_cast<std::uint32_t>(timeGetTi
 
 void SleepMilliseconds(unsigned milliseconds) { Sleep(milliseconds); }
 
+void SleepFor(double milliseconds) {
+  if (!(milliseconds >= 1.0)) return;
+  if (milliseconds > 60000.0) milliseconds = 60000.0;
+  // The default timer resolution (about 15.6 ms) would turn a 16 ms sleep
+  // into 31 ms and halve a 60 Hz frame rate.
+  static const bool fineTimer = timeBeginPeriod(1) == TIMERR_NOERROR;
+  (void)fineTimer;
+  Sleep(static_cast<DWORD>(milliseconds));
+}
+
 }  // namespace platform

@@ -3,11 +3,13 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <dlfcn.h>
 #include <link.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
@@ -87,6 +89,27 @@ XVisualInfo* ChooseVisual(Display* display, int screen, std::uint8_t depthBits) 
     if (visual) return visual;
   }
   return nullptr;
+}
+
+// Whether `name` is one of the space-separated names in `list`.
+bool HasExtension(const char* list, const char* name) {
+  if (!list) return false;
+  const std::size_t length = std::strlen(name);
+  for (const char* at = std::strstr(list, name); at; at = std::strstr(at + 1, name)) {
+    const bool startsWord = at == list || at[-1] == ' ';
+    const bool endsWord = at[length] == ' ' || at[length] == '\0';
+    if (startsWord && endsWord) return true;
+  }
+  return false;
+}
+
+template <typename Proc>
+Proc GlxProc(const char* name) {
+  const auto address = glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name));
+  Proc proc = nullptr;
+  static_assert(sizeof(proc) == sizeof(address), "function pointers of one size");
+  std::memcpy(&proc, &address, sizeof(proc));
+  return proc;
 }
 
 void Destroy(GlxState* state) {
@@ -180,6 +203,48 @@ class GlxContextKind final : public GLContextKind {
     if (!state) return;
     glXSwapBuffers(state->display, state->drawable);
     FollowSize(state);
+  }
+
+  bool SetSwapInterval(void*, void* deviceContext, int interval) override {
+    auto* state = static_cast<GlxState*>(deviceContext);
+    if (!state || interval < 0) return false;
+    Display* display = state->display;
+    const char* extensions = glXQueryExtensionsString(display, state->visual ? state->visual->screen : 0);
+    if (HasExtension(extensions, "GLX_EXT_swap_control")) {
+      using Proc = void (*)(Display*, GLXDrawable, int);
+      if (auto proc = GlxProc<Proc>("glXSwapIntervalEXT")) {
+        const unsigned long errors = X11ErrorCount();
+        proc(display, state->drawable, interval);
+        XSync(display, False);
+        return X11ErrorCount() == errors;
+      }
+    }
+    if (HasExtension(extensions, "GLX_MESA_swap_control")) {
+      using Proc = int (*)(unsigned);
+      if (auto proc = GlxProc<Proc>("glXSwapIntervalMESA")) return proc(static_cast<unsigned>(interval)) == 0;
+    }
+    // The SGI form takes no 0: it can only turn the interval on.
+    if (interval > 0 && HasExtension(extensions, "GLX_SGI_swap_control")) {
+      using Proc = int (*)(int);
+      if (auto proc = GlxProc<Proc>("glXSwapIntervalSGI")) return proc(interval) == 0;
+    }
+    return false;
+  }
+
+  double RefreshRate(void*, void* deviceContext) override {
+    // The RandR screen configuration's current rate; 0 without RandR or when
+    // the server reports none.
+    auto* state = static_cast<GlxState*>(deviceContext);
+    if (!state) return 0.0;
+    Display* display = state->display;
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return 0.0;
+    XRRScreenConfiguration* config = XRRGetScreenInfo(display, state->target);
+    if (!config) return 0.0;
+    const short rate = XRRConfigCurrentRate(config);
+    XRRFreeScreenConfigInfo(config);
+    return rate > 0 ? static_cast<double>(rate) : 0.0;
   }
 
   void Release(void* window, void* deviceContext, void*) override {

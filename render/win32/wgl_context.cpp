@@ -77,6 +77,37 @@ class WglContextKind final : public GLContextKind {
 
   void Swap(void*, void* deviceContext) override { SwapBuffers(static_cast<HDC>(deviceContext)); }
 
+  bool SetSwapInterval(void*, void*, int interval) override {
+    // WGL_EXT_swap_control: the entry point exists only where the extension
+    // does (and only while a context is current).
+    using SwapIntervalProc = BOOL(WINAPI*)(int);
+    const PROC proc = wglGetProcAddress("wglSwapIntervalEXT");
+    if (!proc) return false;
+    SwapIntervalProc swapInterval;
+    static_assert(sizeof(swapInterval) == sizeof(proc), "function pointers of one size");
+    std::memcpy(&swapInterval, &proc, sizeof(proc));
+    return swapInterval(interval) != FALSE;
+  }
+
+  double RefreshRate(void* window, void*) override {
+    // The current mode of the monitor the window is mostly on. 0 and 1 stand
+    // for "the hardware's default": unknown.
+    DEVMODEA mode;
+    std::memset(&mode, 0, sizeof(mode));
+    mode.dmSize = sizeof(mode);
+    const char* device = nullptr;
+    MONITORINFOEXA monitor;
+    std::memset(&monitor, 0, sizeof(monitor));
+    monitor.cbSize = sizeof(monitor);
+    HMONITOR handle = MonitorFromWindow(static_cast<HWND>(window), MONITOR_DEFAULTTOPRIMARY);
+    if (handle && GetMonitorInfoA(handle, &monitor)) device = monitor.szDevice;
+    if (!EnumDisplaySettingsA(device, ENUM_CURRENT_SETTINGS, &mode) &&
+        !EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode)) {
+      return 0.0;
+    }
+    return mode.dmDisplayFrequency > 1 ? static_cast<double>(mode.dmDisplayFrequency) : 0.0;
+  }
+
   void Release(void* window, void* deviceContext, void* glContext) override {
     HGLRC rc = static_cast<HGLRC>(glContext);
     if (rc) {

@@ -138,3 +138,53 @@ TEST(BasicScreenSaver, FailedThreadStartTellsTheUserAndQuits) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pausing the real drawing thread: no frame while paused, the product hears
+// Resumed once, and the first elapsed time after the pause is at most 0.1 s.
+class PausingSaver final : public BasicScreenSaver {
+ public:
+  std::atomic<int> frames{0};
+  std::atomic<int> resumes{0};
+  std::atomic<int> framesAtResume{-1};
+  std::atomic<float> elapsedAfterResume{-1.0f};
+  std::atomic<int> shutdowns{0};
+  void Shutdown() override { shutdowns++; }
+  void RenderFrame(float elapsed) override {
+    if (frames.load() == framesAtResume.load()) elapsedAfterResume = elapsed;
+    frames++;
+  }
+  void Resumed() override {
+    framesAtResume = frames.load();
+    resumes++;
+  }
+};
+
+TEST(BasicScreenSaver, APausedDrawingThreadDrawsNothingAndResumesWithAShortStep) {
+  PausingSaver s;
+  ASSERT_TRUE(s.StartDrawing(nullptr));
+  for (int i = 0; i < 2000 && s.frames.load() < 3; ++i) platform::SleepMilliseconds(1);
+  ASSERT_GE(s.frames.load(), 3);
+  s.SetPaused(true);
+  EXPECT_TRUE(s.Paused());
+  platform::SleepMilliseconds(50);
+  const int paused = s.frames.load();
+  platform::SleepMilliseconds(600);
+  EXPECT_EQ(s.frames.load(), paused);
+  s.SetPaused(true);  // again: still one pause
+  s.SetPaused(false);
+  for (int i = 0; i < 2000 && s.elapsedAfterResume.load() < 0.0f; ++i) platform::SleepMilliseconds(1);
+  EXPECT_EQ(s.resumes.load(), 1);
+  EXPECT_GE(s.elapsedAfterResume.load(), 0.0f);
+  EXPECT_LE(s.elapsedAfterResume.load(), 0.1f);
+  // Stopped while paused: the thread wakes and ends by itself, with its
+  // Shutdown (a thread terminated after the 1000 polls runs none).
+  s.SetPaused(true);
+  platform::SleepMilliseconds(20);
+  s.StopDrawing();
+  EXPECT_EQ(s.drawThread.load(), nullptr);
+  EXPECT_EQ(s.shutdowns.load(), 1);
+}
+
+}  // namespace

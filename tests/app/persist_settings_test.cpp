@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/basic_screen_saver.h"
+#include "app/extra_settings.h"
 #include "app/settings_codec.h"
 #include "platform/clock.h"
 #include "platform/settings_store.h"
@@ -173,6 +174,78 @@ TEST_F(StoreTest, TextOf255CharactersIsTakenAndLongerIsNot) {
   q.settingsKeyPath = keyPath_.c_str();
   q.PersistSettings(nullptr, false, 0);
   EXPECT_STREQ(q.resolution, "Current Resolution");
+}
+
+// The frame-rate limit, "000_005": every value the setting can hold
+// round-trips as an integer (Unlimited as 0xFFFFFFFF); a key without it, or
+// with a value outside the setting's range or of the wrong kind, loads
+// "Display refresh".
+TEST_F(StoreTest, FrameRateLimitRoundTripsAndAKeyWithoutItLoadsTheDefault) {
+  for (std::int32_t limit : {kFrameRateUnlimited, 30, 60, 120, 45, 1000, kFrameRateDisplayRefresh}) {
+    Product a;
+    a.settingsKeyPath = keyPath_.c_str();
+    a.Extra(ExtraSetting::FrameRateLimit) = limit;
+    ASSERT_TRUE(a.PersistSettings(nullptr, true, 0));
+    auto key = platform::OpenSettingsKey(keyPath_.c_str(), false);
+    ASSERT_TRUE(key);
+    std::uint8_t data[4];
+    std::uint32_t size = 4;
+    platform::SettingKind kind;
+    ASSERT_TRUE(key->Query("000_005", &kind, data, &size)) << limit;
+    EXPECT_EQ(kind, platform::SettingKind::Integer);
+    std::uint32_t stored;
+    std::memcpy(&stored, data, 4);
+    EXPECT_EQ(stored, static_cast<std::uint32_t>(limit));
+    Product b;
+    b.settingsKeyPath = keyPath_.c_str();
+    b.Extra(ExtraSetting::FrameRateLimit) = 77;
+    ASSERT_TRUE(b.PersistSettings(nullptr, false, 0));
+    EXPECT_EQ(b.Extra(ExtraSetting::FrameRateLimit), limit);
+  }
+
+  const struct {
+    const char* what;
+    bool asText;
+    std::uint32_t value;
+  } refused[] = {{"too fast", false, 1001}, {"negative", false, 0xFFFFFFFEu}, {"a text", true, 0}};
+  for (const auto& r : refused) {
+    {
+      auto key = platform::OpenSettingsKey(keyPath_.c_str(), true);
+      ASSERT_TRUE(key);
+      if (r.asText) {
+        key->SetText("000_005", "60", 3);
+      } else {
+        key->SetInteger("000_005", r.value);
+      }
+      ASSERT_TRUE(key->Commit());
+    }
+    Product p;
+    p.settingsKeyPath = keyPath_.c_str();
+    p.Extra(ExtraSetting::FrameRateLimit) = 30;
+    p.PersistSettings(nullptr, false, 0);
+    EXPECT_EQ(p.Extra(ExtraSetting::FrameRateLimit), kFrameRateDisplayRefresh) << r.what;
+  }
+}
+
+TEST_F(StoreTest, AKeyOfAnOlderCopyWithoutTheNewValueLoadsItsDefault) {
+  {
+    // The eleven values an older copy writes, and nothing else.
+    auto key = platform::OpenSettingsKey(keyPath_.c_str(), true);
+    ASSERT_TRUE(key);
+    for (const char* name : {"000_000", "000_001", "000_002", "000_003", "000_100", "000_101", "000_102", "000_103",
+                             "000_104", "000_105"}) {
+      key->SetInteger(name, 1);
+    }
+    key->SetText("000_004", "Current Resolution", 19);
+    ASSERT_TRUE(key->Commit());
+  }
+  Product p;
+  p.settingsKeyPath = keyPath_.c_str();
+  p.Extra(ExtraSetting::FrameRateLimit) = kFrameRateUnlimited;
+  ASSERT_TRUE(p.PersistSettings(nullptr, false, 0));
+  EXPECT_EQ(p.Extra(ExtraSetting::FrameRateLimit), kFrameRateDisplayRefresh);
+  EXPECT_EQ(p.threadPriority, 1u);
+  EXPECT_EQ(p.mouseFilter, 1);
 }
 
 TEST(ExchangeValue, StatusesWithoutAKeyOrTarget) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/extra_settings.h"
 #include "app/product.h"
 #include "platform/message_box.h"
 #include "platform/win32/settings_store_testing.h"
@@ -173,6 +174,7 @@ const ExpectedControl kConfigureControls[] = {
     {"Static", IDC_BACKGROUND_SWATCH, "", 20, 50, 75, 28, SS_TYPEMASK, SS_BLACKFRAME,
      SS_SUNKEN | SS_NOTIFY | WS_TABSTOP, 0},
     {"Button", IDC_DEFAULTS_BUTTON, "Defaults", 65, 185, 50, 14, BS_TYPEMASK, BS_PUSHBUTTON, WS_TABSTOP, 0},
+    {"Button", IDC_DISPLAY_BUTTON, "Display...", 180, 185, 50, 14, BS_TYPEMASK, BS_PUSHBUTTON, WS_TABSTOP, 0},
 };
 
 void ExpectRect(const RECT& actual, const RECT& expected, const std::string& what) {
@@ -409,7 +411,7 @@ TEST_F(ConfigDialogTest, OkStoresExactlyTheChosenEntriesAndEndsWithOne) {
   EXPECT_EQ(result, IDOK);
   EXPECT_TRUE(platform::testing::CapturedMessageBoxes().empty());
 
-  EXPECT_EQ(StoredCount(), 11);
+  EXPECT_EQ(StoredCount(), 12);  // the eleven and the frame-rate limit
   EXPECT_EQ(Stored("000_000").AsDword(), 2u);
   EXPECT_EQ(Stored("000_001").AsDword(), 1u);
   EXPECT_EQ(Stored("000_002").AsDword(), 3u);
@@ -779,6 +781,91 @@ TEST_F(ConfigDialogTest, AboutShowsDialog103OwnedByTheDialogAndComesBack) {
     EXPECT_TRUE(IsWindowVisible(dialog_));
     EXPECT_EQ(dialogs::FindOwnedDialog(dialog_), nullptr);
   }
+}
+
+// Display... opens the second dialog with one list per row of the settings
+// table; its OK takes the choice into the saver, and only the main dialog's
+// OK stores it.
+TEST_F(ConfigDialogTest, DisplaySettingsRoundTripTheFrameRateLimitThroughTheRegistry) {
+  const ExtraSettingRow& row = ExtraSettingRowOf(ExtraSetting::FrameRateLimit);
+  const int list = IDC_EXTRA_FIRST + 1;
+  Store("000_005", 30);
+  Open();
+  EXPECT_EQ(saver_->Extra(ExtraSetting::FrameRateLimit), 30);
+
+  struct Seen {
+    HWND owner = nullptr;
+    std::string caption, label, selected;
+    std::vector<std::string> entries;
+    bool listBelowLabel = false;
+    bool buttonsBelowList = false;
+  } seen;
+  auto look = [&](HWND display) {
+    seen.owner = GetWindow(display, GW_OWNER);
+    seen.caption = dialogs::TextOf(display);
+    seen.label = dialogs::TextOf(GetDlgItem(display, IDC_EXTRA_FIRST));
+    seen.entries = dialogs::Entries(GetDlgItem(display, list));
+    seen.selected = SelectedText(GetDlgItem(display, list));
+    const RECT label = dialogs::ClientRectOf(display, GetDlgItem(display, IDC_EXTRA_FIRST));
+    const RECT combo = dialogs::ClientRectOf(display, GetDlgItem(display, list));
+    const RECT ok = dialogs::ClientRectOf(display, GetDlgItem(display, IDOK));
+    RECT client;
+    GetClientRect(display, &client);
+    seen.listBelowLabel = combo.top >= label.bottom;
+    seen.buttonsBelowList = ok.top >= combo.bottom && ok.bottom <= client.bottom;
+  };
+
+  // Cancel in the second dialog drops its change.
+  dialogs::WhenDialogShows(dialog_, [&](HWND display) {
+    look(display);
+    Choose(display, list, 4);
+    Click(display, IDCANCEL);
+  });
+  Click(dialog_, IDC_DISPLAY_BUTTON);
+  EXPECT_EQ(seen.owner, dialog_);
+  EXPECT_EQ(seen.caption, "Display Settings");
+  EXPECT_EQ(seen.label, row.label);
+  ASSERT_EQ(seen.entries.size(), static_cast<std::size_t>(row.choiceCount));
+  for (int i = 0; i < row.choiceCount; ++i) EXPECT_EQ(seen.entries[static_cast<std::size_t>(i)], row.choices[i].text);
+  EXPECT_EQ(seen.selected, "30 frames a second");
+  EXPECT_TRUE(seen.listBelowLabel);
+  EXPECT_TRUE(seen.buttonsBelowList);
+  EXPECT_EQ(saver_->Extra(ExtraSetting::FrameRateLimit), 30);
+
+  // OK takes "Unlimited" into the saver, but stores nothing yet.
+  dialogs::WhenDialogShows(dialog_, [&](HWND display) {
+    Choose(display, list, 4);
+    Click(display, IDOK);
+  });
+  Click(dialog_, IDC_DISPLAY_BUTTON);
+  EXPECT_EQ(saver_->Extra(ExtraSetting::FrameRateLimit), kFrameRateUnlimited);
+  EXPECT_EQ(Stored("000_005").AsDword(), 30u);
+  EXPECT_TRUE(IsWindowVisible(dialog_));
+
+  // The main dialog's OK stores it; the next run reads it back.
+  Click(dialog_, IDOK);
+  EXPECT_EQ(Stored("000_005").type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(Stored("000_005").AsDword(), 0xFFFFFFFFu);
+  SnowSaver next;
+  next.settingsKeyPath = path_.c_str();
+  next.PersistSettings(nullptr, false, 0);
+  EXPECT_EQ(next.Extra(ExtraSetting::FrameRateLimit), kFrameRateUnlimited);
+}
+
+// A rate the list does not offer (stored by frostel -delay) gets an entry of
+// its own, so that the dialog's OK keeps it.
+TEST_F(ConfigDialogTest, DisplaySettingsKeepAStoredRateTheListDoesNotOffer) {
+  Store("000_005", 45);
+  Open();
+  std::string selected;
+  dialogs::WhenDialogShows(dialog_, [&](HWND display) {
+    selected = SelectedText(GetDlgItem(display, IDC_EXTRA_FIRST + 1));
+    Click(display, IDOK);
+  });
+  Click(dialog_, IDC_DISPLAY_BUTTON);
+  EXPECT_EQ(selected, "45 frames a second");
+  Click(dialog_, IDOK);
+  EXPECT_EQ(Stored("000_005").AsDword(), 45u);
 }
 
 TEST_F(ConfigDialogTest, TooltipsCarryTheirTexts) {

@@ -16,6 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/thread.h"
 #include "shell/display_modes.h"
+#include "shell/display_power.h"
 #include "shell/screen_saver_host.h"
 #include "tests/shell/registry_support.h"
 
@@ -30,8 +31,15 @@ class QuietSaver final : public BasicScreenSaver {
   bool savedWithQuitPending = false;
   int saves = 0;
 
+  std::atomic<int> frames{0};
+  std::atomic<int> resumes{0};
+
   void Initialize() override { initialized++; }
-  void RenderFrame(float) override { Sleep(1); }
+  void RenderFrame(float) override {
+    frames++;
+    Sleep(1);
+  }
+  void Resumed() override { resumes++; }
   void Shutdown() override { shutdowns++; }
   int ExchangeSettings(void*, bool save, platform::SettingsKey*, int, int) override {
     if (save) {
@@ -285,7 +293,7 @@ TEST_F(SaverWindowTest, DestructionSavesWithTheQuitPostedThenStopsDrawing) {
   EXPECT_TRUE(Destroy());
   EXPECT_EQ(app_.saves, 1);
   EXPECT_TRUE(app_.savedWithQuitPending);
-  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 5);
+  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 6);  // the framework's five and 000_005
   EXPECT_FALSE(app_.running.load());
   EXPECT_EQ(app_.drawThread.load(), nullptr);
   EXPECT_EQ(app_.shutdowns.load(), 1);
@@ -446,9 +454,74 @@ TEST_F(SaverWindowTest, PreviewFillsItsParentAndIsNeverClosedByInput) {
   window_ = nullptr;
   EXPECT_TRUE(TakeQuit());
   EXPECT_EQ(app_.saves, 1);
-  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 5);
+  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 6);  // the framework's five and 000_005
   EXPECT_TRUE(display_.changes.empty());
   EXPECT_FALSE(app_.running.load());
+}
+
+// The message Windows sends when the console display changes state.
+LRESULT SendDisplayState(HWND window, DWORD state) {
+  std::vector<unsigned char> buffer(sizeof(POWERBROADCAST_SETTING) + sizeof(DWORD));
+  auto* setting = reinterpret_cast<POWERBROADCAST_SETTING*>(buffer.data());
+  setting->PowerSetting = kConsoleDisplayState;
+  setting->DataLength = sizeof(DWORD);
+  std::memcpy(setting->Data, &state, sizeof(state));
+  return SendMessageA(window, WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(setting));
+}
+
+// Frames drawn in `milliseconds`.
+int FramesIn(const QuietSaver& app, DWORD milliseconds) {
+  const int before = app.frames.load();
+  Sleep(milliseconds);
+  return app.frames.load() - before;
+}
+
+TEST_F(SaverWindowTest, NothingIsDrawnWhileTheDisplayIsOff) {
+  ASSERT_NE(FullScreen(), nullptr);
+  for (int i = 0; i < 2000 && app_.frames.load() < 3; ++i) Sleep(1);
+  ASSERT_GE(app_.frames.load(), 3);
+
+  EXPECT_EQ(SendDisplayState(window_, kDisplayOff), TRUE);
+  EXPECT_TRUE(app_.Paused());
+  Sleep(50);  // the frame under way, if any, ends
+  EXPECT_EQ(FramesIn(app_, 400), 0);
+  EXPECT_EQ(app_.resumes.load(), 0);
+
+  // Dimmed is still seen: drawing goes on at once.
+  SendDisplayState(window_, kDisplayDimmed);
+  EXPECT_FALSE(app_.Paused());
+  EXPECT_GT(FramesIn(app_, 200), 0);
+  EXPECT_EQ(app_.resumes.load(), 1);
+
+  // Other power messages change nothing.
+  SendMessageA(window_, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+  EXPECT_FALSE(app_.Paused());
+  SendDisplayState(window_, kDisplayOff);
+  SendDisplayState(window_, kDisplayOn);
+  EXPECT_GT(FramesIn(app_, 200), 0);
+
+  // A saver closed while paused stops at once, with its Shutdown.
+  SendDisplayState(window_, kDisplayOff);
+  EXPECT_TRUE(Destroy());
+  EXPECT_EQ(app_.drawThread.load(), nullptr);
+  EXPECT_EQ(app_.shutdowns.load(), 1);
+}
+
+// The drawing thread under Wine, whose swap waits for no refresh: paced to
+// the display's rate (60 Hz when the context tells none), the preview to 30.
+TEST_F(SaverWindowTest, FramesArePacedAndThePreviewDrawsAtMost30ASecond) {
+  ASSERT_NE(FullScreen(), nullptr);
+  for (int i = 0; i < 2000 && app_.frames.load() < 3; ++i) Sleep(1);
+  const int fullScreen = FramesIn(app_, 1000);
+  EXPECT_LE(fullScreen, 62);
+  EXPECT_GE(fullScreen, 20);
+  Destroy();
+
+  ASSERT_NE(Preview(), nullptr);
+  for (int i = 0; i < 2000 && app_.frames.load() < fullScreen + 3; ++i) Sleep(1);
+  const int preview = FramesIn(app_, 1000);
+  EXPECT_LE(preview, 32);
+  EXPECT_GE(preview, 10);
 }
 
 TEST_F(SaverWindowTest, PreviewOfAWindowThatDoesNotExistEndsAtOnce) {
@@ -539,7 +612,7 @@ TEST_F(SaverWindowTest, ConfigureShowsDialog2003AndSavesOnlyOnOk) {
     EXPECT_EQ(app_.saves, c.saves);
     EXPECT_EQ(hMainWindow, nullptr);  // no saver window in this mode
   }
-  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 5);
+  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 6);  // the framework's five and 000_005
   DestroyWindow(owner);
 }
 

@@ -75,15 +75,16 @@ TEST_F(SnowSettingsTest, LoadWithoutAKeyGivesTheDefaults) {
   ExpectDefaults(saver_);
 }
 
-TEST_F(SnowSettingsTest, SaveWithTheDefaultsLeavesElevenValues) {
+// The eleven classic values and the frame-rate limit, 000_005.
+TEST_F(SnowSettingsTest, SaveWithTheDefaultsLeavesElevenValuesAndTheNewOne) {
   ASSERT_TRUE(saver_.PersistSettings(nullptr, true, 0));
-  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 11);
+  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 12);
   EXPECT_EQ(registry::CountValues(HKEY_CURRENT_USER, path_), -1);
 
   const struct {
     const char* name;
     DWORD value;
-  } numbers[] = {{"000_000", 1},  {"000_001", 0},   {"000_002", 1}, {"000_003", 100}, {"000_100", 80},
+  } numbers[] = {{"000_000", 1},  {"000_001", 0},   {"000_002", 1}, {"000_003", 100}, {"000_005", 0}, {"000_100", 80},
                  {"000_101", 90}, {"000_102", 100}, {"000_103", 2}, {"000_104", 3},   {"000_105", 3}};
   for (const auto& n : numbers) {
     const registry::Value v = registry::Read(HKEY_LOCAL_MACHINE, path_, n.name);
@@ -183,7 +184,7 @@ TEST_F(SnowSettingsTest, UserKeyTakesTheSaveWhenTheMachineKeyCannotBeWritten) {
   std::strcpy(saver_.resolution, "1024x768x32 60Hz");
   EXPECT_TRUE(saver_.PersistSettings(nullptr, true, 0));
   EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), -1);
-  EXPECT_EQ(registry::CountValues(HKEY_CURRENT_USER, path_), 11);
+  EXPECT_EQ(registry::CountValues(HKEY_CURRENT_USER, path_), 12);  // the eleven and 000_005
 
   SnowSaver next;
   Load(next);
@@ -224,7 +225,7 @@ TEST_F(SnowSettingsTest, MachineWideSaveIsNotShadowedByAnEarlierUserSave) {
   saver_.speedLevel = 0;
   saver_.bigFlakeLevel = 1;
   ASSERT_TRUE(saver_.PersistSettings(nullptr, true, 0));
-  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 11);
+  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 12);  // the eleven and 000_005
   EXPECT_FALSE(registry::Read(HKEY_CURRENT_USER, path_, "000_103").found);
 
   SnowSaver next;

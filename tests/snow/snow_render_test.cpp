@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -269,6 +270,48 @@ TEST(SnowRender, TimeStepIsScaledBySpeed) {
   }
 }
 
+// A clock the test sets.
+class SetClock final : public SnowClock {
+ public:
+  double now = 0.0;
+  double Milliseconds() override { return now; }
+  std::uint32_t Seed() override { return 11u; }
+};
+
+// After a pause (Resumed), the first frame's step is cut to 0.1 s, however
+// long the pause; the next frame and frames without a pause are not cut.
+TEST(SnowRender, TheFirstStepAfterAPauseIsCapped) {
+  RunningSaver run(11u, 0.040);
+  ASSERT_TRUE(run.made);
+  SetClock clock;
+  run.saver.UseClock(&clock);
+  run.saver.Initialize();
+  run.saver.RenderFrame(0.0f);  // starts the frame timer
+
+  // The age one enabled, not respawned particle gains over one frame that
+  // comes `gap` ms after the last.
+  auto ageGained = [&](double gap) {
+    const FlakeEmitter& e = *run.saver.scene.emitters.items[0];
+    std::int32_t k = 0;
+    while (k < e.count && e.items[k].age + 10.0f > e.lifetime) ++k;  // one that lives on
+    EXPECT_LT(k, e.count);
+    const float before = e.items[k].age;
+    clock.now += gap;
+    run.saver.RenderFrame(0.0f);
+    return e.items[k].age - before;
+  };
+  const float speed = SpeedFactor(run.saver.speedLevel);
+  EXPECT_NEAR(ageGained(40.0), speed * 0.04f, 1e-5f);
+
+  run.saver.Resumed();
+  EXPECT_NEAR(ageGained(600000.0), speed * 0.1f, 1e-5f);  // ten minutes paused
+  EXPECT_NEAR(ageGained(40.0), speed * 0.04f, 1e-5f);
+  run.saver.Resumed();
+  EXPECT_NEAR(ageGained(30.0), speed * 0.03f, 1e-5f);  // a short pause: nothing to cut
+  // Without a pause a long step stays what the clock says (a stall).
+  EXPECT_NEAR(ageGained(2000.0), speed * 2.0f, 1e-4f);
+}
+
 TEST(SnowRender, FrameLeavesTheStateTheNextOneStartsFrom) {
   for (std::uint32_t shown : {0u, 1u}) {
     SCOPED_TRACE(shown);
@@ -428,6 +471,36 @@ TEST(SnowRender, DrawingThreadDrawsUntilStopped) {
   EXPECT_EQ(s.shutdowns.load(), 1);
   EXPECT_EQ(s.device.window, nullptr);
   EXPECT_EQ(s.scene.GroupCount(), kFlakeGroupCount);
+}
+
+}  // namespace
+
+namespace {
+
+// The real drawing thread on a real context (OSMesa natively, WGL on a
+// window under Wine; neither waits for a refresh in its swap): about the
+// display's refresh rate (60 Hz where none is known), never more.
+TEST(SnowRender, TheDrawingThreadIsPacedToTheRefreshRate) {
+  TestSurface surface;
+  ASSERT_TRUE(surface.Make(kWidth, kHeight));
+  ThreadedSaver s;
+  s.device.UseContextKind(surface.Kind());
+  ASSERT_TRUE(s.StartDrawing(surface.Window()));
+  // Past the first frames, which a swap that took the interval spends on
+  // showing whether it waits for the refresh (without pacing them).
+  for (int i = 0; i < 60000 && s.frames.load() < 20; ++i) platform::SleepMilliseconds(1);
+  const int before = s.frames.load();
+  const double from = platform::HighResolutionMilliseconds();
+  platform::SleepMilliseconds(2000);
+  const int shown = s.frames.load() - before;
+  const double seconds = (platform::HighResolutionMilliseconds() - from) / 1000.0;
+  s.StopDrawing();
+  const double refresh = s.displayTiming.refreshHz >= 20.0 ? s.displayTiming.refreshHz : 60.0;
+  std::printf("refresh %.1f Hz (reported %.1f), swap interval taken %d, left to the swap %d: %d frames in %.2f s\n",
+              refresh, s.displayTiming.refreshHz, s.displayTiming.swapIntervalSet ? 1 : 0,
+              s.Pacer().LeavesPaceToSwap() ? 1 : 0, shown, seconds);
+  EXPECT_LE(shown, static_cast<int>(refresh * seconds) + 2);
+  EXPECT_GE(shown, static_cast<int>(refresh * seconds / 3.0));
 }
 
 }  // namespace

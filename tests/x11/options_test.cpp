@@ -303,10 +303,12 @@ TEST(XScreenSaverSettingsFile, EveryArgumentIsUnderstood) {
     if (o.backgroundColor) {
       colours.insert({o.backgroundColor->x, o.backgroundColor->y, o.backgroundColor->z});
     }
-    EXPECT_TRUE(o.speedLevel || o.smallFlakeLevel || o.bigFlakeLevel || o.backgroundColor || o.showFrameRate)
+    bool extra = false;
+    for (const auto& e : o.extra) extra = extra || e.has_value();
+    EXPECT_TRUE(o.speedLevel || o.smallFlakeLevel || o.bigFlakeLevel || o.backgroundColor || o.showFrameRate || extra)
         << argument;
   }
-  EXPECT_EQ(stored, 5);  // one "as stored" entry per setting
+  EXPECT_EQ(stored, 5 + kExtraSettingCount);  // one "as stored" entry per setting
   // Every entry of the dialog's lists is offered.
   EXPECT_EQ(speeds, (std::set<std::int32_t>{0, 1, 2, 3, 4}));
   EXPECT_EQ(small, (std::set<std::uint32_t>{0, 1, 2, 3, 4, 5}));

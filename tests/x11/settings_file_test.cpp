@@ -118,7 +118,9 @@ TEST_F(SettingsFile, EveryValueRoundTripsWithItsEncoding) {
   EXPECT_EQ(xtest::ReadFile(file_), text);
 }
 
-TEST_F(SettingsFile, ASaveOfTheDefaultsHoldsTheElevenValuesInOrder) {
+// The eleven classic values, with the frame-rate limit (000_005) after the
+// framework's five.
+TEST_F(SettingsFile, ASaveOfTheDefaultsHoldsTheElevenValuesAndTheNewOnesInOrder) {
   SnowSaver saver;
   ASSERT_TRUE(saver.PersistSettings(nullptr, true, 0));
   std::string values;
@@ -132,7 +134,7 @@ TEST_F(SettingsFile, ASaveOfTheDefaultsHoldsTheElevenValuesInOrder) {
     start = end + 1;
   }
   EXPECT_EQ(values,
-            "000_000=1\n000_001=0\n000_002=1\n000_003=100\n000_004=\"Current Resolution\"\n"
+            "000_000=1\n000_001=0\n000_002=1\n000_003=100\n000_004=\"Current Resolution\"\n000_005=0\n"
             "000_100=80\n000_101=90\n000_102=100\n000_103=2\n000_104=3\n000_105=3\n");
 }
 
