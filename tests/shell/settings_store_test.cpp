@@ -292,18 +292,18 @@ TEST_F(SnowSettingsTest, StandardUsersExplicitChoiceKeepsEveryValue) {
   Load(saver_);
   saver_.ChooseAllSettings();
   EXPECT_TRUE(saver_.PersistSettings(nullptr, true, 0));
-  EXPECT_EQ(UserCount(path_), 11);
+  EXPECT_EQ(UserCount(path_), 12);  // the eleven and 000_005
   EXPECT_EQ(User(path_, "000_103").AsDword(), 1u);
   EXPECT_EQ(User(path_, "000_105").AsDword(), 3u);
 }
 
-// Where the machine-wide key can be written the save stays whole: all eleven
-// values, even those the run only loaded.
+// Where the machine-wide key can be written the save stays whole: every
+// value, even those the run only loaded.
 TEST_F(SnowSettingsTest, WritableMachineKeyTakesEveryValueAtEverySave) {
   registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_103", 1);
   Load(saver_);
   EXPECT_TRUE(saver_.PersistSettings(nullptr, true, 0));
-  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 11);
+  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 12);  // the eleven and 000_005
   EXPECT_EQ(UserCount(path_), -1);
 }
 
