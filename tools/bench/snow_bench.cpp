@@ -176,6 +176,7 @@ double Median(std::vector<double> v) {
 
 void BM_FrameToFloor(benchmark::State& state) {
   OffscreenSaver run(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
+  run.saver.UseFrameSavings(state.range(2) != 0);
   run.saver.Initialize();
   if (!run.saver.device.window) {
     state.SkipWithError("no OSMesa context");
@@ -202,6 +203,13 @@ void BM_FrameToFloor(benchmark::State& state) {
     state.SetIterationTime(frameSeconds / kBlockFrames);
   }
   state.counters["ratio"] = Median(ratios);
+  if (state.range(2) != 0) {
+    const FlakePass& pass = run.saver.LastFramePass();
+    state.counters["sprites_culled"] = pass.sprites.culled;
+    state.counters["sprites_drawn"] = pass.sprites.drawn;
+    state.counters["meshes_culled"] = pass.meshes.culled;
+    state.counters["meshes_drawn"] = pass.meshes.drawn;
+  }
   state.counters["floor_ms"] =
       1000.0 * floorTotal / (static_cast<double>(state.iterations()) * kBlockFrames);
 }
@@ -209,9 +217,11 @@ void BM_FrameToFloor(benchmark::State& state) {
 BENCHMARK(BM_FrameFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Frame)->Args({3, 3})->Args({5, 5})->ArgNames({"small", "big"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameToFloor)
-    ->Args({3, 3})
-    ->Args({5, 5})
-    ->ArgNames({"small", "big"})
+    ->Args({3, 3, 1})
+    ->Args({5, 5, 1})
+    ->Args({3, 3, 0})
+    ->Args({5, 5, 0})
+    ->ArgNames({"small", "big", "savings"})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(25);
