@@ -11,6 +11,9 @@
 #     --warm-up N     seconds a run draws before it is measured (3)
 #     --size WxH      the display (1920x1080)
 #     --frostel PATH  (build/native/x11/frostel)
+#     --swap-count PATH  the frame counter preloaded into frostel
+#                     (build/native/tools/bench/libfrostel-swap-count.so);
+#                     without it frostel's frame rate is not known
 #     --scr PATH      (build/windows/shell/Frostel.scr)
 #     --reg NAME=N    a DWORD stored in the saver's registry key before every
 #                     Wine run (repeatable), for settings beyond the counts
@@ -18,8 +21,9 @@
 #     --no-frostel    only Frostel.scr
 # Arguments after -- go to every frostel run (say, a frame-rate limit).
 # Each line gives the cores the program took (1.00 = one core busy all the
-# time) and, for what it costs around it, the Xvfb server's and, under Wine,
-# the wineserver's. Nothing here is asserted: these are measurements.
+# time), for frostel its frames per second and processor milliseconds per
+# frame, and, for what it costs around it, the Xvfb server's cores and, under
+# Wine, the wineserver's. Nothing here is asserted: these are measurements.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -28,6 +32,7 @@ seconds=20
 warm_up=3
 size=1920x1080
 frostel=$root/build/native/x11/frostel
+swap_count=$root/build/native/tools/bench/libfrostel-swap-count.so
 scr=$root/build/windows/shell/Frostel.scr
 run_wine=1
 run_frostel=1
@@ -39,12 +44,13 @@ while [ $# -gt 0 ]; do
     --warm-up) warm_up=$2; shift 2 ;;
     --size) size=$2; shift 2 ;;
     --frostel) frostel=$2; shift 2 ;;
+    --swap-count) swap_count=$2; shift 2 ;;
     --scr) scr=$2; shift 2 ;;
     --reg) reg_values+=("$2"); shift 2 ;;
     --no-wine) run_wine=0; shift ;;
     --no-frostel) run_frostel=0; shift ;;
     --) shift; extra=("$@"); break ;;
-    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "cpu_per_second.sh: unknown option $1 (try --help)" >&2; exit 2 ;;
   esac
 done
@@ -74,15 +80,27 @@ cpu_ticks() {
 }
 now() { date +%s.%N; }
 
-# Cores of each pid over the next $seconds seconds, in the order given: one
-# line "c1 c2 ...", "-" for a process that ended on the way.
+# Frames counted so far in $count_file, if there is one.
+frames() {
+  if [ -n "${count_file:-}" ] && [ -s "$count_file" ]; then
+    od -An -tu8 -N8 "$count_file" | tr -d ' '
+  else
+    echo -
+  fi
+}
+
+# Cores of each pid over the next $seconds seconds, in the order given, then
+# frames per second: one line "c1 c2 ... fps", "-" for a process that ended
+# on the way or frames not counted.
 measure() {
-  local pids=("$@") before=() after=() start end i
+  local pids=("$@") before=() after=() start end i frames_before frames_after
+  frames_before=$(frames)
   for i in "${!pids[@]}"; do before[i]=$(cpu_ticks "${pids[i]}" || echo -); done
   start=$(now)
   sleep "$seconds"
   for i in "${!pids[@]}"; do after[i]=$(cpu_ticks "${pids[i]}" || echo -); done
   end=$(now)
+  frames_after=$(frames)
   local out=()
   for i in "${!pids[@]}"; do
     if [ "${before[i]}" = - ] || [ "${after[i]}" = - ]; then
@@ -92,11 +110,19 @@ measure() {
         'BEGIN { printf "%.3f", (b - a) / t / (e - s) }')")
     fi
   done
+  if [ "$frames_before" = - ] || [ "$frames_after" = - ]; then
+    out+=(-)
+  else
+    out+=("$(awk -v a="$frames_before" -v b="$frames_after" -v s="$start" -v e="$end" \
+      'BEGIN { printf "%.1f", (b - a) / (e - s) }')")
+  fi
   echo "${out[*]}"
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
-report() { printf '%-34s %8s %8s %10s  %s\n' "$@"; }
+# Processor milliseconds per frame from cores and frames per second.
+per_frame() { awk -v c="$1" -v f="$2" 'BEGIN { if (f > 0) printf "%.2f", 1000 * c / f; else print "-" }'; }
+report() { printf '%-32s %8s %7s %7s %7s %10s  %s\n' "$@"; }
 
 # --- The display --------------------------------------------------------------
 fdfile=$work/display
@@ -116,17 +142,27 @@ export XDG_CONFIG_HOME=$work/config
 mkdir -p "$XDG_CONFIG_HOME"
 
 echo "display $DISPLAY ${size}, ${seconds} s per run after ${warm_up} s, $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
-report "run" "cores" "Xvfb" "wineserver" "note"
+report "run" "cores" "fps" "ms/fr" "Xvfb" "wineserver" "note"
 
 # --- frostel ------------------------------------------------------------------
 # Prints "cores xvfb" for one run of frostel with the given arguments.
+# The frame counter goes in with LD_PRELOAD when there is one.
+preload=
+[ -f "$swap_count" ] && preload=$swap_count
+count_file=$work/frames
+
+# Prints "cores xvfb fps" for one run of frostel with the given arguments.
+start_frostel() {
+  rm -f "$count_file"
+  FROSTEL_SWAP_COUNT_FILE=$count_file LD_PRELOAD=$preload "$frostel" "$@" "${extra[@]}" >"$work/frostel.log" 2>&1 &
+}
 frostel_run() {
-  "$frostel" "$@" "${extra[@]}" >"$work/frostel.log" 2>&1 &
+  start_frostel "$@"
   local pid=$!
   started+=("$pid")
   sleep "$warm_up"
   if ! kill -0 "$pid" 2>/dev/null; then
-    echo "- - frostel ended: $(tail -n1 "$work/frostel.log")"
+    echo "- - - frostel ended: $(tail -n1 "$work/frostel.log")"
     return
   fi
   echo "$(measure "$pid" "$xvfb_pid")"
@@ -139,33 +175,39 @@ if [ "$run_frostel" = 1 ]; then
     echo "cpu_per_second.sh: no $frostel (build the native preset)" >&2
     exit 1
   fi
-  read -r f_default f_default_x f_note <<<"$(frostel_run -root)"
-  report "frostel -root, default" "$f_default" "$f_default_x" "" "${f_note:-}"
-  read -r f_none f_none_x f_note <<<"$(frostel_run -root -small-flakes none -big-flakes none)"
-  report "frostel -root, no flakes" "$f_none" "$f_none_x" "" "${f_note:-}"
-  read -r f_bunch f_bunch_x f_note <<<"$(frostel_run -root -small-flakes a-bunch -big-flakes a-bunch)"
-  report "frostel -root, \"A bunch\"" "$f_bunch" "$f_bunch_x" "" "${f_note:-}"
-  report "frostel default / no flakes" "$(ratio "$f_default" "$f_none")" "" "" ""
+  read -r f_default f_default_x f_default_fps f_note <<<"$(frostel_run -root)"
+  report "frostel -root, default" "$f_default" "$f_default_fps" "$(per_frame "$f_default" "$f_default_fps")" \
+    "$f_default_x" "" "${f_note:-}"
+  read -r f_none f_none_x f_none_fps f_note <<<"$(frostel_run -root -small-flakes none -big-flakes none)"
+  report "frostel -root, no flakes" "$f_none" "$f_none_fps" "$(per_frame "$f_none" "$f_none_fps")" \
+    "$f_none_x" "" "${f_note:-}"
+  read -r f_bunch f_bunch_x f_bunch_fps f_note <<<"$(frostel_run -root -small-flakes a-bunch -big-flakes a-bunch)"
+  report "frostel -root, \"A bunch\"" "$f_bunch" "$f_bunch_fps" "$(per_frame "$f_bunch" "$f_bunch_fps")" \
+    "$f_bunch_x" "" "${f_note:-}"
+  report "frostel default / no flakes" "$(ratio "$f_default" "$f_none")" "" \
+    "$(ratio "$(per_frame "$f_default" "$f_default_fps")" "$(per_frame "$f_none" "$f_none_fps")")" "" "" \
+    "cores; per frame"
 
   # Paused: its own window over the display, unmapped once it draws.
-  "$frostel" -geometry "${size}+0+0" "${extra[@]}" >"$work/frostel.log" 2>&1 &
+  start_frostel -geometry "${size}+0+0"
   pid=$!
   started+=("$pid")
   sleep "$warm_up"
   window=$(xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n1)
   if [ -z "$window" ]; then
-    report "frostel, window unmapped" "-" "-" "" "no window of frostel's found"
+    report "frostel, window unmapped" "-" "" "" "-" "" "no window of frostel's found"
   else
-    read -r drawing drawing_x <<<"$(seconds=2 measure "$pid" "$xvfb_pid")"
+    read -r drawing drawing_x drawing_fps <<<"$(seconds=2 measure "$pid" "$xvfb_pid")"
     xdotool windowunmap --sync "$window"
     sleep 1
-    read -r paused paused_x <<<"$(measure "$pid" "$xvfb_pid")"
+    read -r paused paused_x paused_fps <<<"$(measure "$pid" "$xvfb_pid")"
     # A program that pauses takes a small fraction of what it took drawing.
     if awk -v p="$paused" -v d="$drawing" 'BEGIN { exit !(p != "-" && p < 0.05 && p < d / 4) }'; then
-      report "frostel, window unmapped" "$paused" "$paused_x" "" "paused (drawing: $drawing)"
+      report "frostel, window unmapped" "$paused" "$paused_fps" "" "$paused_x" "" \
+        "paused (mapped: $drawing cores, $drawing_fps fps)"
     else
-      report "frostel, window unmapped" "not available" "$paused_x" "" \
-        "frostel does not pause: $paused cores unmapped, $drawing mapped"
+      report "frostel, window unmapped" "n/a" "$paused_fps" "" "$paused_x" "" \
+        "not available: frostel does not pause ($paused cores unmapped, $drawing mapped)"
     fi
   fi
   kill "$pid" 2>/dev/null
@@ -209,11 +251,13 @@ if [ "$run_wine" = 1 ]; then
     done
     sleep "$warm_up"
     if [ -z "$pid" ] || ! kill -0 "$pid" 2>/dev/null; then
-      echo "- - - Frostel.scr is not running"
+      echo "- - - - Frostel.scr is not running"
       return
     fi
     started+=("$pid")
-    echo "$(measure "$pid" "$xvfb_pid" "$(wineserver_pid)")"
+    local measured
+    measured=$(count_file='' measure "$pid" "$xvfb_pid" "$(wineserver_pid)")
+    echo "$measured"
     # A key press ends a screen saver.
     xdotool key space
     for i in $(seq 1 100); do
@@ -224,11 +268,11 @@ if [ "$run_wine" = 1 ]; then
     wait "$launcher" 2>/dev/null
   }
 
-  read -r w_default w_default_x w_default_s w_note <<<"$(scr_run 3 3)"
-  report "Frostel.scr /s, default" "$w_default" "$w_default_x" "$w_default_s" "${w_note:-}"
-  read -r w_none w_none_x w_none_s w_note <<<"$(scr_run 0 0)"
-  report "Frostel.scr /s, no flakes" "$w_none" "$w_none_x" "$w_none_s" "${w_note:-}"
-  read -r w_bunch w_bunch_x w_bunch_s w_note <<<"$(scr_run 5 5)"
-  report "Frostel.scr /s, \"A bunch\"" "$w_bunch" "$w_bunch_x" "$w_bunch_s" "${w_note:-}"
-  report "Frostel.scr default / no flakes" "$(ratio "$w_default" "$w_none")" "" "" ""
+  read -r w_default w_default_x w_default_s _ w_note <<<"$(scr_run 3 3)"
+  report "Frostel.scr /s, default" "$w_default" "" "" "$w_default_x" "$w_default_s" "${w_note:-}"
+  read -r w_none w_none_x w_none_s _ w_note <<<"$(scr_run 0 0)"
+  report "Frostel.scr /s, no flakes" "$w_none" "" "" "$w_none_x" "$w_none_s" "${w_note:-}"
+  read -r w_bunch w_bunch_x w_bunch_s _ w_note <<<"$(scr_run 5 5)"
+  report "Frostel.scr /s, \"A bunch\"" "$w_bunch" "" "" "$w_bunch_x" "$w_bunch_s" "${w_note:-}"
+  report "Frostel.scr default / no flakes" "$(ratio "$w_default" "$w_none")" "" "" "" "" "cores"
 fi
