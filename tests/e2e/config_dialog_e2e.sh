@@ -187,6 +187,13 @@ if dialog=$(find_dialog); then
       sleep 0.1
     done
   done
+  # Without a window manager keys go to the window under the pointer, and the
+  # dialog takes the activation back from the closed warning a moment later:
+  # a click on its caption first, so that Escape reaches the dialog.
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  xdotool mousemove $((X + 60)) $((Y + 8)) click 1
+  sleep 0.3
   xdotool key Escape
   if wait_exit "$locked" 10; then
     pass "Escape closes the dialog after the warnings"

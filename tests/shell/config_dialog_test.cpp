@@ -680,7 +680,7 @@ TEST_F(ConfigDialogTest, TabVisitsEveryButtonListAndTheSwatchInTemplateOrder) {
   const std::vector<int> tabStops = {IDOK,          IDCANCEL,        IDC_ABOUT_BUTTON,    IDC_THREAD_PRIORITY,
                                      IDC_RESOLUTION, IDC_SHOW_FRAME_RATE, IDC_MOUSE_FILTER, IDC_HELP_BUTTON,
                                      IDC_SPEED,     IDC_SMALL_FLAKES, IDC_BIG_FLAKES,      IDC_BACKGROUND_SWATCH,
-                                     IDC_DEFAULTS_BUTTON};
+                                     IDC_DEFAULTS_BUTTON, IDC_DISPLAY_BUTTON};
   EXPECT_EQ(visited, tabStops);
   EXPECT_EQ(FocusedId(), IDOK);  // and round again
   EXPECT_TRUE(chooser.requests.empty());
