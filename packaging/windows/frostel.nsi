@@ -70,8 +70,8 @@ Var CheckCurrent
 Var RemoveSettings  ; uninstaller: 1 removes the settings
 Var CheckSettings
 
-!define MUI_ICON "${NSISDIR}\Contrib\Graphics\Icons\modern-install.ico"
-!define MUI_UNICON "${NSISDIR}\Contrib\Graphics\Icons\modern-uninstall.ico"
+!define MUI_ICON "..\..\resources\frostel.ico"
+!define MUI_UNICON "..\..\resources\frostel.ico"
 !define MUI_ABORTWARNING
 
 Page custom ModePage ModePageLeave
@@ -132,7 +132,23 @@ Function ModePage
   ${If} $MakeCurrent == 1
     ${NSD_Check} $CheckCurrent
   ${EndIf}
+  ${NSD_OnClick} $RadioAll ModeChanged
+  ${NSD_OnClick} $RadioUser ModeChanged
+  Push $RadioAll
+  Call ModeChanged
   nsDialogs::Show
+FunctionEnd
+
+; Only for me always makes Frostel current: the box is ticked and greyed.
+Function ModeChanged
+  Pop $0
+  ${NSD_GetState} $RadioUser $0
+  ${If} $0 == ${BST_CHECKED}
+    ${NSD_Check} $CheckCurrent
+    EnableWindow $CheckCurrent 0
+  ${Else}
+    EnableWindow $CheckCurrent 1
+  ${EndIf}
 FunctionEnd
 
 Function ModePageLeave
