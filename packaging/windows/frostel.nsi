@@ -32,6 +32,8 @@
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
+; No file times in the installer: the same Frostel.scr gives the same bytes.
+SetDateSave off
 RequestExecutionLevel highest
 ManifestDPIAware true
 
