@@ -11,7 +11,9 @@
 #     (read-only access lists): an all-users install fails and leaves
 #     nothing; /CURRENTUSER installs into the user's programs folder, the
 #     entry under HKCU, made the current saver, nothing machine-wide
-#     changed; /REMOVESETTINGS removes the user's settings.
+#     changed; /REMOVESETTINGS removes the user's settings;
+#   the same through the pages, with keys sent to them: "Only for me" on the
+#   first page, and the uninstaller's "Also remove my Frostel settings".
 #   installer_test.sh SETUP_EXE FROSTEL_SCR RESOURCE_PROBE REGISTRY_LOCK VERSION SCRATCH_DIR
 set -uo pipefail
 setup=$1
@@ -139,25 +141,38 @@ expect "previous active flag restored" 0 "$(reg_value "$desktop" ScreenSaveActiv
   fail "the settings were removed"
 
 # --- Current user, the machine-wide keys refused ------------------------------
+# Wine keeps a key's access list only while its wineserver runs (the saved
+# registry has none), so the keys are locked again before each step, and
+# found still locked after it, while the server has not stopped in between.
 wine reg add "$machine_entry" /f >/dev/null
-wine "$locker" lock "$machine_entry" "$settings_key" 'HKLM\Software\Quarlen' || fail "could not lock the keys"
-if wine "$locker" probe "$machine_entry" "$settings_key" >/dev/null 2>&1; then
-  fail "the locked keys can still be written"
-else
-  pass "the machine-wide keys refuse writes"
-fi
+locked_keys=("$machine_entry" "$settings_key" 'HKLM\Software\Quarlen')
+lock_machine() {
+  wine "$locker" lock "${locked_keys[@]}" || fail "could not lock the keys"
+  if wine "$locker" probe "${locked_keys[@]}" >/dev/null 2>&1; then
+    fail "the locked keys can still be written"
+  fi
+}
+still_locked() {
+  if wine "$locker" probe "${locked_keys[@]}" >/dev/null 2>&1; then
+    fail "$1: the machine-wide keys were writable by then"
+  fi
+}
 machine_files() { (cd "$drive_c" && find windows/system32 "Program Files" -maxdepth 2 | sort); }
 machine_files >"$scratch/machine-before"
 
+lock_machine
 wine "$setup" /S
 status=$?
+still_locked "all-users install"
 [ $status -ne 0 ] && pass "an all-users install without the rights fails (exit $status)" ||
   fail "an all-users install without the rights reported success"
 [ -z "$(reg_value "$machine_entry" DisplayName)" ] && [ ! -e "$system32/Frostel.scr" ] &&
   pass "and leaves nothing behind" || fail "a failed all-users install left files or values"
 
+lock_machine
 wine "$setup" /S /CURRENTUSER
 expect "per-user install exits 0" 0 $?
+still_locked "per-user install"
 user_scr=$(winepath -u "$user_dir\\Frostel.scr")
 cmp -s "$scr" "$user_scr" && pass "Frostel.scr is in the user's programs folder" || fail "no Frostel.scr at $user_dir"
 expect "per-user entry: name" "Frostel Screen Saver" "$(reg_value "$user_entry" DisplayName)"
@@ -170,8 +185,10 @@ diff -u "$scratch/machine-before" "$scratch/machine-after" >/dev/null &&
 [ -z "$(reg_value "$machine_entry" DisplayName)" ] && pass "no machine-wide entry" || fail "a machine-wide entry"
 
 wine reg add 'HKCU\Software\Quarlen\Frostel' /v 000_103 /t REG_DWORD /d 3 /f >/dev/null
+lock_machine
 wine "$user_uninstaller" /S /REMOVESETTINGS
 expect "per-user uninstall exits 0" 0 $?
+still_locked "per-user uninstall"
 wineserver -w
 [ ! -e "$user_scr" ] && [ ! -e "$(dirname "$user_scr")" ] && pass "the per-user files are removed" ||
   fail "files are left in $user_dir"
@@ -181,7 +198,73 @@ reg_has_key 'HKCU\Software\Quarlen\Frostel' && fail "/REMOVESETTINGS left the us
   pass "/REMOVESETTINGS removes the user's settings"
 [ -n "$(reg_value "$settings_key" 000_103)" ] && pass "the machine's settings are untouched" ||
   fail "the machine's settings are gone"
-wine "$locker" unlock "$machine_entry" "$settings_key" 'HKLM\Software\Quarlen'
+
+# --- Through the pages ----------------------------------------------------------
+# Waits up to 20 s for a window named $1; then sends the keys given.
+wait_window() {
+  local i
+  for i in $(seq 1 100); do
+    xdotool search --name "^$1\$" >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  return 1
+}
+send_keys() { sleep 0.5; xdotool key "$@"; }
+# Waits up to 20 s for the program started as $1 to end; one that is left
+# waiting (on a message box) fails the check and the prefix is stopped.
+finish_gui() {
+  local i
+  for i in $(seq 1 100); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.2
+  done
+  if kill -0 "$1" 2>/dev/null; then
+    fail "$2 did not finish"
+    xwd -root -silent | convert xwd:- "$scratch/$3.png" 2>/dev/null
+    wineserver -k
+  fi
+  wait "$1" 2>/dev/null
+  wineserver -w
+}
+lock_machine
+wine "$setup" >"$scratch/gui-setup.log" 2>&1 &
+gui=$!
+if wait_window "Frostel Setup"; then
+  send_keys alt+o        # Only for me
+  send_keys Return       # Install; the finish page follows
+  sleep 2
+  still_locked "the installer's pages"
+  send_keys Return       # Finish
+else
+  fail "the installer's window never appeared"
+fi
+finish_gui $gui "the installer" gui-setup
+cmp -s "$scr" "$user_scr" && pass "Only for me on the first page installs for the user" ||
+  fail "the first page's Only for me did not install into $user_dir"
+expect "and makes it current" "$user_dir\\Frostel.scr" "$(reg_value "$desktop" SCRNSAVE.EXE)"
+[ -z "$(reg_value "$machine_entry" DisplayName)" ] && [ ! -e "$system32/Frostel.scr" ] &&
+  pass "still nothing machine-wide" || fail "the pages installed for all users"
+
+wine reg add 'HKCU\Software\Quarlen\Frostel' /v 000_103 /t REG_DWORD /d 3 /f >/dev/null
+lock_machine
+wine "$user_uninstaller" >"$scratch/gui-uninstall.log" 2>&1 &
+gui=$!
+if wait_window "Frostel Uninstall"; then
+  send_keys alt+s        # Also remove my Frostel settings
+  send_keys Return       # Uninstall
+  sleep 2
+  still_locked "the uninstaller's pages"
+  send_keys Return       # Close
+else
+  fail "the uninstaller's window never appeared"
+fi
+finish_gui $gui "the uninstaller" gui-uninstall
+[ ! -e "$user_scr" ] && pass "the uninstaller's pages remove Frostel" || fail "Frostel.scr is left at $user_dir"
+reg_has_key 'HKCU\Software\Quarlen\Frostel' && fail "the ticked box left the settings" ||
+  pass "the ticked box removes the settings"
+expect "previous screen saver restored by the pages" "$previous" "$(reg_value "$desktop" SCRNSAVE.EXE)"
+
+wine "$locker" unlock "${locked_keys[@]}"
 
 echo "installer checks done in $(($(date +%s) - start)) s"
 if [ $failures -ne 0 ]; then
