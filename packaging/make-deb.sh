@@ -16,6 +16,11 @@ out=$2
 
 version=$(sed -n 's/^project(Frostel VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 [ -n "$version" ] || { echo "make-deb.sh: no version in CMakeLists.txt" >&2; exit 1; }
+changelog_version=$(sed -n '1s/^frostel (\([^)]*\)).*/\1/p' "$here/debian/changelog")
+if [ "$changelog_version" != "$version" ]; then
+  echo "make-deb.sh: packaging/debian/changelog starts at $changelog_version, the project is $version: add an entry" >&2
+  exit 1
+fi
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null || echo 0)}
 arch=$(dpkg --print-architecture)
 
