@@ -2,8 +2,9 @@
 # run.sh installs only the "run" set of scripts/setup.sh. This builds frostel
 # and frostel-render the way run.sh does, in a scratch folder, and checks that
 # every file the build used from the system (headers, libraries, the
-# compiler, cmake, ninja, and xdpyinfo that run.sh calls) belongs to a
-# package of that set or to one the set depends on. A new library used
+# compiler, cmake, ninja, and xdpyinfo that run.sh calls) and every library
+# the programs load when they run (Mesa's GLX and its software driver
+# included) belongs to a package of that set or to one the set depends on. A new library used
 # without adding its package to the set fails here, not on a user's machine.
 #   run_set_test.sh SOURCE_DIR SCRATCH_DIR
 set -uo pipefail
@@ -46,6 +47,13 @@ cmake --build "$scratch/build" --target frostel frostel-render -j 4 >"$scratch/b
     [ -n "$tool" ] && command -v "$tool"
   done
   ls "$(dirname "$(dirname "$(command -v cmake)")")"/share/cmake-*/Modules/FindOpenGL.cmake
+  # What the programs load: their libraries, and for GLX on X the Mesa
+  # vendor library and the software driver it opens (not seen by ldd).
+  for program in "$scratch/build/x11/frostel" "$scratch/build/tools/render/frostel-render"; do
+    ldd "$program" | sed -n 's/.*=> \(\/[^ ]*\) .*/\1/p'
+  done
+  multiarch=$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
+  ls /usr/lib/"$multiarch"/libGLX_mesa.so.0 /usr/lib/"$multiarch"/dri/swrast_dri.so
 } | grep -v -e "^$source_dir/" -e "^$scratch/" | sort -u >"$scratch/used"
 
 if [ ! -s "$scratch/used" ]; then
