@@ -1,26 +1,42 @@
 #!/usr/bin/env bash
 # Builds what the snowfall needs and shows it: in a window of its own
 # (frostel, X11) when an X display can be opened, otherwise as a frame drawn
-# offscreen (frostel-render) into a PNG file whose name it prints.
+# offscreen (frostel-render) into a PNG file whose name it prints. It
+# installs only the packages that needs (scripts/setup.sh run).
 #
-# It also builds the Windows saver, Frostel.scr, which --wine runs under Wine.
+# With --windows it also cross-builds the Windows saver, Frostel.scr, and
+# with --wine runs that under Wine (both install the MinGW-w64 or Wine
+# packages first).
 #
 #   bash scripts/run.sh                      the snowfall in a window
 #   bash scripts/run.sh -speed fast -root    any frostel options (frostel --help)
+#   bash scripts/run.sh --windows            also build Frostel.scr
 #   bash scripts/run.sh --wine [/s|/c]       Frostel.scr under Wine (default /s)
 #   FROSTEL_BUILD_ROOT  where the build goes (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+
+windows=0
+case ${1:-} in
+  --windows) windows=1; shift ;;
+  --wine) windows=2 ;;
+esac
+case $windows in
+  0) bash scripts/setup.sh run ;;
+  1) bash scripts/setup.sh run windows ;;
+  2) bash scripts/setup.sh wine ;;
+esac
 
 build_root=${FROSTEL_BUILD_ROOT:-build}
 build=$build_root/native
 jobs=$(nproc)
 
-cmake --preset windows -B "$build_root/windows" >/dev/null
-cmake --build "$build_root/windows" --target Frostel -j "$jobs"
-scr="$build_root/windows/shell/Frostel.scr"
-echo "Built the Windows saver: $scr"
+if [ $windows -ne 0 ]; then
+  cmake --preset windows -B "$build_root/windows" -DFROSTEL_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build_root/windows" --target Frostel -j "$jobs"
+  scr="$build_root/windows/shell/Frostel.scr"
+  echo "Built the Windows saver: $scr"
+fi
 
 if [ "${1:-}" = "--wine" ]; then
   shift
@@ -38,10 +54,12 @@ if [ "${1:-}" = "--wine" ]; then
   exec wine "$scr" "${1:-/s}"
 fi
 
-cmake --preset native -B "$build" >/dev/null
+# Neither the tests nor the developer tools: their packages are the test set's.
+cmake --preset native -B "$build" -DFROSTEL_BUILD_TESTS=OFF -DFROSTEL_BUILD_DEV_TOOLS=OFF >/dev/null
+cmake --build "$build" --target frostel frostel-render -j "$jobs"
+echo "Built $build/x11/frostel and $build/tools/render/frostel-render."
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-  cmake --build "$build" --target frostel -j "$jobs"
   echo "The snowfall on display $DISPLAY: a key press in its window, or closing it, ends it."
   exec "$build/x11/frostel" "$@"
 fi
@@ -53,7 +71,6 @@ else
 fi
 echo "Drawing a frame offscreen with frostel-render instead."
 [ $# -eq 0 ] || echo "(The options given are frostel's; frostel-render does not take them.)"
-cmake --build "$build" --target frostel-render -j "$jobs"
 case $build in
   /*) prefix="$build/snowfall" ;;
   *) prefix="$PWD/$build/snowfall" ;;

@@ -1,26 +1,76 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Frostel need.
-# As root it runs apt-get; otherwise it prints the command to run.
+# Installs the Debian packages that a command needs. As root it runs
+# apt-get; otherwise it prints the command to run.
+#
+#   bash scripts/setup.sh [SET...]      install the sets (default: test)
+#   bash scripts/setup.sh --list SET... print their packages, one a line
+#
+# Sets (each includes the ones it builds on):
+#   run      build and run the snowfall on Linux: frostel, frostel-render
+#   windows  cross-build Frostel.scr with MinGW-w64
+#   wine     windows, and run Frostel.scr under Wine
+#   release  run and windows, and make the installer and the Debian package
+#   test     everything the tests need (every set above and the test tools)
 set -euo pipefail
 
-PACKAGES=(
-  cmake ninja-build g++ clang libclang-rt-14-dev
+RUN_PACKAGES=(
+  cmake ninja-build g++
+  zlib1g-dev libosmesa6-dev libglu1-mesa-dev libgl-dev libpng-dev libx11-dev libxext-dev libxrandr-dev
+  x11-utils
+)
+WINDOWS_PACKAGES=(
+  cmake ninja-build
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-  zlib1g-dev libgtest-dev libbenchmark-dev
-  libosmesa6-dev libglu1-mesa-dev libgl-dev libpng-dev libx11-dev libxext-dev libxrandr-dev libfreetype-dev
+)
+WINE_PACKAGES=(wine wine64 x11-utils)
+RELEASE_PACKAGES=(nsis dpkg-dev lintian man-db git)
+PACKAGES=(
+  clang libclang-rt-14-dev
+  libgtest-dev libbenchmark-dev libfreetype-dev
   fonts-dejavu-core
-  wine wine64 xvfb x11-apps x11-utils xdotool imagemagick
+  xvfb x11-apps xdotool imagemagick libxml2-utils
 )
 
+set_packages() {
+  case $1 in
+    run) printf '%s\n' "${RUN_PACKAGES[@]}" ;;
+    windows) printf '%s\n' "${WINDOWS_PACKAGES[@]}" ;;
+    wine) set_packages windows && printf '%s\n' "${WINE_PACKAGES[@]}" ;;
+    release) set_packages run && set_packages windows && printf '%s\n' "${RELEASE_PACKAGES[@]}" ;;
+    test) set_packages release && set_packages wine && printf '%s\n' "${PACKAGES[@]}" ;;
+    *)
+      echo "setup.sh: unknown set '$1' (run, windows, wine, release, test)" >&2
+      return 1
+      ;;
+  esac
+}
+
+list=0
+if [ "${1:-}" = "--list" ]; then
+  list=1
+  shift
+fi
+[ $# -gt 0 ] || set -- test
+wanted=()
+for set_name in "$@"; do
+  names=$(set_packages "$set_name") || exit 2
+  mapfile -t -O "${#wanted[@]}" wanted <<<"$names"
+done
+mapfile -t wanted < <(printf '%s\n' "${wanted[@]}" | sort -u)
+if [ $list -eq 1 ]; then
+  printf '%s\n' "${wanted[@]}"
+  exit 0
+fi
+
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing packages. Run:" >&2
-  echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive

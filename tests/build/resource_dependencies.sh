@@ -18,8 +18,10 @@ fail() {
 }
 pass() { echo "ok: $*"; }
 
-# Files of resources/ that the resource compiler does not read.
-not_read="CMakeLists.txt make_icon.py"
+# Files of resources/ that the resource compiler does not read. The *.in
+# files are read by CMake, which writes what the compiler reads only when it
+# changes: they are checked by changing them, below.
+not_read="CMakeLists.txt"
 
 mkdir -p "$work/src"
 tar -C "$src" --exclude=./build --exclude=./.git -cf - . | tar -C "$work/src" -xf - || exit 1
@@ -47,6 +49,7 @@ checked=0
 for file in "$work/src/resources"/*; do
   name=$(basename "$file")
   case " $not_read " in *" $name "*) continue ;; esac
+  case $name in *.in) continue ;; esac
   touch "$file"
   ran=$(build)
   if [ "$ran" = 1 ]; then
@@ -64,10 +67,14 @@ done
 
 # A changed manifest reaches the object, not only its time stamp.
 marker="rebuilt-$$-$RANDOM"
-sed -i "s|</assembly>|<!-- $marker --></assembly>|" "$work/src/resources/frostel.manifest"
+sed -i "s|</assembly>|<!-- $marker --></assembly>|" "$work/src/resources/frostel.manifest.in"
 build >/dev/null
 grep -qaF "$marker" "$work/b/$object" && pass "the changed manifest is in the resources" ||
   fail "the resources hold the old manifest"
+# So does a changed version header.
+echo "// $marker" >>"$work/src/resources/frostel_version.h.in"
+[ "$(build)" = 1 ] && pass "a changed version header rebuilds the resources" ||
+  fail "a changed version header rebuilds nothing"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2

@@ -3,7 +3,8 @@
 //   frostel-assetgen [--font FILE] [--preview DIR] OUTPUT_DIR
 //
 // Writes FONT1-A.TEX, SNOWFLAKE1.TEX ... SNOWFLAKE7.TEX, SF10.TEX, SKY.TEX,
-// SNOWFLAKE9.MSH, SF10.MSH, SF14.MSH and SF15.MSH into OUTPUT_DIR. The output
+// SNOWFLAKE9.MSH, SF10.MSH, SF14.MSH and SF15.MSH, and the saver's icon
+// frostel.ico (16, 24, 32, 48 and 256 pixels), into OUTPUT_DIR. The output
 // depends on nothing but the font file (and the FreeType and zlib builds):
 // the same bytes on every run. With --preview it also writes textures.png
 // and meshes.png into DIR.
@@ -17,6 +18,7 @@
 #include "assets/texture.h"
 #include "platform/memory.h"
 #include "tools/assetgen/font.h"
+#include "tools/assetgen/icon.h"
 #include "tools/assetgen/pack.h"
 #include "tools/assetgen/picture.h"
 #include "tools/assetgen/preview.h"
@@ -156,6 +158,15 @@ int main(int argc, char** argv) {
       error = std::string(name) + ": " + error;
       return fail();
     }
+  }
+
+  std::vector<Picture> icons;
+  for (int size : assetgen::kIconSizes) icons.push_back(assetgen::PaintIcon(size));
+  const std::vector<std::uint8_t> icon = assetgen::IconFile(icons, &error);
+  if (icon.empty()) return fail();
+  if (!WriteFile(outputDir + "/frostel.ico", icon)) {
+    error = "cannot write " + outputDir + "/frostel.ico";
+    return fail();
   }
 
   if (!previewDir.empty()) {

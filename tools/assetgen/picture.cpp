@@ -55,7 +55,16 @@ Picture PictureFromTexturePixels(const std::uint8_t* pixels, int width, int heig
 namespace {
 
 // libpng reports errors by longjmp, so this part keeps no C++ objects alive.
-bool WriteRows(std::FILE* file, int width, int height, int colorType, int channels, const png_byte* data) {
+// Writes to `file`, or with `file` null appends to `memory`.
+void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
+  auto* memory = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  memory->insert(memory->end(), data, data + length);
+}
+
+void FlushNothing(png_structp) {}
+
+bool WriteRows(std::FILE* file, std::vector<std::uint8_t>* memory, int width, int height, int colorType, int channels,
+               const png_byte* data) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
@@ -66,7 +75,11 @@ bool WriteRows(std::FILE* file, int width, int height, int colorType, int channe
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  if (file) {
+    png_init_io(png, file);
+  } else {
+    png_set_write_fn(png, memory, AppendToVector, FlushNothing);
+  }
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colorType,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 9);
@@ -79,16 +92,29 @@ bool WriteRows(std::FILE* file, int width, int height, int colorType, int channe
 
 }  // namespace
 
-bool WritePng(const std::string& path, const Picture& picture) {
+namespace {
+
+bool WritePicture(std::FILE* file, std::vector<std::uint8_t>* memory, const Picture& picture) {
   std::vector<png_byte> data(picture.values.size());
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = ToByte(picture.values[i]);
   const int colorType = picture.channels == 1   ? PNG_COLOR_TYPE_GRAY
                         : picture.channels == 3 ? PNG_COLOR_TYPE_RGB
                                                 : PNG_COLOR_TYPE_RGBA;
+  return WriteRows(file, memory, picture.width, picture.height, colorType, picture.channels, data.data());
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const Picture& picture) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
-  const bool written = WriteRows(file, picture.width, picture.height, colorType, picture.channels, data.data());
+  const bool written = WritePicture(file, nullptr, picture);
   return std::fclose(file) == 0 && written;
+}
+
+bool EncodePng(const Picture& picture, std::vector<std::uint8_t>* out) {
+  out->clear();
+  return WritePicture(nullptr, out, picture);
 }
 
 }  // namespace assetgen

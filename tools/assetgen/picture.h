@@ -34,4 +34,7 @@ Picture PictureFromTexturePixels(const std::uint8_t* pixels, int width, int heig
 // 8-bit PNG with the picture's channels (grey, RGB or RGBA). False on failure.
 bool WritePng(const std::string& path, const Picture& picture);
 
+// The same PNG into `out` instead of a file.
+bool EncodePng(const Picture& picture, std::vector<std::uint8_t>* out);
+
 }  // namespace assetgen

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the release from the committed tree (HEAD, as `git archive` gives
+# it; uncommitted changes are left out) into build/release/:
+#   Frostel.scr                  the Windows saver (stripped)
+#   FrostelSetup-<version>.exe   its installer
+#   frostel_<version>_<arch>.deb the Debian package
+#   SHA256SUMS                   their checksums (sha256sum -c SHA256SUMS)
+# Two runs from the same commit give the same bytes: every time stamp is the
+# commit's (SOURCE_DATE_EPOCH), the linker writes none, build paths are
+# mapped away, and the archives are made in a fixed order.
+#   FROSTEL_RELEASE_DIR  where the files go (default: build/release)
+#   FROSTEL_JOBS         parallel build jobs (default: nproc)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh release
+
+out=$(realpath -m "${FROSTEL_RELEASE_DIR:-build/release}")
+work="$out.work"
+jobs=${FROSTEL_JOBS:-$(nproc)}
+commit=$(git rev-parse HEAD)
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+  echo "release.sh: uncommitted changes are not part of the release; it builds $commit" >&2
+fi
+export SOURCE_DATE_EPOCH
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct HEAD)
+export TZ=UTC LC_ALL=C
+
+rm -rf "$out" "$work"
+mkdir -p "$out" "$work/src"
+git archive --format=tar HEAD | tar -x -C "$work/src"
+src=$work/src
+prefix_map="-ffile-prefix-map=$work=."
+
+echo "=== Frostel.scr and the installer"
+cmake -S "$src" -B "$work/windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DFROSTEL_BUILD_TESTS=OFF \
+  -DCMAKE_C_FLAGS="$prefix_map" -DCMAKE_CXX_FLAGS="$prefix_map" >/dev/null
+cmake --build "$work/windows" --target Frostel installer -j "$jobs"
+
+echo "=== frostel and the Debian package"
+# Debian's hardening flags, as a Debian build would use them.
+cflags="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS) $prefix_map"
+cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS) $prefix_map"
+cmake -S "$src" -B "$work/native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFROSTEL_BUILD_TESTS=OFF \
+  -DFROSTEL_BUILD_DEV_TOOLS=OFF -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+cmake --build "$work/native" --target frostel -j "$jobs"
+
+cp "$work/windows/shell/Frostel.scr" "$out/"
+cp "$work/windows/packaging/"FrostelSetup-*.exe "$out/"
+bash "$src/packaging/make-deb.sh" "$work/native/x11/frostel" "$out" >/dev/null
+touch -d "@$SOURCE_DATE_EPOCH" "$out"/*
+(cd "$out" && sha256sum Frostel.scr FrostelSetup-*.exe frostel_*.deb >SHA256SUMS)
+rm -rf "$work"
+
+echo "=== build/release from $commit"
+(cd "$out" && ls -l && cat SHA256SUMS)
