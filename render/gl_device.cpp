@@ -170,6 +170,11 @@ ResultCode GLDevice::LoadMatrix(const Mat4* matrix) {
 
 ResultCode GLDevice::DrawMesh(const Mesh* mesh) {
   if (!window || !mesh) return kFail;
+  return DrawMeshPart(mesh, mesh->indices.count);
+}
+
+ResultCode GLDevice::DrawMeshPart(const Mesh* mesh, std::int32_t indexCount) {
+  if (!window || !mesh) return kFail;
   const std::int32_t type = static_cast<std::int32_t>(mesh->primitiveType);
   const std::int32_t format = static_cast<std::int32_t>(mesh->vertexFormat);
   if (type == 0 && format == 0) return kNothingToDo;
@@ -181,14 +186,15 @@ ResultCode GLDevice::DrawMesh(const Mesh* mesh) {
   const SerialArray<float>& vertices = mesh->vertices;
   const SerialArray<std::uint32_t>& indices = mesh->indices;
   if (!ArrayIsSound(vertices) || !ArrayIsSound(indices)) return kFail;
+  if (indexCount < 0 || indexCount > indices.count) return kFail;
   const InterleavedLayout layout = kVertexLayouts[format];
   const std::uint32_t vertexCount = static_cast<std::uint32_t>(vertices.count / layout.floats);
-  for (std::int32_t i = 0; i < indices.count; ++i) {
+  for (std::int32_t i = 0; i < indexCount; ++i) {
     if (indices.items[i] >= vertexCount) return kFail;
   }
 
   glInterleavedArrays(layout.format, 0, vertices.items);
-  glDrawElements(kPrimitiveModes[type], indices.count, GL_UNSIGNED_INT, indices.items);
+  glDrawElements(kPrimitiveModes[type], indexCount, GL_UNSIGNED_INT, indices.items);
   return kSuccess;
 }
 

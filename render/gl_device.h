@@ -99,6 +99,10 @@ class GLDevice {
   // primitive type, indices without storage, or an index past the last whole
   // vertex. kNothingToDo when both codes are None.
   ResultCode DrawMesh(const Mesh* mesh);
+  // The same for the first `indexCount` of the mesh's indices (a whole
+  // number of primitives is the caller's business); kFail for a count below
+  // 0 or above the mesh's, and as DrawMesh. Only those indices are checked.
+  ResultCode DrawMeshPart(const Mesh* mesh, std::int32_t indexCount);
 
   // Binds the texture to GL_TEXTURE_2D, uploading it first when it has no
   // OpenGL texture or is marked dirty (the old texture object is deleted and

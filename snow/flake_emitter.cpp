@@ -1,5 +1,6 @@
 #include "snow/flake_emitter.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -105,6 +106,15 @@ void FlakeEmitter::Update(float dt) {
 }
 
 std::int32_t FlakeEmitter::BuildQuads(const Mat4& view) {
+  std::int32_t culled = 0;
+  return BuildQuadsIn(view, nullptr, culled);
+}
+
+std::int32_t FlakeEmitter::BuildQuads(const Mat4& view, const ViewVolume& eyeVolume, std::int32_t& culled) {
+  return BuildQuadsIn(view, &eyeVolume, culled);
+}
+
+std::int32_t FlakeEmitter::BuildQuadsIn(const Mat4& view, const ViewVolume* eyeVolume, std::int32_t& culled) {
   Mat4 m = view;
   m.Translate(origin);
   // Quads the mesh holds: never write past them, whatever the count.
@@ -128,6 +138,11 @@ std::int32_t FlakeEmitter::BuildQuads(const Mat4& view) {
     const float ex = column[0] * inv;
     const float ey = column[1] * inv;
     const float ez = column[2] * inv;
+    // The quad's corners span exactly this flat box.
+    if (eyeVolume && eyeVolume->BoxOutside(Vec3{ex - h, ey - h, ez}, Vec3{ex + h, ey + h, ez})) {
+      ++culled;
+      continue;
+    }
     float* corner = v + k * kQuadFloats + kPositionOffset;
     corner[0] = ex - h;
     corner[1] = ey - h;
@@ -186,4 +201,103 @@ ResultCode FlakeEmitter::Draw(const Mat4& view, GLDevice& device) {
     device.DrawMesh(&quadMesh);
   }
   return kSuccess;
+}
+
+ResultCode FlakeEmitter::Draw(const Mat4& view, GLDevice& device, FlakePass& pass) {
+  if (meshInstance) {
+    Mesh* mesh = meshInstance->mesh;
+    pass.Bind(device, mesh ? mesh->GetTexture(0) : nullptr);
+    if (!mesh) return kSuccess;
+    const float radius = MeshRadius();
+    Mat4 flake;
+    for (std::int32_t i = 0; i < count; ++i) {
+      const Particle& p = items[i];
+      if (!(p.age >= 0.0f)) continue;
+      // Where FlakeMatrix puts the mesh's origin, in world space.
+      const Vec3 centre{origin.x + p.position.x, origin.y + p.position.y, origin.z + p.position.z};
+      if (pass.worldVolume.SphereOutside(centre, radius)) {
+        ++pass.meshes.culled;
+        continue;
+      }
+      FlakeMatrix(view, i, flake);
+      device.LoadMatrix(&flake);
+      device.DrawMesh(mesh);
+      ++pass.meshes.drawn;
+    }
+    return kSuccess;
+  }
+
+  pass.Bind(device, quadMesh.GetTexture(0));
+  const std::int32_t built = BuildQuads(view, pass.eyeVolume, pass.sprites.culled);
+  // The quads after the ones built may hold older positions: draw only the
+  // built ones. The whole mesh would add only the unit squares at depth 0
+  // that a rebuild leaves, which lie before the near plane and show nothing.
+  if (built > 0) {
+    Mat4 identity;
+    identity.Identity();
+    device.LoadMatrix(&identity);
+    device.DrawMeshPart(&quadMesh, 4 * built);
+    pass.sprites.drawn += built;
+  }
+  return kSuccess;
+}
+
+float FlakeEmitter::MeshRadius() {
+  const Mesh* mesh = meshInstance ? meshInstance->mesh : nullptr;
+  if (!mesh) return std::numeric_limits<float>::infinity();
+  const std::int32_t format = static_cast<std::int32_t>(mesh->vertexFormat);
+  if (mesh->vertices.items == radiusVertices_ && mesh->vertices.count == radiusFloats_ && format == radiusFormat_) {
+    return radius_;
+  }
+  radiusVertices_ = mesh->vertices.items;
+  radiusFloats_ = mesh->vertices.count;
+  radiusFormat_ = format;
+  // The position is the last three floats of every interleaved vertex.
+  const std::int32_t floats = FloatsPerVertex(mesh->vertexFormat);
+  if (floats < 3 || !mesh->vertices.items || mesh->vertices.count < 0) {
+    radius_ = std::numeric_limits<float>::infinity();
+    return radius_;
+  }
+  // A vertex that is not finite makes the sphere infinite: never culled.
+  double largest = 0.0;
+  const std::int32_t vertices = mesh->vertices.count / floats;
+  for (std::int32_t v = 0; v < vertices; ++v) {
+    const float* q = mesh->vertices.items + static_cast<std::int64_t>(v) * floats + (floats - 3);
+    const double x = q[0], y = q[1], z = q[2];
+    const double squared = x * x + y * y + z * z;
+    if (!std::isfinite(squared)) {
+      largest = HUGE_VAL;
+      break;
+    }
+    if (squared > largest) largest = squared;
+  }
+  // Rounded up, so that the float sphere holds every vertex.
+  const double r = std::sqrt(largest);
+  radius_ = static_cast<float>(r);
+  if (static_cast<double>(radius_) < r) radius_ = std::nextafter(radius_, HUGE_VALF);
+  return radius_;
+}
+
+void FlakePass::SetVolume(const Mat4& projection, const Mat4& view) {
+  Mat4 identity;
+  identity.Identity();
+  eyeVolume.Set(projection, identity);
+  worldVolume.Set(projection, view);
+}
+
+void FlakePass::Bind(GLDevice& device, Texture* texture) {
+  // Bound already and nothing to upload: binding it again changes nothing.
+  const bool ready = texture && texture->glName != 0 && !texture->dirty;
+  if (ready && texture == bound_) return;
+  if (!bindsMade_ && !ready && priorTexture) device.BindTexture(priorTexture);
+  bindsMade_ = true;
+  const ResultCode bound = device.BindTexture(texture);
+  // Without a texture nothing changed. Another failure leaves unknown what
+  // is bound (an upload may have deleted the old texture): the next bind is
+  // made in full.
+  if (bound == kSuccess) {
+    bound_ = texture;
+  } else if (texture) {
+    bound_ = nullptr;
+  }
 }

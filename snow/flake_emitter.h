@@ -21,8 +21,10 @@
 #include "math/mat4.h"
 #include "math/vec3.h"
 #include "platform/result.h"
+#include "snow/view_volume.h"
 
 class GLDevice;
+class Texture;
 
 // 19 floats; the particle storage keeps them as 76-byte items.
 struct Particle {
@@ -41,6 +43,44 @@ static_assert(sizeof(Particle) == 76, "Particle must be 19 floats");
 
 // Floats of one sprite quad in quadMesh: four vertices of (s, t, x, y, z).
 constexpr std::int32_t kQuadFloats = 20;
+
+// Flakes of one kind in one pass: drawn, and left out because they lay
+// wholly outside the view volume.
+struct FlakeCounts {
+  std::int32_t drawn = 0;
+  std::int32_t culled = 0;
+};
+
+// What the groups of one frame's flake passes share, so that a frame does no
+// work that shows nothing: the view volume the flakes are tested against, and
+// the texture bound last, so that a group whose texture is already bound does
+// not bind it again. The OpenGL state it leaves is the one that drawing every
+// group with FlakeEmitter::Draw(view, device) leaves, and so are the pixels.
+class FlakePass {
+ public:
+  // Sprite quads are tested in eye space against `projection`, the matrix
+  // they are drawn with (under an identity modelview); mesh flakes in world
+  // space against projection x view.
+  void SetVolume(const Mat4& projection, const Mat4& view);
+
+  // `texture` bound as GLDevice::BindTexture binds it, skipped when it is
+  // the texture this pass bound last and still uploaded. `priorTexture`, when
+  // set, is the texture that a frame without these savings would have left
+  // bound before the pass began (the font, whose bind the frame skips while
+  // the counter is hidden): it is bound first if the pass's first texture
+  // might not bind, so that a group without a texture draws with the same one.
+  void Bind(GLDevice& device, Texture* texture);
+
+  Texture* priorTexture = nullptr;
+  FlakeCounts sprites;
+  FlakeCounts meshes;
+  ViewVolume eyeVolume;
+  ViewVolume worldVolume;
+
+ private:
+  Texture* bound_ = nullptr;
+  bool bindsMade_ = false;
+};
 
 // The particle array is the emitter itself: `count` particles in `items`.
 class FlakeEmitter final : public SerialArray<Particle> {
@@ -93,6 +133,9 @@ class FlakeEmitter final : public SerialArray<Particle> {
   // many it wrote. `view` is the world-to-eye matrix; the texture
   // coordinates and the quads after the last one written are left alone.
   std::int32_t BuildQuads(const Mat4& view);
+  // The same, leaving out the particles whose quads lie wholly outside
+  // `eyeVolume` (counted in `culled`).
+  std::int32_t BuildQuads(const Mat4& view, const ViewVolume& eyeVolume, std::int32_t& culled);
 
   // Mesh flakes: the model-view matrix of particle `index`, view x
   // T(origin) x T(position), then the rotations about x, y, z when rotating.
@@ -105,7 +148,27 @@ class FlakeEmitter final : public SerialArray<Particle> {
   // Always kSuccess: drawing failures show as missing flakes.
   ResultCode Draw(const Mat4& view, GLDevice& device);
 
+  // The same pixels with less work: flakes whose bounds lie wholly outside
+  // the pass's view volume are neither built into quads nor drawn, a sprite
+  // group draws only the quads it built (none: no draw), and the texture is
+  // bound through the pass. The mesh flakes' bound is the sphere around the
+  // flake's position that holds every vertex of the mesh, whatever its
+  // rotation.
+  ResultCode Draw(const Mat4& view, GLDevice& device, FlakePass& pass);
+
+  // Radius of the sphere about the mesh's origin that holds all its whole
+  // vertices; infinite for a mesh without a drawable format. Kept for the
+  // mesh's current vertex array.
+  float MeshRadius();
+
  private:
+  // The vertex array MeshRadius measured last, and what it found.
+  const float* radiusVertices_ = nullptr;
+  std::int32_t radiusFloats_ = -1;
+  std::int32_t radiusFormat_ = -1;
+  float radius_ = 0.0f;
+
+  std::int32_t BuildQuadsIn(const Mat4& view, const ViewVolume* eyeVolume, std::int32_t& culled);
   // Shapes quadMesh for n quads of the unit square at depth 0; false when
   // its storage cannot be had.
   bool RebuildQuads(std::int32_t n);

@@ -186,6 +186,19 @@ void SnowSaver::RenderFrame(float) {
 
   const std::int32_t groups = scene.emitters.count;
 
+  // The savings need the context: the projection is read from it.
+  const bool savings = frameSavings_ && device.window;
+  FlakePass& pass = framePass_;
+  pass = FlakePass();
+  if (savings) {
+    // The projection actually loaded, whatever set it.
+    Mat4 projection;
+    projection.Identity();
+    glGetFloatv(GL_PROJECTION_MATRIX, projection.m);
+    pass.SetVolume(projection, view);
+    if (fontBindSkipped_) pass.priorTexture = &fontTexture;
+  }
+
   // 6. Sprites: added to the picture, no depth. The sprite textures are RGB
   // in GL_DECAL, so black adds nothing.
   device.DisableSphereMap();
@@ -196,7 +209,12 @@ void SnowSaver::RenderFrame(float) {
   glDisable(GL_LIGHTING);
   for (std::int32_t i = 0; i < groups; ++i) {
     FlakeEmitter* e = scene.emitters.items[i];
-    if (scene.enabled.items[i] && !e->meshInstance) e->Draw(view, device);
+    if (!scene.enabled.items[i] || e->meshInstance) continue;
+    if (savings) {
+      e->Draw(view, device, pass);
+    } else {
+      e->Draw(view, device);
+    }
   }
 
   // 7. Meshes: lit, depth-tested among themselves, sphere-mapped sky.
@@ -208,28 +226,40 @@ void SnowSaver::RenderFrame(float) {
   device.EnableSphereMap();
   for (std::int32_t i = 0; i < groups; ++i) {
     FlakeEmitter* e = scene.emitters.items[i];
-    if (scene.enabled.items[i] && e->meshInstance) e->Draw(view, device);
+    if (!scene.enabled.items[i] || !e->meshInstance) continue;
+    if (savings) {
+      e->Draw(view, device, pass);
+    } else {
+      e->Draw(view, device);
+    }
   }
 
   // 8. A flat overlay on a 100 x 50 grid from the bottom left, for text.
+  // With savings it is only made when the counter draws on it, and the
+  // perspective is kept on the projection stack rather than built again.
+  const bool overlay = showFrameRate || !savings;
   device.DisableSphereMap();
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDisable(GL_LIGHTING);
-  glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
+  if (overlay) glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
   Mat4 identity;
   identity.Set(1.0f, 0.0f, 0.0f, 0.0f,  //
                0.0f, 1.0f, 0.0f, 0.0f,  //
                0.0f, 0.0f, 1.0f, 0.0f,  //
                0.0f, 0.0f, 0.0f, 1.0f);
   device.LoadMatrix(&identity);
-  device.BindTexture(&fontTexture);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0.0, 100.0, 0.0, 50.0, -1.0, 1.0);
-  glMatrixMode(GL_MODELVIEW);
+  fontBindSkipped_ = !overlay;
+  if (overlay) {
+    device.BindTexture(&fontTexture);
+    glMatrixMode(GL_PROJECTION);
+    if (savings) glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, 100.0, 0.0, 50.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+  }
 
   // 9. The counter (its line is the frame's one heap allocation).
   if (showFrameRate) {
@@ -239,9 +269,15 @@ void SnowSaver::RenderFrame(float) {
   }
 
   // 10. The state the next frame starts from.
-  glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_DECAL));
+  if (overlay) glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_DECAL));
   glEnable(GL_LIGHTING);
-  LoadSnowProjection();
+  if (!savings) {
+    LoadSnowProjection();
+  } else if (overlay) {
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+  }
 }
 
 void SnowSaver::Present() { device.Swap(); }

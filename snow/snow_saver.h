@@ -128,6 +128,16 @@ class SnowSaver : public BasicScreenSaver {
   // The frame-rate counter's state (advanced only while the counter shows).
   const FrameRateCounter& FrameRate() const { return frameRate_; }
 
+  // The frame's savings, on unless turned off here: flakes whose bounds lie
+  // wholly outside the view volume are left out, a texture that is bound
+  // already is not bound again, and while the counter is hidden the font is
+  // not bound and no overlay projection is set up and torn down. The pixels
+  // are the same either way; no program turns them off, only the tests and
+  // benchmarks that compare the two frames.
+  void UseFrameSavings(bool on) { frameSavings_ = on; }
+  // What the last frame with savings drew and left out.
+  const FlakePass& LastFramePass() const { return framePass_; }
+
   GLDevice device;
   // Set by Initialize (the identity); read by every frame.
   Mat4 cameraMatrix;
@@ -151,4 +161,9 @@ class SnowSaver : public BasicScreenSaver {
   double frameTimer_ = 0.0;
   bool capNextStep_ = false;
   FrameRateCounter frameRate_;
+  bool frameSavings_ = true;
+  FlakePass framePass_;
+  // The last frame left the font unbound, which a frame without savings
+  // would have bound.
+  bool fontBindSkipped_ = false;
 };

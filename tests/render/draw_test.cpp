@@ -154,6 +154,35 @@ TEST_F(Drawing, DrawMeshDrawsEachPrimitiveType) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// The first quads of a mesh: what a sprite group draws once it has left out
+// the flakes it does not show. Only the indices drawn are checked.
+TEST_F(Drawing, DrawMeshPartDrawsTheFirstIndices) {
+  const float h = kSize / 2.0f;
+  Mesh halves;
+  // Left half, then right half; the third index set points past the vertices.
+  Shape(halves, 4, 1, {0, 0, 0, h, 0, 0, h, kSize, 0, 0, kSize, 0,  //
+                       h, 0, 0, kSize, 0, 0, kSize, kSize, 0, h, kSize, 0},
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+  ASSERT_EQ(device.DrawMeshPart(&halves, 4), kSuccess);
+  EXPECT_EQ(ReadPixel(8, 16), kWhite);
+  EXPECT_EQ(ReadPixel(24, 16), kBlack);
+  ClearBlack();
+  ASSERT_EQ(device.DrawMeshPart(&halves, 8), kSuccess);
+  EXPECT_EQ(ReadPixel(8, 16), kWhite);
+  EXPECT_EQ(ReadPixel(24, 16), kWhite);
+  ClearBlack();
+  EXPECT_EQ(device.DrawMeshPart(&halves, 0), kSuccess);
+  EXPECT_EQ(ReadPixel(8, 16), kBlack);
+
+  EXPECT_EQ(device.DrawMeshPart(&halves, 12), kFail) << "an index past the vertices";
+  EXPECT_EQ(device.DrawMesh(&halves), kFail);
+  EXPECT_EQ(device.DrawMeshPart(&halves, 13), kFail) << "more indices than the mesh has";
+  EXPECT_EQ(device.DrawMeshPart(&halves, -1), kFail);
+  EXPECT_EQ(device.DrawMeshPart(nullptr, 0), kFail);
+  EXPECT_EQ(ReadPixel(8, 16), kBlack) << "refused draws draw nothing";
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 struct FormatCase {
   const char* name;
   std::int32_t format;

@@ -277,6 +277,12 @@ TEST(SnowRender, FrameLeavesTheStateTheNextOneStartsFrom) {
     run.saver.showFrameRate = shown;
     run.saver.Initialize();
     run.Next();
+    run.Next();
+    // The overlay's projection is taken off the stack it was put on.
+    GLint depth = 0;
+    glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 1);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     GLint env = 0, src = 0, dst = 0, mode = 0;
     glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
     EXPECT_EQ(env, GL_DECAL);
@@ -367,6 +373,221 @@ TEST(SnowRender, HiddenCounterFrameAllocatesNothing) {
     } else {
       EXPECT_EQ(news, 0u);
       EXPECT_FALSE(assetAllocation);
+    }
+  }
+}
+
+// The frame's savings (flakes wholly outside the view left out, textures and
+// the overlay's projection not set again, no font bind while the counter is
+// hidden) change no pixel. Each case renders the same seed and steps twice,
+// with and without them, and compares the whole framebuffer byte for byte,
+// which is what a PNG file of the frame holds. The step is long, so that the
+// flakes sweep through the edges of the view within the few frames.
+struct SavingsCase {
+  int width, height;
+  std::uint32_t small, big;
+  std::int32_t speed;
+  std::uint32_t counter;
+  std::uint32_t seed;
+};
+
+// The colour buffer as it is, RGBA, bottom row first.
+Frame ReadRgba(int width, int height) {
+  Frame rgba(static_cast<std::size_t>(width) * height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  return rgba;
+}
+
+// Frames of one run; with savings, what they drew and left out in all.
+std::vector<Frame> RenderRun(const SavingsCase& c, bool savings, int frames, FlakeCounts* sprites,
+                             FlakeCounts* meshes) {
+  RunningSaver run(c.seed, 0.4, c.width, c.height);
+  EXPECT_TRUE(run.made);
+  if (!run.made) return {};
+  run.saver.UseFrameSavings(savings);
+  run.saver.smallFlakeLevel = c.small;
+  run.saver.bigFlakeLevel = c.big;
+  run.saver.speedLevel = c.speed;
+  run.saver.showFrameRate = c.counter;
+  run.saver.Initialize();
+  std::vector<Frame> out;
+  for (int i = 0; i < frames; ++i) {
+    run.clock.Advance();
+    run.saver.RenderFrame(0.0f);
+    out.push_back(ReadRgba(c.width, c.height));
+    run.saver.Present();
+    if (sprites) {
+      const FlakePass& pass = run.saver.LastFramePass();
+      sprites->drawn += pass.sprites.drawn;
+      sprites->culled += pass.sprites.culled;
+      meshes->drawn += pass.meshes.drawn;
+      meshes->culled += pass.meshes.culled;
+    }
+  }
+  return out;
+}
+
+TEST(SnowRender, FrameSavingsKeepEveryPixel) {
+  const SavingsCase cases[] = {
+      {320, 240, 3, 3, 2, 0, 101u},   // the defaults
+      {800, 600, 5, 5, 4, 0, 102u},   // "A bunch" of both, "Insane"
+      {640, 360, 5, 5, 2, 1, 103u},   // "A bunch" with the counter (wide window, same 1.33 projection)
+      {300, 500, 1, 4, 0, 1, 104u},   // a tall window
+      {1280, 1024, 4, 0, 3, 0, 105u},  // sprites only
+      {200, 150, 0, 5, 2, 0, 106u},   // meshes only
+#ifndef _WIN32
+      {1920, 1080, 3, 3, 2, 0, 107u},  // the size of the benchmarks (larger than the Wine tests' screen)
+#endif
+  };
+  constexpr int kFrames = 4;
+  for (const SavingsCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", levels " << c.small << "/" << c.big
+                                    << ", speed " << c.speed << ", counter " << c.counter);
+    FlakeCounts sprites, meshes;
+    const std::vector<Frame> saved = RenderRun(c, true, kFrames, &sprites, &meshes);
+    const std::vector<Frame> full = RenderRun(c, false, kFrames, nullptr, nullptr);
+    ASSERT_EQ(saved.size(), full.size());
+    for (std::size_t i = 0; i < saved.size(); ++i) EXPECT_TRUE(saved[i] == full[i]) << "frame " << i;
+    // The comparison means something only if flakes were left out and drawn.
+    if (c.small) {
+      EXPECT_GT(sprites.culled, 0);
+      EXPECT_GT(sprites.drawn, sprites.culled);
+    }
+    if (c.big) {
+      EXPECT_GT(meshes.culled, 0);
+      EXPECT_GT(meshes.drawn, meshes.culled);
+    }
+  }
+}
+
+// A group without a texture draws with whatever is bound: in a frame without
+// savings the font, which the previous frame bound for its overlay. With the
+// counter hidden the saving frame binds no font; it must still draw such a
+// group with it. (The first group's texture is dropped after Initialize, as
+// a texture that failed to load leaves it.)
+TEST(SnowRender, GroupWithoutTextureDrawsAsWithoutSavings) {
+  const auto render = [](bool savings) {
+    RunningSaver run(77u, 0.2, 320, 240);
+    EXPECT_TRUE(run.made);
+    std::vector<Frame> frames;
+    if (!run.made) return frames;
+    run.saver.UseFrameSavings(savings);
+    run.saver.Initialize();
+    FlakeEmitter& first = *run.saver.scene.emitters.items[0];
+    EXPECT_FALSE(first.meshInstance);
+    first.quadMesh.boundTextures[0] = nullptr;
+    for (int i = 0; i < 3; ++i) frames.push_back(run.Next());
+    return frames;
+  };
+  const std::vector<Frame> saved = render(true);
+  const std::vector<Frame> full = render(false);
+  ASSERT_EQ(saved.size(), 3u);
+  ASSERT_EQ(full.size(), 3u);
+  for (std::size_t i = 0; i < saved.size(); ++i) EXPECT_TRUE(saved[i] == full[i]) << "frame " << i;
+}
+
+// One flake placed at the edge of the view, all others waiting, in the first
+// frame (which moves nothing: its step is 0). A flake whose centre lies
+// outside but whose quad or mesh reaches in is drawn; one that lies wholly
+// outside is left out, and the frame without savings shows that nothing of it
+// would have been seen. The edges are the snowfall's; when a wider projection
+// is loaded instead, the flakes past them are in view and drawn.
+struct EdgeCase {
+  const char* what;
+  bool mesh;         // group 7 ("snowflake9.msh") or group 0 (a sprite group)
+  double depth;      // eye-space distance
+  // How far the centre lies past the edge, in units of the flake's bound: for
+  // a sprite along x or y (its square lies at one depth), for a mesh from the
+  // slanted plane itself.
+  double past;
+  bool top;          // past the top edge, else the right one
+  double aspect;     // of the projection loaded after Initialize; 0: the snowfall's own
+  bool drawn;
+};
+
+struct EdgeRun {
+  Frame frame;
+  FlakePass pass;
+};
+
+EdgeRun RenderEdgeCase(const EdgeCase& c, bool savings) {
+  constexpr int kW = 400, kH = 300;
+  RunningSaver run(55u, 0.1, kW, kH);
+  EXPECT_TRUE(run.made);
+  if (!run.made) return {};
+  run.saver.UseFrameSavings(savings);
+  run.saver.Initialize();
+  // The edges are those of the snowfall's projection.
+  float projection[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  if (c.aspect > 0.0) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(50.0, c.aspect, 1.0, 4000.0);
+    glMatrixMode(GL_MODELVIEW);
+  }
+
+  SnowScene& scene = run.saver.scene;
+  for (std::int32_t g = 0; g < scene.emitters.count; ++g) {
+    FlakeEmitter& e = *scene.emitters.items[g];
+    for (std::int32_t i = 0; i < e.count; ++i) e.items[i].age = -1e6f;
+  }
+  FlakeEmitter& e = *scene.emitters.items[c.mesh ? 7 : 0];
+  const double bound = c.mesh ? e.MeshRadius() : e.halfSize;
+  // Eye x = depth / p[0] and eye y = depth / p[5] are the right and top edges.
+  const double scale = c.top ? projection[5] : projection[0];
+  const double edge = c.depth / scale;
+  const double slant = c.mesh ? std::sqrt(1.0 + 1.0 / (scale * scale)) : 1.0;
+  const double across = edge + c.past * bound * slant;
+  const double ex = c.top ? 0.0 : across, ey = c.top ? across : 0.0, ez = -c.depth;
+  // Eye (x, y, z) is world (x, -z - 50, y).
+  Particle& p = e.items[0];
+  p.age = 0.0f;
+  p.position.Set(static_cast<float>(ex - e.origin.x), static_cast<float>(-ez - 50.0 - e.origin.y),
+                 static_cast<float>(ey - e.origin.z));
+  p.rotation.Set(0.0f, 0.0f, 0.0f);
+
+  EdgeRun out;
+  run.clock.Advance();
+  run.saver.RenderFrame(0.0f);
+  out.frame = ReadRgba(kW, kH);
+  out.pass = run.saver.LastFramePass();
+  return out;
+}
+
+TEST(SnowRender, FlakesReachingIntoTheViewAreDrawn) {
+  const EdgeCase cases[] = {
+      {"sprite centre half a square past the right edge", false, 300.0, 0.5, false, 0.0, true},
+      {"sprite centre half a square past the top edge", false, 300.0, 0.5, true, 0.0, true},
+      {"sprite square wholly past the right edge", false, 300.0, 1.2, false, 0.0, false},
+      {"sprite square wholly past the top edge", false, 300.0, 1.2, true, 0.0, false},
+      {"mesh centre past the right edge, arms reaching in", true, 150.0, 0.3, false, 0.0, true},
+      {"mesh sphere wholly past the right edge", true, 150.0, 1.1, false, 0.0, false},
+      {"mesh sphere wholly past the top edge", true, 150.0, 1.1, true, 0.0, false},
+      // Past the edge of the 1.33 projection, inside a wider one loaded
+      // instead: the volume follows what is loaded.
+      {"sprite inside a wider projection", false, 300.0, 1.2, false, 1.78, true},
+      {"mesh inside a wider projection", true, 150.0, 1.1, false, 1.78, true},
+  };
+  for (const EdgeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const EdgeRun saved = RenderEdgeCase(c, true);
+    const EdgeRun full = RenderEdgeCase(c, false);
+    EXPECT_TRUE(saved.frame == full.frame);
+    const FlakeCounts& counts = c.mesh ? saved.pass.meshes : saved.pass.sprites;
+    EXPECT_EQ(counts.drawn, c.drawn ? 1 : 0);
+    EXPECT_EQ(counts.culled, c.drawn ? 0 : 1);
+    // What the flake shows without the savings: something when it is drawn,
+    // nothing when it is left out.
+    std::size_t shown = 0;
+    for (std::size_t i = 4; i < full.frame.size(); i += 4) {
+      if (std::memcmp(&full.frame[i], &full.frame[0], 3) != 0) ++shown;
+    }
+    if (c.drawn) {
+      EXPECT_GT(shown, 0u);
+    } else {
+      EXPECT_EQ(shown, 0u);
     }
   }
 }

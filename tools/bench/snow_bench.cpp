@@ -8,9 +8,17 @@
 //                              the same size: what any frame costs here
 //   BM_InitializeToFirstFrame  from the start of Initialize to the first
 //                              frame presented and read back
+//   BM_FrameToFloor/<small>/<big>
+//                              frames and the floor on one context,
+//                              alternating in blocks; `ratio` is the median
+//                              of the blocks' frame-to-floor ratios, which
+//                              holds on a busy machine where the two
+//                              benchmarks above, run apart, do not
 // Timings are reported, never asserted.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -149,8 +157,74 @@ void BM_FrameFloor(benchmark::State& state) {
   }
 }
 
+// Blocks of floor and frame iterations, taken in turn on the same context:
+// a burst of load from elsewhere then hits both halves of a block alike, and
+// the median of the block ratios drops the blocks it hit unevenly. The
+// benchmark's time is the mean frame; `floor_ms` the mean floor.
+constexpr int kBlockFrames = 8;
+
+double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+void BM_FrameToFloor(benchmark::State& state) {
+  OffscreenSaver run(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
+  run.saver.UseFrameSavings(state.range(2) != 0);
+  run.saver.Initialize();
+  if (!run.saver.device.window) {
+    state.SkipWithError("no OSMesa context");
+    return;
+  }
+  for (int i = 0; i < 10; ++i) run.Frame();
+  std::vector<double> ratios;
+  double floorTotal = 0.0;
+  for (auto _ : state) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point floorStart = Clock::now();
+    for (int i = 0; i < kBlockFrames; ++i) {
+      run.saver.device.Clear(true, true);
+      run.saver.Present();
+      ReadBack(run.pixels);
+    }
+    const Clock::time_point frameStart = Clock::now();
+    for (int i = 0; i < kBlockFrames; ++i) run.Frame();
+    const Clock::time_point end = Clock::now();
+    const double floorSeconds = Seconds(floorStart, frameStart);
+    const double frameSeconds = Seconds(frameStart, end);
+    ratios.push_back(frameSeconds / floorSeconds);
+    floorTotal += floorSeconds;
+    state.SetIterationTime(frameSeconds / kBlockFrames);
+  }
+  state.counters["ratio"] = Median(ratios);
+  if (state.range(2) != 0) {
+    const FlakePass& pass = run.saver.LastFramePass();
+    state.counters["sprites_culled"] = pass.sprites.culled;
+    state.counters["sprites_drawn"] = pass.sprites.drawn;
+    state.counters["meshes_culled"] = pass.meshes.culled;
+    state.counters["meshes_drawn"] = pass.meshes.drawn;
+  }
+  state.counters["floor_ms"] =
+      1000.0 * floorTotal / (static_cast<double>(state.iterations()) * kBlockFrames);
+}
+
 BENCHMARK(BM_FrameFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Frame)->Args({3, 3})->Args({5, 5})->ArgNames({"small", "big"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameToFloor)
+    ->Args({3, 3, 1})
+    ->Args({5, 5, 1})
+    ->Args({3, 3, 0})
+    ->Args({5, 5, 0})
+    ->ArgNames({"small", "big", "savings"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(25);
 
 void BM_InitializeToFirstFrame(benchmark::State& state) {
   for (auto _ : state) {
