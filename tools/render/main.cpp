@@ -91,6 +91,10 @@ int main(int argc, char** argv) {
   saver->smallFlakeLevel = options.smallFlakes;
   saver->bigFlakeLevel = options.bigFlakes;
   saver->showFrameRate = options.showFrameRate ? 1 : 0;
+  saver->monitors = options.monitors;
+  saver->Extra(ExtraSetting::Monitors) = options.monitorMode;
+  saver->Extra(ExtraSetting::Proportions) = options.proportions;
+  saver->Extra(ExtraSetting::SmoothEdges) = options.samples;
   if (options.hasBackground) {
     const float toUnit = 1.0f / 255.0f;
     saver->backgroundColor.Set(options.background[0] * toUnit, options.background[1] * toUnit,
