@@ -1,0 +1,267 @@
+// Frames on several monitors in one window, and the proportions of the
+// picture: the real SnowSaver on a real context (OSMesa natively, WGL under
+// Wine), its pixels read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "platform/memory.h"
+#include "render/gl.h"
+#include "snow/snow_saver.h"
+#include "tests/render/test_surface.h"
+
+namespace {
+
+// RGB rows, bottom row first.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+  std::uint32_t At(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+    return (static_cast<std::uint32_t>(rgb[i]) << 16) | (rgb[i + 1] << 8) | rgb[i + 2];
+  }
+};
+
+Picture Read(int width, int height) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  Picture p;
+  p.width = width;
+  p.height = height;
+  for (std::size_t i = 0; i < rgba.size(); i += 4) p.rgb.insert(p.rgb.end(), rgba.begin() + i, rgba.begin() + i + 3);
+  return p;
+}
+
+// The part of `p` in the OpenGL rectangle r.
+Picture Crop(const Picture& p, const PixelRect& r) {
+  Picture out;
+  out.width = r.width;
+  out.height = r.height;
+  for (int y = r.y; y < r.y + r.height; ++y) {
+    const auto row = p.rgb.begin() + (static_cast<std::ptrdiff_t>(y) * p.width + r.x) * 3;
+    out.rgb.insert(out.rgb.end(), row, row + r.width * 3);
+  }
+  return out;
+}
+
+// Pixels of two pictures of one size whose colours differ by more than
+// `tolerance` in some channel.
+int Differing(const Picture& a, const Picture& b, int tolerance) {
+  int n = 0;
+  for (std::size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); i += 3) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      if (std::abs(a.rgb[i + c] - b.rgb[i + c]) > tolerance) {
+        ++n;
+        break;
+      }
+    }
+  }
+  return n;
+}
+
+// The same picture drawn at another place in the window: llvmpipe's
+// rasteriser rounds a few edge and texture samples differently when a
+// viewport starts at another pixel offset (at most one step of colour).
+::testing::AssertionResult SamePicture(const Picture& a, const Picture& b) {
+  if (a.width != b.width || a.height != b.height) return ::testing::AssertionFailure() << "sizes differ";
+  const int pixels = a.width * a.height;
+  const int rounded = Differing(a, b, 0);
+  const int different = Differing(a, b, 2);
+  if (different == 0 && rounded <= pixels / 200) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << different << " pixels differ, " << rounded << " by a rounding step";
+}
+
+// Colours of the picture and how many pixels have each.
+std::map<std::uint32_t, int> Colours(const Picture& p) {
+  std::map<std::uint32_t, int> h;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) ++h[p.At(x, y)];
+  }
+  return h;
+}
+
+// One frame of a saver on a window of its own, after Initialize, with the
+// window first filled with `marker` so that what the frame leaves undrawn
+// shows. Settings are given before Initialize through `setUp`.
+template <typename SetUp>
+Picture FirstFrame(int width, int height, std::uint32_t seed, std::uint32_t marker, SetUp setUp) {
+  TestSurface surface;
+  EXPECT_TRUE(surface.Make(width, height));
+  SnowSaver saver;
+  SteppedClock clock(1.0 / 30.0, seed);
+  saver.device.UseContextKind(surface.Kind());
+  saver.saverWindow = surface.Window();
+  saver.UseClock(&clock);
+  setUp(saver);
+  saver.Initialize();
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(((marker >> 16) & 0xFF) / 255.0f, ((marker >> 8) & 0xFF) / 255.0f, (marker & 0xFF) / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glClearColor(saver.backgroundColor.x, saver.backgroundColor.y, saver.backgroundColor.z, 1.0f);
+  clock.Advance();
+  saver.RenderFrame(0.0f);
+  Picture p = Read(width, height);
+  saver.Present();
+  saver.Shutdown();
+  return p;
+}
+
+constexpr std::uint32_t kMarker = 0x208040;
+constexpr std::uint32_t kSeed = 4711u;
+
+// A 320x160 window with two monitors, top-aligned, 20 pixels apart: A
+// 150x150 (the primary) and B 150x100. In OpenGL coordinates A lies at
+// y 10..160 and B at y 60..160.
+const PixelRect kA{0, 0, 150, 150};
+const PixelRect kB{170, 0, 150, 100};
+const PixelRect kAGl{0, 10, 150, 150};
+const PixelRect kBGl{170, 60, 150, 100};
+
+void UseTwoMonitors(SnowSaver& s, std::int32_t mode) {
+  s.monitors = MonitorLayout();
+  s.monitors.Add(kA, true);
+  s.monitors.Add(kB, false);
+  s.Extra(ExtraSetting::Monitors) = mode;
+}
+
+// What no monitor shows keeps the marker: the gap between them, the strip
+// below B and the row below A.
+void ExpectUndrawnOutsideTheMonitors(const Picture& p) {
+  int outside = 0;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const bool inA = x < 150 && y >= 10;
+      const bool inB = x >= 170 && y >= 60;
+      if (inA || inB) continue;
+      ++outside;
+      if (p.At(x, y) != kMarker) {
+        ADD_FAILURE() << "pixel " << x << ", " << y << " outside the monitors was drawn";
+        return;
+      }
+    }
+  }
+  EXPECT_EQ(outside, 320 * 160 - 150 * 150 - 150 * 100);
+}
+
+TEST(SnowMonitors, EachMonitorDrawsAScenePerMonitorAndNothingBetween) {
+  const Picture frame = FirstFrame(320, 160, kSeed, kMarker, [](SnowSaver& s) { UseTwoMonitors(s, kMonitorsEach); });
+  ExpectUndrawnOutsideTheMonitors(frame);
+  // The primary monitor shows the scene one window of its size shows: scene
+  // 0 with the classic seed and warm-up. (The few flakes that the frame's
+  // step respawns draw their new places after the second scene's warm-up,
+  // so they may lie elsewhere.)
+  const Picture alone = FirstFrame(150, 150, kSeed, kMarker, [](SnowSaver&) {});
+  const Picture a = Crop(frame, kAGl);
+  EXPECT_LT(Differing(a, alone, 2), 150 * 150 / 500) << "the primary monitor's scene";
+  // The second monitor has a scene of its own: the same background, other
+  // flakes (not a copy of any part of the first).
+  const Picture b = Crop(frame, kBGl);
+  const Picture aTop = Crop(frame, PixelRect{0, 60, 150, 100});
+  EXPECT_GT(Differing(b, aTop, 24), 150 * 100 / 50);
+  const auto colours = Colours(b);
+  int background = 0;
+  for (const auto& c : colours) background = std::max(background, c.second);
+  EXPECT_EQ(colours.count(kMarker), 0u);
+  EXPECT_GT(background, 150 * 100 / 2) << "mostly background";
+  EXPECT_GT(colours.size(), 20u) << "and flakes";
+}
+
+TEST(SnowMonitors, SpanDrawsOneSceneOverTheBoundsCutToTheMonitors) {
+  const Picture frame = FirstFrame(320, 160, kSeed, kMarker, [](SnowSaver& s) { UseTwoMonitors(s, kMonitorsSpan); });
+  ExpectUndrawnOutsideTheMonitors(frame);
+  // The monitors' rectangles of the classic picture over the 320x150
+  // bounding rectangle (OpenGL y 10..160).
+  const Picture bounds = FirstFrame(320, 150, kSeed, kMarker, [](SnowSaver&) {});
+  EXPECT_TRUE(SamePicture(Crop(frame, kAGl), Crop(bounds, PixelRect{0, 0, 150, 150})));
+  EXPECT_TRUE(SamePicture(Crop(frame, kBGl), Crop(bounds, PixelRect{170, 50, 150, 100})));
+}
+
+TEST(SnowMonitors, PrimaryOnlyLeavesTheOtherMonitorsBlack) {
+  // The primary is B this time: its scene is the classic one of its size.
+  const Picture frame = FirstFrame(320, 160, kSeed, kMarker, [](SnowSaver& s) {
+    s.monitors.Add(kA, false);
+    s.monitors.Add(kB, true);
+    s.Extra(ExtraSetting::Monitors) = kMonitorsPrimaryOnly;
+  });
+  ExpectUndrawnOutsideTheMonitors(frame);
+  const Picture alone = FirstFrame(150, 100, kSeed, kMarker, [](SnowSaver&) {});
+  EXPECT_TRUE(SamePicture(Crop(frame, kBGl), alone));
+  const auto colours = Colours(Crop(frame, kAGl));
+  ASSERT_EQ(colours.size(), 1u);
+  EXPECT_EQ(colours.begin()->first, 0u) << "black";
+}
+
+// One white sprite flake in the middle of a black 1920x1080 picture: its
+// quad, a square in eye space, is wider than tall by (1920/1080)/1.33 with
+// the classic proportions and square with the screen's.
+TEST(SnowProportions, ASpriteFlakeIsSquareOnlyWhenTheScreenIsMatched) {
+  Texture white;
+  white.width = 4;
+  white.height = 4;
+  white.bytesPerPixel = 3;
+  white.pixels = static_cast<std::uint8_t*>(platform::Allocate(48));
+  ASSERT_NE(white.pixels, nullptr);
+  std::memset(white.pixels, 255, 48);
+
+  struct Case {
+    std::int32_t proportions;
+    double ratio;
+  };
+  for (const Case& c : {Case{kProportionsClassic, (1920.0 / 1080.0) / 1.33}, Case{kProportionsMatchScreen, 1.0}}) {
+    SCOPED_TRACE(c.proportions);
+    TestSurface surface;
+    ASSERT_TRUE(surface.Make(1920, 1080));
+    SnowSaver saver;
+    SteppedClock clock(1.0 / 30.0, 3u);
+    saver.device.UseContextKind(surface.Kind());
+    saver.saverWindow = surface.Window();
+    saver.UseClock(&clock);
+    saver.Extra(ExtraSetting::Proportions) = c.proportions;
+    saver.backgroundColor.Set(0.0f, 0.0f, 0.0f);
+    saver.Initialize();
+    SnowScene& scene = saver.scene;
+    ASSERT_GT(scene.GroupCount(), 0);
+    for (std::int32_t i = 1; i < scene.GroupCount(); ++i) scene.enabled.items[i] = 0;
+    FlakeEmitter& e = *scene.emitters.items[0];
+    ASSERT_EQ(e.meshInstance, nullptr);
+    e.wantedCount = 1;
+    e.Update(0.0f);
+    ASSERT_EQ(e.count, 1);
+    std::memset(static_cast<void*>(&e.items[0]), 0, sizeof(Particle));
+    e.origin = Vec3{0.0f, 0.0f, 0.0f};
+    white.glName = 0;
+    white.dirty = true;
+    e.quadMesh.SetTexture(&white, 0);
+    clock.Advance();
+    saver.RenderFrame(0.0f);
+    const Picture p = Read(1920, 1080);
+    saver.Shutdown();
+
+    int left = 1920, right = -1, bottom = 1080, top = -1;
+    for (int y = 0; y < 1080; ++y) {
+      for (int x = 0; x < 1920; ++x) {
+        if (p.At(x, y) != 0xFFFFFF) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+      }
+    }
+    ASSERT_GE(right, left) << "the flake is drawn";
+    const double width = right - left + 1, height = top - bottom + 1;
+    EXPECT_GT(height, 100.0);
+    EXPECT_NEAR(width / height, c.ratio, 0.01) << width << " x " << height;
+    // In the middle of the picture: the flake sits on the line of sight.
+    EXPECT_NEAR((left + right) / 2.0, 959.5, 1.0);
+    EXPECT_NEAR((bottom + top) / 2.0, 539.5, 1.0);
+  }
+}
+
+}  // namespace
