@@ -10,6 +10,7 @@ PACKAGES=(
   libosmesa6-dev libglu1-mesa-dev libgl-dev libpng-dev libx11-dev libxext-dev libxrandr-dev libfreetype-dev
   fonts-dejavu-core
   wine wine64 xvfb x11-apps x11-utils xdotool imagemagick
+  libxinerama-dev xserver-xephyr
 )
 
 missing=()

@@ -32,6 +32,7 @@
 #include "render/glx/glx_context.h"
 #include "snow/snow_saver.h"
 #include "x11/options.h"
+#include "x11/root_monitors.h"
 
 // After our headers: Xlib's macros (None, True, Bool, Status) would clash
 // with names in them.
@@ -251,6 +252,9 @@ int main(int argc, char** argv) {
     }
     // Its owner destroying it ends the run.
     if (options.target == x11::DrawTarget::GivenWindow) XSelectInput(display, window, StructureNotifyMask);
+    // The root window spans every monitor; a locker's window is one monitor
+    // already (a locker runs one hack per monitor).
+    if (options.target == x11::DrawTarget::RootWindow) saver->monitors = x11::RootMonitors(display, window);
   }
   // The drawing thread's connection must find the window on the server.
   XSync(display, False);
