@@ -13,6 +13,35 @@ std::int32_t mouseMoveCount = 0;
 
 namespace {
 
+struct MonitorSearch {
+  MonitorLayout* layout;
+  POINT origin;
+};
+
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+  auto* search = reinterpret_cast<MonitorSearch*>(data);
+  MONITORINFO info;
+  info.cbSize = sizeof(info);
+  if (!GetMonitorInfoA(monitor, &info)) return TRUE;
+  const RECT& r = info.rcMonitor;
+  search->layout->Add(PixelRect{r.left - search->origin.x, r.top - search->origin.y, r.right - r.left, r.bottom - r.top},
+                      (info.dwFlags & MONITORINFOF_PRIMARY) != 0);
+  return TRUE;
+}
+
+}  // namespace
+
+MonitorLayout SaverWindowMonitors(HWND window) {
+  MonitorLayout layout;
+  MonitorSearch search{&layout, {0, 0}};
+  if (!ClientToScreen(window, &search.origin)) return layout;
+  // Physical pixels: the manifest makes the process DPI-aware.
+  if (!EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&search))) return MonitorLayout();
+  return layout;
+}
+
+namespace {
+
 LRESULT Create(BasicScreenSaver& app, HWND window) {
   app.PersistSettings(nullptr, false, 0);
   std::int32_t width = 0, height = 0, bitsPerPixel = 0, refreshRate = 0;
@@ -26,6 +55,8 @@ LRESULT Create(BasicScreenSaver& app, HWND window) {
     }
     SetWindowPos(window, nullptr, 0, 0, width, height, SWP_SHOWWINDOW | SWP_NOZORDER);
   }
+  // The full-screen window covers every monitor; the preview is one.
+  app.monitors = fChildPreview ? MonitorLayout() : SaverWindowMonitors(window);
   app.StartDrawing(window);
   return 0;
 }

@@ -140,7 +140,10 @@ float SnowSaver::AspectFor(const PixelRect& viewport) const {
 
 void SnowSaver::Initialize() {
   // A window without a context still gets its scene: nothing here depends
-  // on the outcome, the frames then simply reach no context.
+  // on the outcome, the frames then simply reach no context. Smooth edges
+  // ask for a multisampled format, which the context kind gives where the
+  // window system offers one and otherwise quietly leaves out.
+  device.samplesWanted = Extra(ExtraSetting::SmoothEdges) > 1 ? Extra(ExtraSetting::SmoothEdges) : 1;
   device.CreateContext(saverWindow, 32);
   // The drawing loop paces frames from these (app/frame_pacer.h).
   const int swapInterval = SwapIntervalForLimit(Extra(ExtraSetting::FrameRateLimit));

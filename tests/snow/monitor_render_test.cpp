@@ -265,3 +265,119 @@ TEST(SnowProportions, ASpriteFlakeIsSquareOnlyWhenTheScreenIsMatched) {
 }
 
 }  // namespace
+
+#if !defined(_WIN32)
+#include "render/osmesa/osmesa_context.h"
+
+namespace {
+
+// A frame of the snowfall on an offscreen surface that offers `samples`
+// samples a pixel (1: none), with smooth edges asking for 4.
+Picture SmoothFrame(int samples, std::uint32_t smallLevel, std::uint32_t bigLevel, int* obtained) {
+  render::OffscreenSurface surface;
+  EXPECT_EQ(surface.Resize(400, 300), kSuccess);
+  surface.samplesOffered = samples;
+  SnowSaver saver;
+  SteppedClock clock(1.0 / 30.0, 99u);
+  saver.device.UseContextKind(&render::OSMesaKind());
+  saver.saverWindow = &surface;
+  saver.UseClock(&clock);
+  saver.smallFlakeLevel = smallLevel;
+  saver.bigFlakeLevel = bigLevel;
+  EXPECT_EQ(saver.Extra(ExtraSetting::SmoothEdges), kSmoothEdgesOn) << "on by default";
+  saver.Initialize();
+  *obtained = saver.device.samples;
+  clock.Advance();
+  saver.RenderFrame(0.0f);
+  saver.Present();
+  // Swap resolved the samples into the surface's pixels.
+  Picture p;
+  p.width = 400;
+  p.height = 300;
+  for (int i = 0; i < 400 * 300; ++i) p.rgb.insert(p.rgb.end(), surface.pixels + i * 4, surface.pixels + i * 4 + 3);
+  saver.Shutdown();
+  return p;
+}
+
+// Pixels of `p` with a 4-neighbour of another colour, and (grown by
+// `margin`) the pixels that close to one.
+std::vector<bool> Edges(const Picture& p, int margin = 0) {
+  std::vector<bool> edge(static_cast<std::size_t>(p.width) * p.height, false);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const std::uint32_t c = p.At(x, y);
+      const bool e = (x > 0 && p.At(x - 1, y) != c) || (x + 1 < p.width && p.At(x + 1, y) != c) ||
+                     (y > 0 && p.At(x, y - 1) != c) || (y + 1 < p.height && p.At(x, y + 1) != c);
+      edge[static_cast<std::size_t>(y) * p.width + x] = e;
+    }
+  }
+  if (margin <= 0) return edge;
+  std::vector<bool> grown = edge;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      if (!edge[static_cast<std::size_t>(y) * p.width + x]) continue;
+      for (int dy = -margin; dy <= margin; ++dy) {
+        for (int dx = -margin; dx <= margin; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx >= 0 && ny >= 0 && nx < p.width && ny < p.height) grown[static_cast<std::size_t>(ny) * p.width + nx] = true;
+        }
+      }
+    }
+  }
+  return grown;
+}
+
+// Mesh flakes only: with 4 samples the pixels along their edges take colours
+// between the flake's and the background's, which the single-sampled frame
+// has nowhere; every pixel that changes lies on an edge of that frame.
+TEST(SnowSmoothEdges, MeshEdgesGetIntermediateColours) {
+  int one = 0, four = 0;
+  const Picture plain = SmoothFrame(1, 0, 3, &one);
+  const Picture smooth = SmoothFrame(4, 0, 3, &four);
+  EXPECT_EQ(one, 1) << "a surface without multisampling: the classic buffer";
+  ASSERT_EQ(four, 4);
+  // A pixel next to an edge may change too: a thin point of a flake can
+  // cover samples of it but not its centre.
+  const std::vector<bool> edges = Edges(plain, 1);
+  const auto plainColours = Colours(plain);
+  int changed = 0, offEdge = 0, newColours = 0;
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      const std::uint32_t c = smooth.At(x, y);
+      if (c == plain.At(x, y)) continue;
+      ++changed;
+      if (!edges[static_cast<std::size_t>(y) * 400 + x]) ++offEdge;
+      if (!plainColours.count(c)) ++newColours;
+    }
+  }
+  EXPECT_GT(changed, 500);
+  EXPECT_GT(newColours, 300) << "colours the single-sampled frame lacks";
+  EXPECT_LE(offEdge, changed / 100) << "changes away from the edges";
+}
+
+// Sprite flakes only: the samples change only their edges (a flake smaller
+// than a pixel now shows in the pixels it partly covers); wherever neither
+// frame has an edge nearby, the two are the same.
+TEST(SnowSmoothEdges, SpriteFramesKeepTheirInterior) {
+  int one = 0, four = 0;
+  const Picture plain = SmoothFrame(1, 3, 0, &one);
+  const Picture smooth = SmoothFrame(4, 3, 0, &four);
+  ASSERT_EQ(four, 4);
+  const std::vector<bool> edges = Edges(plain, 1);
+  const std::vector<bool> smoothEdges = Edges(smooth, 1);
+  int interior = 0, interiorChanged = 0;
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * 400 + x;
+      if (edges[i] || smoothEdges[i]) continue;
+      ++interior;
+      if (smooth.At(x, y) != plain.At(x, y)) ++interiorChanged;
+    }
+  }
+  EXPECT_GT(interior, 400 * 300 / 2);
+  EXPECT_EQ(interiorChanged, 0);
+  EXPECT_GT(Differing(plain, smooth, 0), 0) << "the edges are smoothed";
+}
+
+}  // namespace
+#endif
