@@ -68,6 +68,13 @@ constexpr std::int32_t kDefaultSpeedLevel = 2;
 }  // namespace
 
 void SetSnowConfigDialog(SnowConfigDialog* dialog) { configDialog = dialog; }
+
+void OverlayGrid(std::int32_t width, std::int32_t height, double* right, double* top) {
+  *right = 100.0;
+  *top = 50.0;
+  if (width > 0 && width < 800) *right = width / 8.0;
+  if (height > 0 && height < 600) *top = height / 12.0;
+}
 SnowConfigDialog* CurrentSnowConfigDialog() { return configDialog; }
 
 float SpeedFactor(std::int32_t speedLevel) {
@@ -202,7 +209,7 @@ void SnowSaver::RenderFrame(float) {
   }
 
   if (plan_.whole) {
-    DrawScene(scene, true, dt, wholeAspect_, true, nullptr);
+    DrawScene(scene, true, dt, wholeAspect_, true, PixelRect{0, 0, device.viewport[2], device.viewport[3]}, false);
     return;
   }
 
@@ -222,7 +229,7 @@ void SnowSaver::RenderFrame(float) {
     }
     const float aspect = AspectFor(v.viewport);
     LoadSnowProjection(aspect);
-    DrawScene(SceneAt(v.scene), !stepped[v.scene], dt, aspect, v.counter, v.overlay != v.viewport ? &v.overlay : nullptr);
+    DrawScene(SceneAt(v.scene), !stepped[v.scene], dt, aspect, v.counter, v.overlay, v.overlay != v.viewport);
     stepped[v.scene] = true;
   }
   glDisable(GL_SCISSOR_TEST);
@@ -230,7 +237,7 @@ void SnowSaver::RenderFrame(float) {
 }
 
 void SnowSaver::DrawScene(SnowScene& drawn, bool step, float dt, float aspect, bool counter,
-                          const PixelRect* overlayRect) {
+                          const PixelRect& overlayRect, bool moveToOverlay) {
   SnowClock& clock = *clock_;
   // 2. Background colour and depth.
   device.Clear(true, true);
@@ -315,13 +322,15 @@ void SnowSaver::DrawScene(SnowScene& drawn, bool step, float dt, float aspect, b
                0.0f, 0.0f, 0.0f, 1.0f);
   device.LoadMatrix(&identity);
   fontBindSkipped_ = !overlay;
-  if (showCounter && overlayRect) SetViewport(*overlayRect);
+  if (showCounter && moveToOverlay) SetViewport(overlayRect);
   if (overlay) {
     device.BindTexture(&fontTexture);
     glMatrixMode(GL_PROJECTION);
     if (savings) glPushMatrix();
     glLoadIdentity();
-    glOrtho(0.0, 100.0, 0.0, 50.0, -1.0, 1.0);
+    double right = 0.0, top = 0.0;
+    OverlayGrid(overlayRect.width, overlayRect.height, &right, &top);
+    glOrtho(0.0, right, 0.0, top, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
   }
 

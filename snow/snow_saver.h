@@ -77,6 +77,13 @@ class SnowConfigDialog {
 void SetSnowConfigDialog(SnowConfigDialog* dialog);
 SnowConfigDialog* CurrentSnowConfigDialog();
 
+// The flat overlay the frame-rate counter is written on, for a view of
+// width x height pixels: the grid of 100 x 50 text units over the view (a
+// glyph is one unit), except that a glyph never gets smaller than 8 x 12
+// pixels: below 800 pixels of width the grid is width / 8 units wide, below
+// 600 of height height / 12 units high.
+void OverlayGrid(std::int32_t width, std::int32_t height, double* right, double* top);
+
 // The factor the time step is scaled by for each speedLevel ("Very Slow" 0
 // to "Insane" 4): 0.3, 0.6, 0.9, 1.4, 1.8; 1.0 for any other value.
 float SpeedFactor(std::int32_t speedLevel);
@@ -185,6 +192,8 @@ class SnowSaver : public BasicScreenSaver {
   float AspectFor(const PixelRect& viewport) const;
   // Steps 2 to 10 of the frame on one scene: the caller has set the view's
   // viewport, scissor and projection. `counter`: the frame-rate counter is
-  // drawn here, on `overlay` when that is not null.
-  void DrawScene(SnowScene& drawn, bool step, float dt, float aspect, bool counter, const PixelRect* overlay);
+  // drawn here, on `overlay` (the viewport is moved there first when
+  // `moveToOverlay`).
+  void DrawScene(SnowScene& drawn, bool step, float dt, float aspect, bool counter, const PixelRect& overlay,
+                 bool moveToOverlay);
 };

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/memory.h"
@@ -261,6 +263,63 @@ TEST(SnowProportions, ASpriteFlakeIsSquareOnlyWhenTheScreenIsMatched) {
     // In the middle of the picture: the flake sits on the line of sight.
     EXPECT_NEAR((left + right) / 2.0, 959.5, 1.0);
     EXPECT_NEAR((bottom + top) / 2.0, 539.5, 1.0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The counter's glyphs: a hundredth of the width and a fiftieth of the
+// height as before, but never below 8 x 12 pixels, on any window size and on
+// the primary monitor of several.
+TEST(SnowCounter, GlyphsAreNeverSmallerThan8x12Pixels) {
+  auto grid = [](int w, int h) {
+    std::pair<double, double> g;
+    OverlayGrid(w, h, &g.first, &g.second);
+    return g;
+  };
+  EXPECT_EQ(grid(800, 600), std::make_pair(100.0, 50.0));
+  EXPECT_EQ(grid(1920, 1080), std::make_pair(100.0, 50.0));
+  EXPECT_EQ(grid(320, 240), std::make_pair(40.0, 20.0));
+  EXPECT_EQ(grid(1024, 300), std::make_pair(100.0, 25.0));
+  struct Case {
+    int width, height;
+    bool twoMonitors;
+    double cellWidth, cellHeight;
+  };
+  for (const Case& c : {Case{320, 240, false, 8.0, 12.0}, Case{1000, 700, false, 10.0, 14.0},
+                        Case{320, 160, true, 8.0, 12.0}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const Picture p = FirstFrame(c.width, c.height, 3u, 0, [&](SnowSaver& s) {
+      s.showFrameRate = 1;
+      s.backgroundColor.Set(0.0f, 0.0f, 0.0f);
+      s.smallFlakeLevel = 0;
+      s.bigFlakeLevel = 0;
+      if (c.twoMonitors) UseTwoMonitors(s, kMonitorsEach);
+    });
+    // "FPS: 0" in red from the bottom left of the (primary) monitor.
+    const int originY = c.twoMonitors ? kAGl.y : 0;
+    int left = p.width, right = -1, bottom = p.height, top = -1;
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = 0; x < p.width; ++x) {
+        const std::uint32_t px = p.At(x, y);
+        if ((px >> 16) < 128 || ((px >> 8) & 0xFF) > 64) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+      }
+    }
+    ASSERT_GE(right, left) << "the counter is drawn";
+    // Six glyphs from one cell in and two thirds of a cell up.
+    EXPECT_NEAR(left, c.cellWidth, c.cellWidth);
+    EXPECT_GE(bottom, originY + static_cast<int>(c.cellHeight * 0.5));
+    EXPECT_LE(right - left + 1, 6 * c.cellWidth + 1);
+    EXPECT_GE(right - left + 1, 4 * c.cellWidth);
+    EXPECT_GE(top - bottom + 1, c.cellHeight * 0.5);
+    EXPECT_LE(top - bottom + 1, c.cellHeight + 1);
+    EXPECT_LT(top, originY + 2 * c.cellHeight + 2);
   }
 }
 
