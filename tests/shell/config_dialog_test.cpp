@@ -410,7 +410,7 @@ TEST_F(ConfigDialogTest, OkStoresExactlyTheChosenEntriesAndEndsWithOne) {
   EXPECT_EQ(result, IDOK);
   EXPECT_TRUE(platform::testing::CapturedMessageBoxes().empty());
 
-  EXPECT_EQ(StoredCount(), 12);  // the eleven and the frame-rate limit
+  EXPECT_EQ(StoredCount(), 11 + kExtraSettingCount);  // the eleven and one per row of the settings table
   EXPECT_EQ(Stored("000_000").AsDword(), 2u);
   EXPECT_EQ(Stored("000_001").AsDword(), 1u);
   EXPECT_EQ(Stored("000_002").AsDword(), 3u);
