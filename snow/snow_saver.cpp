@@ -209,7 +209,22 @@ void SnowSaver::RenderFrame(float) {
   }
 
   if (plan_.whole) {
-    DrawScene(scene, true, dt, wholeAspect_, true, PixelRect{0, 0, device.viewport[2], device.viewport[3]}, false);
+    // A window of our own may change size (the context kind then sets the
+    // viewport): the counter's grid and a matched projection follow it.
+    PixelRect window{0, 0, device.viewport[2], device.viewport[3]};
+    if (device.window) {
+      GLint shown[4] = {0, 0, 0, 0};
+      glGetIntegerv(GL_VIEWPORT, shown);
+      window = PixelRect{0, 0, shown[2], shown[3]};
+    }
+    if (Extra(ExtraSetting::Proportions) == kProportionsMatchScreen && device.window) {
+      const float aspect = AspectFor(window);
+      if (aspect != wholeAspect_) {
+        wholeAspect_ = aspect;
+        LoadSnowProjection(wholeAspect_);
+      }
+    }
+    DrawScene(scene, true, dt, wholeAspect_, true, window, false);
     return;
   }
 
