@@ -33,7 +33,6 @@ void LoadSnowProjection(float aspect) {
 
 void SetViewport(const PixelRect& r) { glViewport(r.x, r.y, r.width, r.height); }
 
-
 // The camera sits 50 units in front of the world origin.
 constexpr float kCameraDistance = 50.0f;
 // -pi/2 as a float: a quarter turn about x, so that world +y points into the
@@ -68,14 +67,15 @@ constexpr std::int32_t kDefaultSpeedLevel = 2;
 }  // namespace
 
 void SetSnowConfigDialog(SnowConfigDialog* dialog) { configDialog = dialog; }
+SnowConfigDialog* CurrentSnowConfigDialog() { return configDialog; }
 
 void OverlayGrid(std::int32_t width, std::int32_t height, double* right, double* top) {
+  // 8 x 12 pixels a glyph at 800 x 600: the smallest the font stays legible.
   *right = 100.0;
   *top = 50.0;
   if (width > 0 && width < 800) *right = width / 8.0;
   if (height > 0 && height < 600) *top = height / 12.0;
 }
-SnowConfigDialog* CurrentSnowConfigDialog() { return configDialog; }
 
 float SpeedFactor(std::int32_t speedLevel) {
   switch (speedLevel) {
