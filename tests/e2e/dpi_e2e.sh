@@ -113,4 +113,5 @@ if [ "$failures" -ne 0 ]; then
   for f in "$work"/*.log; do echo "== $f" >&2; tail -5 "$f" >&2; done
   exit 1
 fi
+echo "screenshots: $out/config-dialog-96.png $out/config-dialog-144.png $out/saver-144dpi.png"
 echo "all scaling checks passed"

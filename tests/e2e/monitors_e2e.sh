@@ -106,4 +106,5 @@ if [ "$failures" -ne 0 ]; then
   for f in "$work"/*.log; do echo "== $f" >&2; tail -5 "$f" >&2; done
   exit 1
 fi
+echo "screenshots: ${FROSTEL_E2E_OUTPUT:-$work}/each.png ${FROSTEL_E2E_OUTPUT:-$work}/primary.png"
 echo "all monitor checks passed"
