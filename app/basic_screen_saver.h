@@ -23,6 +23,7 @@
 
 #include "app/extra_settings.h"
 #include "app/frame_pacer.h"
+#include "app/monitor_layout.h"
 #include "platform/event.h"
 #include "platform/settings_store.h"
 #include "platform/thread.h"
@@ -131,6 +132,10 @@ class BasicScreenSaver {
   DisplayTiming displayTiming;
   // Above 0: the most frames a second whatever the setting (the preview).
   double frameRateCeiling = 0.0;
+  // The monitors the saver window covers, in its client coordinates; set by
+  // the host before the drawing thread starts. None: the window is one
+  // monitor (the preview, a locker's window, an own window).
+  MonitorLayout monitors;
 
  protected:
   // Never destroyed through the framework type.

@@ -1,5 +1,7 @@
 #include "app/extra_settings.h"
 
+#include "app/monitor_layout.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,22 @@ const ExtraSettingChoice kFrameRateChoices[] = {
     {kFrameRateUnlimited, "Unlimited", "unlimited"},
 };
 
+const ExtraSettingChoice kMonitorChoices[] = {
+    {kMonitorsEach, "Each monitor", "each"},
+    {kMonitorsSpan, "Span", "span"},
+    {kMonitorsPrimaryOnly, "Primary only", "primary-only"},
+};
+
+const ExtraSettingChoice kSmoothEdgeChoices[] = {
+    {kSmoothEdgesOn, "On", "on"},
+    {kSmoothEdgesOff, "Off", "off"},
+};
+
+const ExtraSettingChoice kProportionChoices[] = {
+    {kProportionsClassic, "Classic", "classic"},
+    {kProportionsMatchScreen, "Match the screen", "match-screen"},
+};
+
 template <typename T, int N>
 constexpr int CountOf(const T (&)[N]) {
   return N;
@@ -25,6 +43,18 @@ const ExtraSettingRow kRows[] = {
      "How often a new frame is drawn: at most once per refresh of the display, at a fixed rate, or as fast as "
      "the computer can.",
      kFrameRateChoices, CountOf(kFrameRateChoices), kFrameRateDisplayRefresh, 1, 1000, "frames a second"},
+    {ExtraSetting::Monitors, 6, "monitors", "Monitors:", "Monitors",
+     "With several monitors: a snowfall of its own on each, one snowfall across all of them, or one on the "
+     "primary monitor and the others black.",
+     kMonitorChoices, CountOf(kMonitorChoices), kMonitorsEach, 1, 0, nullptr},
+    {ExtraSetting::SmoothEdges, 7, "smooth-edges", "Smooth Edges:", "Smooth Edges",
+     "Smooths the edges of the solid flakes by drawing with several samples a pixel where the graphics "
+     "driver offers it.",
+     kSmoothEdgeChoices, CountOf(kSmoothEdgeChoices), kSmoothEdgesOn, 2, 16, "samples a pixel"},
+    {ExtraSetting::Proportions, 106, "proportions", "Proportions:", "Proportions",
+     "Classic draws every screen with the proportions of a 4:3 screen; Match the screen keeps the flakes "
+     "round on any screen.",
+     kProportionChoices, CountOf(kProportionChoices), kProportionsClassic, 1, 0, nullptr},
 };
 static_assert(CountOf(kRows) == kExtraSettingCount, "one row for each ExtraSetting");
 

@@ -16,6 +16,9 @@
 
 enum class ExtraSetting : int {
   FrameRateLimit,
+  Monitors,
+  SmoothEdges,
+  Proportions,
   Count,
 };
 constexpr int kExtraSettingCount = static_cast<int>(ExtraSetting::Count);
@@ -74,3 +77,16 @@ const char* ExtraSettingValueText(const ExtraSettingRow& row, std::int32_t value
 // 1000, or one of these.
 constexpr std::int32_t kFrameRateDisplayRefresh = 0;
 constexpr std::int32_t kFrameRateUnlimited = -1;
+
+// The monitors setting's values are kMonitorsEach, kMonitorsSpan and
+// kMonitorsPrimaryOnly (app/monitor_layout.h).
+
+// Smooth edges: the multisample count asked for, 2 to 16; 1 is off (the
+// classic pixel format).
+constexpr std::int32_t kSmoothEdgesOn = 4;
+constexpr std::int32_t kSmoothEdgesOff = 1;
+
+// Proportions: the classic fixed aspect of 1.33, or each scene's own
+// viewport's aspect.
+constexpr std::int32_t kProportionsClassic = 0;
+constexpr std::int32_t kProportionsMatchScreen = 1;

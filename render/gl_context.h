@@ -22,6 +22,8 @@ struct GLContextHandles {
   void* glContext = nullptr;
   // Depth-buffer bits of the pixel format actually obtained.
   std::int32_t depthBits = 0;
+  // Samples a pixel of that format: 1 for the classic single-sampled one.
+  std::int32_t samples = 1;
 };
 
 class GLContextKind {
@@ -33,6 +35,16 @@ class GLContextKind {
   // or the operating system's error number where the system reports one
   // (a positive value). `window` is never null here.
   virtual ResultCode Create(void* window, std::uint8_t depthBits, GLContextHandles& out) = 0;
+
+  // As Create, with a multisampled format of `samples` samples a pixel (or
+  // the nearest the window system offers) where it offers one, so that the
+  // edges of solid shapes are smoothed; where it offers none, exactly what
+  // Create makes. out.samples tells what was obtained. Kinds without
+  // multisampled formats keep this default.
+  virtual ResultCode CreateMultisampled(void* window, std::uint8_t depthBits, int samples, GLContextHandles& out) {
+    (void)samples;
+    return Create(window, depthBits, out);
+  }
 
   // The window's client area in pixels; 0 x 0 when it cannot be read.
   virtual void ClientSize(void* window, std::int32_t& width, std::int32_t& height) = 0;

@@ -68,6 +68,7 @@ void GLDevice::Release() {
   window = nullptr;
   deviceContext = nullptr;
   glContext = nullptr;
+  samples = 1;
 }
 
 ResultCode GLDevice::CreateContext(void* windowHandle, std::uint8_t depthBitsWanted) {
@@ -76,7 +77,9 @@ ResultCode GLDevice::CreateContext(void* windowHandle, std::uint8_t depthBitsWan
   if (!contextKind_) return kFail;
 
   render::GLContextHandles made;
-  const ResultCode created = contextKind_->Create(windowHandle, depthBitsWanted, made);
+  const ResultCode created = samplesWanted > 1
+                                 ? contextKind_->CreateMultisampled(windowHandle, depthBitsWanted, samplesWanted, made)
+                                 : contextKind_->Create(windowHandle, depthBitsWanted, made);
   if (created != kSuccess) return created;
 
   glEnable(GL_COLOR_MATERIAL);
@@ -101,6 +104,7 @@ ResultCode GLDevice::CreateContext(void* windowHandle, std::uint8_t depthBitsWan
   nearPlane = 1.0f;
   farPlane = 5000.0f;
   depthBits = made.depthBits;
+  samples = made.samples > 1 ? made.samples : 1;
   viewport[0] = 0;
   viewport[1] = 0;
   viewport[2] = width;

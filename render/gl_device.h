@@ -47,6 +47,10 @@ class GLDevice {
   std::int32_t viewport[4] = {0, 0, 0, 0};
   // Depth bits of the pixel format obtained (not the number asked for).
   std::int32_t depthBits = 0;
+  // Samples a pixel CreateContext asks for (above 1: a multisampled format
+  // where the context kind offers one), and what it obtained.
+  std::int32_t samplesWanted = 1;
+  std::int32_t samples = 1;
   // Textures loaded by name (FindOrLoad).
   TextureCache textures;
 

@@ -16,6 +16,7 @@ set -euo pipefail
 RUN_PACKAGES=(
   cmake ninja-build g++
   zlib1g-dev libosmesa6-dev libglu1-mesa-dev libgl-dev libpng-dev libx11-dev libxext-dev libxrandr-dev
+  libxinerama-dev
   x11-utils
 )
 WINDOWS_PACKAGES=(
@@ -29,6 +30,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev libfreetype-dev
   fonts-dejavu-core
   xvfb x11-apps xdotool imagemagick libxml2-utils
+  xserver-xephyr
 )
 
 set_packages() {

@@ -17,6 +17,34 @@ namespace {
 constexpr double kPreviewFrameRate = 30.0;
 
 HPOWERNOTIFY displayPower = nullptr;
+struct MonitorSearch {
+  MonitorLayout* layout;
+  POINT origin;
+};
+
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+  auto* search = reinterpret_cast<MonitorSearch*>(data);
+  MONITORINFO info;
+  info.cbSize = sizeof(info);
+  if (!GetMonitorInfoA(monitor, &info)) return TRUE;
+  const RECT& r = info.rcMonitor;
+  search->layout->Add(PixelRect{r.left - search->origin.x, r.top - search->origin.y, r.right - r.left, r.bottom - r.top},
+                      (info.dwFlags & MONITORINFOF_PRIMARY) != 0);
+  return TRUE;
+}
+
+}  // namespace
+
+MonitorLayout SaverWindowMonitors(HWND window) {
+  MonitorLayout layout;
+  MonitorSearch search{&layout, {0, 0}};
+  if (!ClientToScreen(window, &search.origin)) return layout;
+  // Physical pixels: the manifest makes the process DPI-aware.
+  if (!EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&search))) return MonitorLayout();
+  return layout;
+}
+
+namespace {
 
 LRESULT Create(BasicScreenSaver& app, HWND window) {
   app.PersistSettings(nullptr, false, 0);
@@ -36,6 +64,8 @@ LRESULT Create(BasicScreenSaver& app, HWND window) {
   app.frameRateCeiling = fChildPreview ? kPreviewFrameRate : 0.0;
   app.SetPaused(false);
   if (!displayPower) displayPower = WatchDisplayPower(window);
+  // The full-screen window covers every monitor; the preview is one.
+  app.monitors = fChildPreview ? MonitorLayout() : SaverWindowMonitors(window);
   app.StartDrawing(window);
   return 0;
 }

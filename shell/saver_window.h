@@ -4,8 +4,8 @@
 //
 //   WM_CREATE   load the settings; unless previewing or no mode was chosen,
 //               raise the mouse filter to at least 1 and switch the display
-//               mode (on failure: warn, then run in the current mode);
-//               start drawing
+//               mode (on failure: warn, then run in the current mode); full
+//               screen: find the monitors the window covers; start drawing
 //   WM_MOUSEMOVE  swallow all but one in every mouseFilter x 20 + 1 (full
 //               screen only), so small movements do not close the saver
 //   WM_POWERBROADCAST  display off: pause the drawing; on or dimmed: resume
@@ -14,6 +14,8 @@
 #include <windows.h>
 
 #include <cstdint>
+
+#include "app/monitor_layout.h"
 
 class BasicScreenSaver;
 
@@ -29,3 +31,8 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 // registry value), which is taken as the current resolution too.
 bool ChosenDisplayMode(const BasicScreenSaver& app, std::int32_t* width, std::int32_t* height,
                        std::int32_t* bitsPerPixel, std::int32_t* refreshRate);
+
+// The monitors (EnumDisplayMonitors, GetMonitorInfo) in the client
+// coordinates of `window`, the primary marked; empty when they cannot be
+// told.
+MonitorLayout SaverWindowMonitors(HWND window);

@@ -24,12 +24,14 @@ constexpr float kAspect = 1.33f;
 constexpr double kNearPlane = 1.0;
 constexpr double kFarPlane = 4000.0;
 
-void LoadSnowProjection() {
+void LoadSnowProjection(float aspect) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  gluPerspective(kFieldOfView, kAspect, kNearPlane, kFarPlane);
+  gluPerspective(kFieldOfView, aspect, kNearPlane, kFarPlane);
   glMatrixMode(GL_MODELVIEW);
 }
+
+void SetViewport(const PixelRect& r) { glViewport(r.x, r.y, r.width, r.height); }
 
 // The camera sits 50 units in front of the world origin.
 constexpr float kCameraDistance = 50.0f;
@@ -47,6 +49,18 @@ constexpr float kWarmUpStepMin = 0.01f;
 // longest.
 constexpr float kLongestStepAfterPause = kWarmUpStepMin + kWarmUpStepRange;
 
+// The warm-up: 200 to 299 steps of 0.01 to 0.1 s, all drawn from the
+// drawing thread's generator.
+void WarmUp(SnowScene& scene) {
+  const int steps = kWarmUpBase + DrawRandom() % kWarmUpSpread;
+  for (int i = 0; i < steps; ++i) {
+    const double fraction = static_cast<double>(DrawRandom()) * static_cast<double>(RandomScale);
+    const float dt = static_cast<float>(fraction * static_cast<double>(kWarmUpStepRange) +
+                                        static_cast<double>(kWarmUpStepMin));
+    scene.Step(dt);
+  }
+}
+
 constexpr std::uint32_t kDefaultFlakeLevel = 3;
 constexpr std::int32_t kDefaultSpeedLevel = 2;
 
@@ -54,6 +68,14 @@ constexpr std::int32_t kDefaultSpeedLevel = 2;
 
 void SetSnowConfigDialog(SnowConfigDialog* dialog) { configDialog = dialog; }
 SnowConfigDialog* CurrentSnowConfigDialog() { return configDialog; }
+
+void OverlayGrid(std::int32_t width, std::int32_t height, double* right, double* top) {
+  // 8 x 12 pixels a glyph at 800 x 600: the smallest the font stays legible.
+  *right = 100.0;
+  *top = 50.0;
+  if (width > 0 && width < 800) *right = width / 8.0;
+  if (height > 0 && height < 600) *top = height / 12.0;
+}
 
 float SpeedFactor(std::int32_t speedLevel) {
   switch (speedLevel) {
@@ -116,20 +138,33 @@ std::intptr_t SnowSaver::HandleConfigMessage(void* dialog, unsigned message, std
   return configDialog->HandleMessage(*this, dialog, message, wParam, lParam);
 }
 
+float SnowSaver::AspectFor(const PixelRect& viewport) const {
+  if (Extra(ExtraSetting::Proportions) != kProportionsMatchScreen || viewport.height <= 0 || viewport.width <= 0) {
+    return kAspect;
+  }
+  return static_cast<float>(viewport.width) / static_cast<float>(viewport.height);
+}
+
 void SnowSaver::Initialize() {
   // A window without a context still gets its scene: nothing here depends
-  // on the outcome, the frames then simply reach no context.
+  // on the outcome, the frames then simply reach no context. Smooth edges
+  // ask for a multisampled format, which the context kind gives where the
+  // window system offers one and otherwise quietly leaves out.
+  device.samplesWanted = Extra(ExtraSetting::SmoothEdges) > 1 ? Extra(ExtraSetting::SmoothEdges) : 1;
   device.CreateContext(saverWindow, 32);
   // The drawing loop paces frames from these (app/frame_pacer.h).
   const int swapInterval = SwapIntervalForLimit(Extra(ExtraSetting::FrameRateLimit));
   const bool intervalTaken = device.SetSwapInterval(swapInterval);
   displayTiming.swapIntervalSet = swapInterval == 1 && intervalTaken;
   displayTiming.refreshHz = device.RefreshRate();
+  // The window as the monitors divide it (client size as the context saw it).
+  plan_ = PlanMonitors(monitors, Extra(ExtraSetting::Monitors), device.viewport[2], device.viewport[3]);
+  wholeAspect_ = AspectFor(PixelRect{0, 0, device.viewport[2], device.viewport[3]});
   device.SetClearColor(0x000000FFu);
   cameraMatrix.Identity();
   // The user's colour goes straight to OpenGL; the device keeps its black.
   glClearColor(backgroundColor.x, backgroundColor.y, backgroundColor.z, 1.0f);
-  LoadSnowProjection();
+  LoadSnowProjection(wholeAspect_);
   cameraRotation.FromAngles(0.0f, 0.0f, kCameraTilt);
 
   // Built in only; a missing font leaves the counter with whatever texture
@@ -141,14 +176,17 @@ void SnowSaver::Initialize() {
   scene.ApplyLevels(bigFlakeLevel, smallFlakeLevel);
 
   // The seed alone decides every draw from here on: the warm-up length, its
-  // steps and every flake.
+  // steps and every flake, of every scene.
   SeedRandom(clock_->Seed());
-  const int steps = kWarmUpBase + DrawRandom() % kWarmUpSpread;
-  for (int i = 0; i < steps; ++i) {
-    const double fraction = static_cast<double>(DrawRandom()) * static_cast<double>(RandomScale);
-    const float dt = static_cast<float>(fraction * static_cast<double>(kWarmUpStepRange) +
-                                        static_cast<double>(kWarmUpStepMin));
-    scene.Step(dt);
+  WarmUp(scene);
+  // Each further monitor's scene warms up from where the generator stands,
+  // so it starts from another moment of another snowfall.
+  for (int i = 1; i < plan_.sceneCount; ++i) {
+    std::unique_ptr<SnowScene>& more = moreScenes_[i - 1];
+    if (!more) more.reset(new SnowScene());
+    more->Build(device);
+    more->ApplyLevels(bigFlakeLevel, smallFlakeLevel);
+    WarmUp(*more);
   }
 }
 
@@ -170,6 +208,52 @@ void SnowSaver::RenderFrame(float) {
     if (dt > kLongestStepAfterPause) dt = kLongestStepAfterPause;
   }
 
+  if (plan_.whole) {
+    // A window of our own may change size (the context kind then sets the
+    // viewport): the counter's grid and a matched projection follow it.
+    PixelRect window{0, 0, device.viewport[2], device.viewport[3]};
+    if (device.window) {
+      GLint shown[4] = {0, 0, 0, 0};
+      glGetIntegerv(GL_VIEWPORT, shown);
+      window = PixelRect{0, 0, shown[2], shown[3]};
+    }
+    if (Extra(ExtraSetting::Proportions) == kProportionsMatchScreen && device.window) {
+      const float aspect = AspectFor(window);
+      if (aspect != wholeAspect_) {
+        wholeAspect_ = aspect;
+        LoadSnowProjection(wholeAspect_);
+      }
+    }
+    DrawScene(scene, true, dt, wholeAspect_, true, window, false);
+    return;
+  }
+
+  // Several monitors: each view drawn through its own viewport and cut to
+  // its monitor; a scene shared by several views (Span) moves on once.
+  bool stepped[kMaxMonitors] = {};
+  glEnable(GL_SCISSOR_TEST);
+  for (int i = 0; i < plan_.count; ++i) {
+    const MonitorView& v = plan_.views[i];
+    glScissor(v.scissor.x, v.scissor.y, v.scissor.width, v.scissor.height);
+    SetViewport(v.viewport);
+    if (v.scene < 0) {
+      glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+      device.Clear(true, true);
+      glClearColor(backgroundColor.x, backgroundColor.y, backgroundColor.z, 1.0f);
+      continue;
+    }
+    const float aspect = AspectFor(v.viewport);
+    LoadSnowProjection(aspect);
+    DrawScene(SceneAt(v.scene), !stepped[v.scene], dt, aspect, v.counter, v.overlay, v.overlay != v.viewport);
+    stepped[v.scene] = true;
+  }
+  glDisable(GL_SCISSOR_TEST);
+  SetViewport(PixelRect{0, 0, device.viewport[2], device.viewport[3]});
+}
+
+void SnowSaver::DrawScene(SnowScene& drawn, bool step, float dt, float aspect, bool counter,
+                          const PixelRect& overlayRect, bool moveToOverlay) {
+  SnowClock& clock = *clock_;
   // 2. Background colour and depth.
   device.Clear(true, true);
 
@@ -182,9 +266,9 @@ void SnowSaver::RenderFrame(float) {
   view.MultiplyBy(cameraRotation.ToMatrix(rotation));
 
   // 4, 5. Every enabled group moves on by the scaled step.
-  scene.Step(SpeedFactor(speedLevel) * dt);
+  if (step) drawn.Step(SpeedFactor(speedLevel) * dt);
 
-  const std::int32_t groups = scene.emitters.count;
+  const std::int32_t groups = drawn.emitters.count;
 
   // The savings need the context: the projection is read from it.
   const bool savings = frameSavings_ && device.window;
@@ -208,8 +292,8 @@ void SnowSaver::RenderFrame(float) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
   glDisable(GL_LIGHTING);
   for (std::int32_t i = 0; i < groups; ++i) {
-    FlakeEmitter* e = scene.emitters.items[i];
-    if (!scene.enabled.items[i] || e->meshInstance) continue;
+    FlakeEmitter* e = drawn.emitters.items[i];
+    if (!drawn.enabled.items[i] || e->meshInstance) continue;
     if (savings) {
       e->Draw(view, device, pass);
     } else {
@@ -225,8 +309,8 @@ void SnowSaver::RenderFrame(float) {
   glDisable(GL_BLEND);
   device.EnableSphereMap();
   for (std::int32_t i = 0; i < groups; ++i) {
-    FlakeEmitter* e = scene.emitters.items[i];
-    if (!scene.enabled.items[i] || !e->meshInstance) continue;
+    FlakeEmitter* e = drawn.emitters.items[i];
+    if (!drawn.enabled.items[i] || !e->meshInstance) continue;
     if (savings) {
       e->Draw(view, device, pass);
     } else {
@@ -237,7 +321,8 @@ void SnowSaver::RenderFrame(float) {
   // 8. A flat overlay on a 100 x 50 grid from the bottom left, for text.
   // With savings it is only made when the counter draws on it, and the
   // perspective is kept on the projection stack rather than built again.
-  const bool overlay = showFrameRate || !savings;
+  const bool showCounter = counter && showFrameRate;
+  const bool overlay = showCounter || !savings;
   device.DisableSphereMap();
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
@@ -252,17 +337,20 @@ void SnowSaver::RenderFrame(float) {
                0.0f, 0.0f, 0.0f, 1.0f);
   device.LoadMatrix(&identity);
   fontBindSkipped_ = !overlay;
+  if (showCounter && moveToOverlay) SetViewport(overlayRect);
   if (overlay) {
     device.BindTexture(&fontTexture);
     glMatrixMode(GL_PROJECTION);
     if (savings) glPushMatrix();
     glLoadIdentity();
-    glOrtho(0.0, 100.0, 0.0, 50.0, -1.0, 1.0);
+    double right = 0.0, top = 0.0;
+    OverlayGrid(overlayRect.width, overlayRect.height, &right, &top);
+    glOrtho(0.0, right, 0.0, top, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
   }
 
   // 9. The counter (its line is the frame's one heap allocation).
-  if (showFrameRate) {
+  if (showCounter) {
     frameRate_.CountFrame(clock);
     glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
     device.PrintText(1.0f, 0.667f, 0, "FPS: %d", frameRate_.Shown());
@@ -272,7 +360,7 @@ void SnowSaver::RenderFrame(float) {
   if (overlay) glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_DECAL));
   glEnable(GL_LIGHTING);
   if (!savings) {
-    LoadSnowProjection();
+    LoadSnowProjection(aspect);
   } else if (overlay) {
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

@@ -12,8 +12,10 @@
 // The configuration dialog's snowfall half is Win32 code that the shell plugs
 // in through SnowConfigDialog, so this file knows no window system.
 #include <cstdint>
+#include <memory>
 
 #include "app/basic_screen_saver.h"
+#include "app/monitor_layout.h"
 #include "assets/texture.h"
 #include "math/mat4.h"
 #include "math/quaternion.h"
@@ -75,6 +77,13 @@ class SnowConfigDialog {
 void SetSnowConfigDialog(SnowConfigDialog* dialog);
 SnowConfigDialog* CurrentSnowConfigDialog();
 
+// The flat overlay the frame-rate counter is written on, for a view of
+// width x height pixels: the grid of 100 x 50 text units over the view (a
+// glyph is one unit), except that a glyph never gets smaller than 8 x 12
+// pixels: below 800 pixels of width the grid is width / 8 units wide, below
+// 600 of height height / 12 units high.
+void OverlayGrid(std::int32_t width, std::int32_t height, double* right, double* top);
+
 // The factor the time step is scaled by for each speedLevel ("Very Slow" 0
 // to "Insane" 4): 0.3, 0.6, 0.9, 1.4, 1.8; 1.0 for any other value.
 float SpeedFactor(std::int32_t speedLevel);
@@ -135,8 +144,16 @@ class SnowSaver : public BasicScreenSaver {
   // are the same either way; no program turns them off, only the tests and
   // benchmarks that compare the two frames.
   void UseFrameSavings(bool on) { frameSavings_ = on; }
-  // What the last frame with savings drew and left out.
+  // What the last frame with savings drew and left out (its last view's
+  // pass when it drew several).
   const FlakePass& LastFramePass() const { return framePass_; }
+
+  // How Initialize divided the window among the monitors (app/monitor_layout.h)
+  // and the scenes it made for them: scene 0 is `scene`, the others exist
+  // only with "Each monitor" on several monitors.
+  const MonitorPlan& Plan() const { return plan_; }
+  int SceneCount() const { return plan_.sceneCount; }
+  SnowScene& SceneAt(int index) { return index <= 0 ? scene : *moreScenes_[index - 1]; }
 
   GLDevice device;
   // Set by Initialize (the identity); read by every frame.
@@ -166,4 +183,17 @@ class SnowSaver : public BasicScreenSaver {
   // The last frame left the font unbound, which a frame without savings
   // would have bound.
   bool fontBindSkipped_ = false;
+  MonitorPlan plan_;
+  std::unique_ptr<SnowScene> moreScenes_[kMaxMonitors - 1];
+  // The projection's aspect ratio on the whole window.
+  float wholeAspect_ = 1.33f;
+
+  // The aspect ratio of the projection on a view of that size.
+  float AspectFor(const PixelRect& viewport) const;
+  // Steps 2 to 10 of the frame on one scene: the caller has set the view's
+  // viewport, scissor and projection. `counter`: the frame-rate counter is
+  // drawn here, on `overlay` (the viewport is moved there first when
+  // `moveToOverlay`).
+  void DrawScene(SnowScene& drawn, bool step, float dt, float aspect, bool counter, const PixelRect& overlay,
+                 bool moveToOverlay);
 };

@@ -34,6 +34,7 @@
 #include "snow/snow_saver.h"
 #include "x11/options.h"
 #include "x11/visibility.h"
+#include "x11/root_monitors.h"
 
 // After our headers: Xlib's macros (None, True, Bool, Status) would clash
 // with names in them.
@@ -266,6 +267,9 @@ int main(int argc, char** argv) {
       XCloseDisplay(display);
       return Fail(message);
     }
+    // The root window spans every monitor; a locker's window is one monitor
+    // already (a locker runs one hack per monitor).
+    if (options.target == x11::DrawTarget::RootWindow) saver->monitors = x11::RootMonitors(display, window);
   }
   // Its owner destroying a given window ends the run (StructureNotifyMask);
   // the root window is watched for the display's power level only.

@@ -139,9 +139,39 @@ void IgnoreX11Errors() {
 
 unsigned long X11ErrorCount() { return gX11Errors.load(); }
 
+// A double-buffered RGBA visual with sample buffers of `samples` samples (or
+// the most below it, down to 2) where the server has GLX_ARB_multisample;
+// null otherwise.
+XVisualInfo* ChooseMultisampledVisual(Display* display, int screen, std::uint8_t depthBits, int samples) {
+  if (!HasExtension(glXQueryExtensionsString(display, screen), "GLX_ARB_multisample")) return nullptr;
+  for (int n = samples; n >= 2; n /= 2) {
+    int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, depthBits > 24 ? 24 : depthBits,
+                        GLX_SAMPLE_BUFFERS_ARB, 1, GLX_SAMPLES_ARB, n, None};
+    XVisualInfo* visual = glXChooseVisual(display, screen, attributes);
+    if (visual && Config(display, visual, GLX_SAMPLE_BUFFERS_ARB) > 0) return visual;
+    if (visual) XFree(visual);
+  }
+  return nullptr;
+}
+
 class GlxContextKind final : public GLContextKind {
  public:
   ResultCode Create(void* window, std::uint8_t depthBits, GLContextHandles& out) override {
+    return CreateWith(window, depthBits, 0, out);
+  }
+
+  ResultCode CreateMultisampled(void* window, std::uint8_t depthBits, int samples, GLContextHandles& out) override {
+    const ResultCode created = CreateWith(window, depthBits, samples, out);
+    // A multisampled visual that would not take: the classic way.
+    if (created != kSuccess && samples > 1) return CreateWith(window, depthBits, 0, out);
+    return created;
+  }
+
+ private:
+  // With `samples` above 1, draws through a multisampled visual where the
+  // server offers one: the window's own when it is one, else a child window
+  // of ours with it.
+  ResultCode CreateWith(void* window, std::uint8_t depthBits, int samples, GLContextHandles& out) {
     auto* target = static_cast<X11Window*>(window);
     if (!target->window || target->bound_) return kFail;
     IgnoreX11Errors();
@@ -168,7 +198,21 @@ class GlxContextKind final : public GLContextKind {
     state->height = attributes.height;
 
     state->visual = VisualOfWindow(display, attributes);
-    if (state->visual && Usable(display, state->visual, depthBits)) {
+    XVisualInfo* multisampled =
+        samples > 1 ? ChooseMultisampledVisual(display, XScreenNumberOfScreen(attributes.screen), depthBits, samples)
+                    : nullptr;
+    if (multisampled && state->visual && multisampled->visualid == state->visual->visualid) {
+      XFree(multisampled);
+      multisampled = nullptr;
+      state->drawable = state->target;
+    } else if (multisampled) {
+      if (state->visual) XFree(state->visual);
+      state->visual = multisampled;
+      if (!MakeChild(state, attributes)) {
+        Destroy(state);
+        return kFail;
+      }
+    } else if (state->visual && Usable(display, state->visual, depthBits)) {
       state->drawable = state->target;
     } else {
       if (state->visual) XFree(state->visual);
@@ -189,8 +233,14 @@ class GlxContextKind final : public GLContextKind {
     out.deviceContext = state;
     out.glContext = state->context;
     out.depthBits = Config(display, state->visual, GLX_DEPTH_SIZE);
+    out.samples = Config(display, state->visual, GLX_SAMPLE_BUFFERS_ARB) > 0
+                      ? Config(display, state->visual, GLX_SAMPLES_ARB)
+                      : 1;
+    if (out.samples < 1) out.samples = 1;
     return kSuccess;
   }
+
+ public:
 
   void ClientSize(void* window, std::int32_t& width, std::int32_t& height) override {
     const auto* state = static_cast<const GlxState*>(static_cast<X11Window*>(window)->bound_);

@@ -22,6 +22,8 @@ namespace render {
 
 // Largest side OSMesa draws into.
 constexpr std::int32_t kMaxOffscreenSide = 16384;
+// Most samples a pixel a surface may offer.
+constexpr std::int32_t kMaxOffscreenSamples = 16;
 
 // The window of an offscreen context: a client area of width x height RGBA
 // pixels. A side of 0 stands for a window without client area; the buffer
@@ -45,6 +47,13 @@ class OffscreenSurface {
   // the surface is unchanged on failure.
   ResultCode Resize(std::int32_t newWidth, std::int32_t newHeight);
 
+  // The most samples a pixel the surface offers to a multisampled context,
+  // as a window system's pixel formats do; 1 (the default): none, so a
+  // context asking for them gets the classic single-sampled buffer. Above 1
+  // the context draws into a multisampled framebuffer object that Swap
+  // resolves into `pixels`: read the frame after Swap.
+  std::int32_t samplesOffered = 1;
+
   std::int32_t BufferWidth() const { return width > 0 ? width : 1; }
   std::int32_t BufferHeight() const { return height > 0 ? height : 1; }
 
@@ -52,6 +61,9 @@ class OffscreenSurface {
   friend class OSMesaContextKind;
   // The context that draws into the pixels, if any.
   void* boundContext_ = nullptr;
+  // Its multisampled framebuffer and renderbuffers (colour, depth); 0: none.
+  std::uint32_t framebuffer_ = 0;
+  std::uint32_t renderbuffers_[2] = {0, 0};
 };
 
 // The process-wide OSMesa kind: its window is an OffscreenSurface*, its

@@ -1,6 +1,9 @@
 #include "render/win32/wgl_context.h"
 
 #include <windows.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/wglext.h>
 
 #include <cstring>
 
@@ -13,29 +16,107 @@ ResultCode LastErrorOr(ResultCode fallback) {
   return error != 0 ? static_cast<ResultCode>(error) : fallback;
 }
 
+// Double-buffered RGBA with 16 colour bits and the depth bits asked for,
+// nothing else; flags 0x1025.
+PIXELFORMATDESCRIPTOR ClassicDescriptor(std::uint8_t depthBits) {
+  PIXELFORMATDESCRIPTOR pfd;
+  std::memset(&pfd, 0, sizeof(pfd));
+  pfd.nSize = sizeof(pfd);
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_GENERIC_ACCELERATED;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.cColorBits = 16;
+  pfd.cDepthBits = depthBits;
+  return pfd;
+}
+
+template <typename Proc>
+Proc GetProc(const char* name) {
+  const PROC proc = wglGetProcAddress(name);
+  Proc out = nullptr;
+  static_assert(sizeof(out) == sizeof(proc), "function pointers of one size");
+  if (proc) std::memcpy(&out, &proc, sizeof(proc));
+  return out;
+}
+
+// The pixel format of `dc` with `samples` samples (or the most below it, down
+// to 2) that WGL_ARB_pixel_format and WGL_ARB_multisample offer; 0 when the
+// driver offers none. The extensions' entry points exist only while a
+// context is current, so a hidden window of our own holds one meanwhile (a
+// window's pixel format can be set only once, so not the saver's).
+int MultisampledFormat(HDC dc, std::uint8_t depthBits, int samples, int* obtained) {
+  HWND probe = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, GetModuleHandleA(nullptr),
+                               nullptr);
+  if (!probe) return 0;
+  int format = 0;
+  HDC probeDc = GetDC(probe);
+  PIXELFORMATDESCRIPTOR pfd = ClassicDescriptor(depthBits);
+  const int classic = probeDc ? ChoosePixelFormat(probeDc, &pfd) : 0;
+  HGLRC rc = classic && SetPixelFormat(probeDc, classic, &pfd) ? wglCreateContext(probeDc) : nullptr;
+  HGLRC previous = wglGetCurrentContext();
+  HDC previousDc = wglGetCurrentDC();
+  if (rc && wglMakeCurrent(probeDc, rc)) {
+    const auto extensions = GetProc<PFNWGLGETEXTENSIONSSTRINGARBPROC>("wglGetExtensionsStringARB");
+    const auto choose = GetProc<PFNWGLCHOOSEPIXELFORMATARBPROC>("wglChoosePixelFormatARB");
+    const char* names = extensions ? extensions(probeDc) : nullptr;
+    if (choose && names && std::strstr(names, "WGL_ARB_pixel_format") && std::strstr(names, "WGL_ARB_multisample")) {
+      for (int n = samples; n >= 2 && !format; n /= 2) {
+        const int attributes[] = {WGL_DRAW_TO_WINDOW_ARB, GL_TRUE,   WGL_SUPPORT_OPENGL_ARB, GL_TRUE,
+                                  WGL_DOUBLE_BUFFER_ARB,  GL_TRUE,   WGL_PIXEL_TYPE_ARB,     WGL_TYPE_RGBA_ARB,
+                                  WGL_COLOR_BITS_ARB,     16,        WGL_DEPTH_BITS_ARB,     depthBits,
+                                  WGL_SAMPLE_BUFFERS_ARB, GL_TRUE,   WGL_SAMPLES_ARB,        n,
+                                  0};
+        int found = 0;
+        UINT count = 0;
+        if (choose(dc, attributes, nullptr, 1, &found, &count) && count > 0 && found > 0) {
+          format = found;
+          *obtained = n;
+        }
+      }
+    }
+    wglMakeCurrent(previousDc, previous);
+  }
+  if (rc) wglDeleteContext(rc);
+  if (probeDc) ReleaseDC(probe, probeDc);
+  DestroyWindow(probe);
+  return format;
+}
+
 class WglContextKind final : public GLContextKind {
  public:
-  ResultCode Create(void* window, std::uint8_t depthBits, GLContextHandles& out) override {
+  ResultCode CreateMultisampled(void* window, std::uint8_t depthBits, int samples, GLContextHandles& out) override {
     HWND hwnd = static_cast<HWND>(window);
-
-    // Double-buffered RGBA with 16 colour bits and the depth bits asked for,
-    // nothing else; flags 0x1025.
-    PIXELFORMATDESCRIPTOR pfd;
-    std::memset(&pfd, 0, sizeof(pfd));
-    pfd.nSize = sizeof(pfd);
-    pfd.nVersion = 1;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_GENERIC_ACCELERATED;
-    pfd.iPixelType = PFD_TYPE_RGBA;
-    pfd.cColorBits = 16;
-    pfd.cDepthBits = depthBits;
-
     HDC dc = GetDC(hwnd);
     if (!dc) return kFail;
-    const int format = ChoosePixelFormat(dc, &pfd);
+    int obtained = 1;
+    const int format = samples > 1 ? MultisampledFormat(dc, depthBits, samples, &obtained) : 0;
+    ReleaseDC(hwnd, dc);
+    if (!format) return Create(window, depthBits, out);
+    const ResultCode created = CreateWithFormat(hwnd, format, depthBits, out);
+    // A format that will not take: the classic one, as if none were offered.
+    if (created != kSuccess) return Create(window, depthBits, out);
+    GLint buffers = 0, got = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS_ARB, &buffers);
+    glGetIntegerv(GL_SAMPLES_ARB, &got);
+    out.samples = buffers > 0 && got > 1 ? got : obtained;
+    return kSuccess;
+  }
+
+  ResultCode Create(void* window, std::uint8_t depthBits, GLContextHandles& out) override {
+    return CreateWithFormat(static_cast<HWND>(window), 0, depthBits, out);
+  }
+
+  // The classic format closest to the descriptor when `chosen` is 0.
+  ResultCode CreateWithFormat(HWND hwnd, int chosen, std::uint8_t depthBits, GLContextHandles& out) {
+    PIXELFORMATDESCRIPTOR pfd = ClassicDescriptor(depthBits);
+    HDC dc = GetDC(hwnd);
+    if (!dc) return kFail;
+    const int format = chosen ? chosen : ChoosePixelFormat(dc, &pfd);
     if (format == 0) {
       ReleaseDC(hwnd, dc);
       return kFail;
     }
+    if (chosen) DescribePixelFormat(dc, format, sizeof(pfd), &pfd);
     if (!SetPixelFormat(dc, format, &pfd)) {
       ReleaseDC(hwnd, dc);
       return kFail;

@@ -127,8 +127,9 @@ if dialog=$(find_dialog); then
     fail "no swatch of the default colour on the screen (${sw:-?}x${sh:-?})"
   fi
   after=$(settings)
-  values=$(grep -c '^000_' <<<"$after")
-  [ "$values" = 12 ] && pass "OK stored the eleven values and the frame-rate limit" || fail "$values values stored: $after"
+  # The eleven classic values (the new ones of the settings table besides).
+  values=$(grep -cE '^000_(00[0-4]|10[0-5]) ' <<<"$after")
+  [ "$values" = 11 ] && pass "OK stored the eleven values" || fail "$values values stored: $after"
   for expect in "000_103 dword 4" "000_104 dword 3" "000_105 dword 3" "000_000 dword 1" "000_001 dword 0" \
     "000_002 dword 1" "000_003 dword 100" "000_100 dword 80" "000_101 dword 90" "000_102 dword 100" \
     "000_004 sz Current Resolution|19"; do

@@ -117,8 +117,12 @@ fi
 
 wine "$helper" settings >"$work/settings.txt" 2>"$work/settings.log" || fail "no settings key after the run"
 tr -d '\r' <"$work/settings.txt" >"$work/settings.clean"
-values=$(grep -c '^000_' "$work/settings.clean")
-[ "$values" = 12 ] && pass "the saver saved its eleven values and the frame-rate limit" || fail "$values values saved: $(cat "$work/settings.clean")"
+# The eleven classic values, and the new ones of the settings table
+# (000_005 to 000_007, 000_106).
+values=$(grep -cE '^000_(00[0-4]|10[0-5]) ' "$work/settings.clean")
+newer=$(grep -cE '^000_(00[5-7]|106) ' "$work/settings.clean")
+[ "$values" = 11 ] && [ "$newer" = 4 ] && pass "the saver saved its eleven values and the four new ones" ||
+  fail "$values classic and $newer new values saved: $(cat "$work/settings.clean")"
 for expect in "000_100 dword $red" "000_101 dword $green" "000_102 dword $blue" "000_003 dword 100" \
   "000_002 dword 1" "000_004 sz Current Resolution|19"; do
   grep -qxF "$expect" "$work/settings.clean" && pass "saved: $expect" || fail "not saved: $expect"
@@ -225,8 +229,8 @@ else
     fail "the preview outlived its parent"
   fi
   wine "$helper" settings 2>>"$work/settings.log" | tr -d '\r' >"$work/preview-settings.txt"
-  values=$(grep -c '^000_' "$work/preview-settings.txt")
-  [ "$values" = 12 ] && grep -qxF "000_100 dword $red" "$work/preview-settings.txt" &&
+  values=$(grep -cE '^000_(00[0-4]|10[0-5]) ' "$work/preview-settings.txt")
+  [ "$values" = 11 ] && grep -qxF "000_100 dword $red" "$work/preview-settings.txt" &&
     pass "the preview saved the settings it loaded" || fail "preview settings: $(cat "$work/preview-settings.txt")"
 fi
 

@@ -277,6 +277,48 @@ TEST(GLDevice, SwapShowsWhatWasDrawn) {
   EXPECT_EQ(detached.Swap(), kSuccess);
 }
 
+// Asking for 4 samples gives a multisampled format where the window system
+// offers one (under Wine: WGL_ARB_multisample if the X server's GLX has
+// such visuals) and else the classic format, silently. A white triangle on
+// black then has grey pixels along its slanted edge exactly when samples
+// were obtained.
+TEST(GLDevice, AskingForSamplesGivesThemOrTheClassicFormat) {
+  TestSurface target;
+  ASSERT_TRUE(target.Make(32, 32));
+  GLDevice device;
+  device.samplesWanted = 4;
+  ASSERT_EQ(target.Attach(device), kSuccess);
+  ASSERT_TRUE(device.samples == 1 || (device.samples >= 2 && device.samples <= 4)) << device.samples;
+  EXPECT_GT(device.depthBits, 0);
+  RecordProperty("samples", device.samples);
+  device.SetClearColor(0x000000FFu);
+  device.Clear(true, true);
+  UseWindowCoordinates(32, 32);
+  glColor3f(1.0f, 1.0f, 1.0f);
+  glBegin(GL_TRIANGLES);
+  glVertex2f(2.0f, 2.0f);
+  glVertex2f(30.0f, 5.0f);
+  glVertex2f(7.0f, 29.0f);
+  glEnd();
+  device.Swap();
+  int grey = 0, white = 0;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      const Rgb c = FrontPixel(target, x, y);
+      if (c.r == 255) ++white;
+      if (c.r > 0 && c.r < 255) ++grey;
+    }
+  }
+  EXPECT_GT(white, 100);
+  if (device.samples > 1) {
+    EXPECT_GT(grey, 10);
+  } else {
+    EXPECT_EQ(grey, 0);
+  }
+  device.CreateContext(nullptr, 0);
+  EXPECT_EQ(device.samples, 1);
+}
+
 TEST(GLDevice, SphereMapSwitchesGenerationAndKeepsTheMode) {
   TestSurface target;
   ASSERT_TRUE(target.Make(8, 8));

@@ -411,7 +411,7 @@ TEST_F(ConfigDialogTest, OkStoresExactlyTheChosenEntriesAndEndsWithOne) {
   EXPECT_EQ(result, IDOK);
   EXPECT_TRUE(platform::testing::CapturedMessageBoxes().empty());
 
-  EXPECT_EQ(StoredCount(), 12);  // the eleven and the frame-rate limit
+  EXPECT_EQ(StoredCount(), 11 + kExtraSettingCount);  // the eleven and one per row of the settings table
   EXPECT_EQ(Stored("000_000").AsDword(), 2u);
   EXPECT_EQ(Stored("000_001").AsDword(), 1u);
   EXPECT_EQ(Stored("000_002").AsDword(), 3u);
@@ -850,6 +850,66 @@ TEST_F(ConfigDialogTest, DisplaySettingsRoundTripTheFrameRateLimitThroughTheRegi
   next.settingsKeyPath = path_.c_str();
   next.PersistSettings(nullptr, false, 0);
   EXPECT_EQ(next.Extra(ExtraSetting::FrameRateLimit), kFrameRateUnlimited);
+}
+
+// The settings of the monitors, smooth edges and proportions: each row's
+// list in the Display... dialog shows the stored choice (or the default when
+// none is stored), its choice goes to the registry with the main OK, and the
+// rows lie one below the other.
+TEST_F(ConfigDialogTest, DisplaySettingsRoundTripEveryNewSettingThroughTheRegistry) {
+  struct Case {
+    ExtraSetting setting;
+    const char* name;
+    int stored;  // -1: nothing stored
+    const char* shown;
+    int choose;
+    DWORD saved;
+  };
+  const Case cases[] = {
+      {ExtraSetting::Monitors, "000_006", kMonitorsSpan, "Span", 2, static_cast<DWORD>(kMonitorsPrimaryOnly)},
+      {ExtraSetting::SmoothEdges, "000_007", -1, "On", 1, static_cast<DWORD>(kSmoothEdgesOff)},
+      {ExtraSetting::Proportions, "000_106", kProportionsClassic, "Classic", 1,
+       static_cast<DWORD>(kProportionsMatchScreen)},
+  };
+  for (const Case& c : cases) {
+    if (c.stored >= 0) Store(c.name, c.stored);
+  }
+  Open();
+  std::vector<std::string> shown, labels;
+  bool stacked = true;
+  dialogs::WhenDialogShows(dialog_, [&](HWND display) {
+    int previousBottom = 0;
+    for (int row = 0; row < kExtraSettingCount; ++row) {
+      const RECT label = dialogs::ClientRectOf(display, GetDlgItem(display, IDC_EXTRA_FIRST + 2 * row));
+      const RECT combo = dialogs::ClientRectOf(display, GetDlgItem(display, IDC_EXTRA_FIRST + 2 * row + 1));
+      if (label.top < previousBottom || combo.top < label.bottom) stacked = false;
+      previousBottom = combo.bottom;
+    }
+    for (const Case& c : cases) {
+      const int row = static_cast<int>(c.setting);
+      labels.push_back(dialogs::TextOf(GetDlgItem(display, IDC_EXTRA_FIRST + 2 * row)));
+      shown.push_back(SelectedText(GetDlgItem(display, IDC_EXTRA_FIRST + 2 * row + 1)));
+      Choose(display, IDC_EXTRA_FIRST + 2 * row + 1, c.choose);
+    }
+    Click(display, IDOK);
+  });
+  Click(dialog_, IDC_DISPLAY_BUTTON);
+  EXPECT_TRUE(stacked) << "each list below its label, each row below the one before";
+  ASSERT_EQ(shown.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(labels[i], ExtraSettingRowOf(cases[i].setting).label);
+    EXPECT_EQ(shown[i], cases[i].shown);
+  }
+  Click(dialog_, IDOK);
+  SnowSaver next;
+  next.settingsKeyPath = path_.c_str();
+  next.PersistSettings(nullptr, false, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Stored(c.name).type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(Stored(c.name).AsDword(), c.saved);
+    EXPECT_EQ(static_cast<DWORD>(next.Extra(c.setting)), c.saved);
+  }
 }
 
 // A rate the list does not offer (stored by frostel -delay) gets an entry of

@@ -293,7 +293,7 @@ TEST_F(SaverWindowTest, DestructionSavesWithTheQuitPostedThenStopsDrawing) {
   EXPECT_TRUE(Destroy());
   EXPECT_EQ(app_.saves, 1);
   EXPECT_TRUE(app_.savedWithQuitPending);
-  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 6);  // the framework's five and 000_005
+  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 5 + kExtraSettingCount);  // and the table's rows
   EXPECT_FALSE(app_.running.load());
   EXPECT_EQ(app_.drawThread.load(), nullptr);
   EXPECT_EQ(app_.shutdowns.load(), 1);
@@ -454,7 +454,7 @@ TEST_F(SaverWindowTest, PreviewFillsItsParentAndIsNeverClosedByInput) {
   window_ = nullptr;
   EXPECT_TRUE(TakeQuit());
   EXPECT_EQ(app_.saves, 1);
-  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 6);  // the framework's five and 000_005
+  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 5 + kExtraSettingCount);  // and the table's rows
   EXPECT_TRUE(display_.changes.empty());
   EXPECT_FALSE(app_.running.load());
 }
@@ -612,7 +612,7 @@ TEST_F(SaverWindowTest, ConfigureShowsDialog2003AndSavesOnlyOnOk) {
     EXPECT_EQ(app_.saves, c.saves);
     EXPECT_EQ(hMainWindow, nullptr);  // no saver window in this mode
   }
-  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 6);  // the framework's five and 000_005
+  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 5 + kExtraSettingCount);  // and the table's rows
   DestroyWindow(owner);
 }
 

@@ -75,10 +75,10 @@ TEST_F(SnowSettingsTest, LoadWithoutAKeyGivesTheDefaults) {
   ExpectDefaults(saver_);
 }
 
-// The eleven classic values and the frame-rate limit, 000_005.
+// The eleven classic values and one per row of the settings table.
 TEST_F(SnowSettingsTest, SaveWithTheDefaultsLeavesElevenValuesAndTheNewOne) {
   ASSERT_TRUE(saver_.PersistSettings(nullptr, true, 0));
-  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 12);
+  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 11 + kExtraSettingCount);
   EXPECT_EQ(registry::CountValues(HKEY_CURRENT_USER, path_), -1);
 
   const struct {
@@ -184,7 +184,7 @@ TEST_F(SnowSettingsTest, UserKeyTakesTheSaveWhenTheMachineKeyCannotBeWritten) {
   std::strcpy(saver_.resolution, "1024x768x32 60Hz");
   EXPECT_TRUE(saver_.PersistSettings(nullptr, true, 0));
   EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), -1);
-  EXPECT_EQ(registry::CountValues(HKEY_CURRENT_USER, path_), 12);  // the eleven and 000_005
+  EXPECT_EQ(registry::CountValues(HKEY_CURRENT_USER, path_), 11 + kExtraSettingCount);  // and the table's rows
 
   SnowSaver next;
   Load(next);
@@ -225,7 +225,7 @@ TEST_F(SnowSettingsTest, MachineWideSaveIsNotShadowedByAnEarlierUserSave) {
   saver_.speedLevel = 0;
   saver_.bigFlakeLevel = 1;
   ASSERT_TRUE(saver_.PersistSettings(nullptr, true, 0));
-  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 12);  // the eleven and 000_005
+  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 11 + kExtraSettingCount);  // and the table's rows
   EXPECT_FALSE(registry::Read(HKEY_CURRENT_USER, path_, "000_103").found);
 
   SnowSaver next;

@@ -24,6 +24,10 @@ TEST(RenderOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(o.bigFlakes, 3u);
   EXPECT_FALSE(o.hasBackground);
   EXPECT_FALSE(o.showFrameRate);
+  EXPECT_EQ(o.monitors.count, 0);
+  EXPECT_EQ(o.monitorMode, kMonitorsEach);
+  EXPECT_EQ(o.proportions, kProportionsClassic);
+  EXPECT_EQ(o.samples, 1);
 
   ASSERT_TRUE(Parse({"--width", "1920", "--height", "1080", "--seed", "4294967295", "--frames", "12", "--skip", "3",
                      "--step", "0.05", "--speed", "4", "--small-flakes", "5", "--big-flakes", "0", "--background",
@@ -48,6 +52,17 @@ TEST(RenderOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(o.output, "out/snow");
   EXPECT_EQ(FrameFileName(o.output, 7), "out/snow-0007.png");
   EXPECT_FALSE(o.help);
+  // The monitors are checked against the size, wherever it is given.
+  ASSERT_TRUE(Parse({"--monitors", "100x50+0+0,60x40+140+10", "--width", "200", "--height", "50", "--monitor-mode",
+                     "primary-only", "--proportions", "match-screen", "--samples", "4"},
+                    o, error))
+      << error;
+  ASSERT_EQ(o.monitors.count, 2);
+  EXPECT_EQ(o.monitors.monitors[1].x, 140);
+  EXPECT_EQ(o.monitors.monitors[1].y, 10);
+  EXPECT_EQ(o.monitorMode, kMonitorsPrimaryOnly);
+  EXPECT_EQ(o.proportions, kProportionsMatchScreen);
+  EXPECT_EQ(o.samples, 4);
   ASSERT_TRUE(Parse({"--help"}, o, error));
   EXPECT_TRUE(o.help);
 }
@@ -57,7 +72,8 @@ TEST(RenderOptions, RefusesBadValues) {
       {"--width"},           {"--width", "0"},        {"--width", "16385"},     {"--height", "12x"},
       {"--seed", "-1"},      {"--seed", "4294967296"}, {"--frames", "0"},        {"--step", "-0.1"},
       {"--step", "nan"},     {"--step", "inf"},       {"--speed", "5"},         {"--small-flakes", "6"},
-      {"--big-flakes", "-1"}, {"--background", "12345"}, {"--background", "12345g"}, {"--output", ""},
+      {"--big-flakes", "-1"}, {"--background", "12345"}, {"--background", "12345g"}, {"--output", ""}, {"--monitors", "640x480+1+0"}, {"--monitors"}, {"--monitor-mode", "both"},
+      {"--proportions", "wide"}, {"--samples", "0"}, {"--samples", "17"},
       {"--colour", "red"},   {"frames"},
   };
   for (const auto& args : bad) {

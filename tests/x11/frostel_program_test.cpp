@@ -269,6 +269,53 @@ TEST_F(Frostel, DrawsOnTheRootWindowAndSigintEndsIt) {
   ExpectCleanEnd(child, SIGINT);
 }
 
+// The part of a capture in a rectangle.
+xtest::Picture Crop(const xtest::Picture& p, int x, int y, int width, int height) {
+  xtest::Picture out;
+  out.width = width;
+  out.height = height;
+  for (int row = y; row < y + height; ++row) {
+    out.pixels.insert(out.pixels.end(), p.pixels.begin() + static_cast<std::ptrdiff_t>(row) * p.width + x,
+                      p.pixels.begin() + static_cast<std::ptrdiff_t>(row) * p.width + x + width);
+  }
+  return out;
+}
+
+// A root window over two monitors: a nested X server whose two X screens,
+// 320x240 and 240x180, Xinerama joins side by side into a 560x240 root (its
+// XRandR sees only the first screen). By default each monitor shows a
+// snowfall of its own; "Primary only" leaves the second black. The root's
+// 240x60 corner below the second monitor belongs to no screen and is not
+// looked at.
+TEST_F(Frostel, OnTheRootWindowEveryMonitorGetsItsScene) {
+  xtest::PrivateDisplay nested;
+  if (!nested.StartNested({"320x240", "240x180"})) GTEST_SKIP() << "no Xephyr";
+  struct Case {
+    std::vector<std::string> args;
+    bool secondBlack;
+  };
+  for (const Case& c : {Case{{"-root"}, false}, Case{{"-root", "-monitors", "primary-only"}, true}}) {
+    SCOPED_TRACE(c.args.back());
+    xtest::Child child;
+    ASSERT_TRUE(Start(child, c.args, {{"DISPLAY", nested.Name()}}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFirstFrameMilliseconds);
+    bool shown = false;
+    xtest::Picture root, first, second;
+    std::string error;
+    while (!shown && std::chrono::steady_clock::now() < deadline && child.Running()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (!xtest::Capture(0, &root, &error, nested.Name()) || root.width != 560 || root.height != 240) continue;
+      first = Crop(root, 0, 0, 320, 240);
+      second = Crop(root, 320, 0, 240, 180);
+      shown = Snowfall(first, kDefaultBackground) &&
+              (c.secondBlack ? xtest::ShareNear(second, 0x000000u, 2) > 0.999 : Snowfall(second, kDefaultBackground));
+    }
+    EXPECT_TRUE(shown) << "root " << root.width << "x" << root.height << " " << error << "\n" << child.Output();
+    ExpectCleanEnd(child, SIGTERM);
+  }
+  nested.Stop();
+}
+
 TEST_F(Frostel, AKeyPressOrTheCloseRequestEndsItsOwnWindow) {
   for (const bool key : {true, false}) {
     SCOPED_TRACE(key ? "key press" : "WM_DELETE_WINDOW");

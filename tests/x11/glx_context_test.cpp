@@ -121,6 +121,59 @@ TEST_F(GlxKind, DrawsIntoTheWindowItIsGiven) {
   EXPECT_TRUE(XGetWindowAttributes(display_, w, &attributes));
 }
 
+// Smooth edges: 4 samples where the server has multisampled visuals (the
+// window's own, or a child window of ours with one), else the classic
+// visual, silently. A white triangle shows grey along its slanted edge on
+// the screen exactly when samples were obtained.
+TEST_F(GlxKind, AskingForSamplesGivesThemOrTheClassicVisual) {
+  const Window w = MakeWindow(0, 32, 32);
+  render::X11Window target;
+  target.displayName = gDisplay.Name().c_str();
+  target.window = w;
+  GLDevice device;
+  ASSERT_EQ(device.UseContextKind(&render::GlxKind()), kSuccess);
+  device.samplesWanted = 4;
+  ASSERT_EQ(device.CreateContext(&target, 32), kSuccess);
+  ASSERT_TRUE(device.samples == 1 || (device.samples >= 2 && device.samples <= 4)) << device.samples;
+  RecordProperty("samples", device.samples);
+  GLint buffers = 0;
+  glGetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
+  EXPECT_EQ(buffers > 0, device.samples > 1);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  device.Clear(true, true);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0.0, 32.0, 0.0, 32.0, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_DEPTH_TEST);
+  glColor3f(1.0f, 1.0f, 1.0f);
+  glBegin(GL_TRIANGLES);
+  glVertex2f(2.0f, 2.0f);
+  glVertex2f(30.0f, 5.0f);
+  glVertex2f(7.0f, 29.0f);
+  glEnd();
+  device.Swap();
+  glFinish();
+  int grey = 0, white = 0;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      const std::uint32_t c = ScreenColor(w, x, y) >> 16;
+      if (c == 255) ++white;
+      if (c > 0 && c < 255) ++grey;
+    }
+  }
+  EXPECT_GT(white, 100);
+  if (device.samples > 1) {
+    EXPECT_GT(grey, 10);
+  } else {
+    EXPECT_EQ(grey, 0);
+  }
+  EXPECT_EQ(device.CreateContext(nullptr, 0), kSuccess);
+}
+
 TEST_F(GlxKind, TheViewportFollowsAWindowThatChangesSize) {
   const Window w = MakeWindow(0, 160, 120);
   render::X11Window target;

@@ -118,8 +118,9 @@ TEST_F(SettingsFile, EveryValueRoundTripsWithItsEncoding) {
   EXPECT_EQ(xtest::ReadFile(file_), text);
 }
 
-// The eleven classic values, with the frame-rate limit (000_005) after the
-// framework's five.
+// The eleven classic values, with the new framework values (000_005 frame-rate
+// limit, 000_006 monitors, 000_007 smooth edges) after the framework's five
+// and the new snowfall value (000_106 proportions) after the snowfall's six.
 TEST_F(SettingsFile, ASaveOfTheDefaultsHoldsTheElevenValuesAndTheNewOnesInOrder) {
   SnowSaver saver;
   ASSERT_TRUE(saver.PersistSettings(nullptr, true, 0));
@@ -135,7 +136,8 @@ TEST_F(SettingsFile, ASaveOfTheDefaultsHoldsTheElevenValuesAndTheNewOnesInOrder)
   }
   EXPECT_EQ(values,
             "000_000=1\n000_001=0\n000_002=1\n000_003=100\n000_004=\"Current Resolution\"\n000_005=0\n"
-            "000_100=80\n000_101=90\n000_102=100\n000_103=2\n000_104=3\n000_105=3\n");
+            "000_006=0\n000_007=4\n000_100=80\n000_101=90\n000_102=100\n000_103=2\n000_104=3\n000_105=3\n"
+            "000_106=0\n");
 }
 
 TEST_F(SettingsFile, TextsWithQuotesBackslashesAndControlCharactersStayOnOneLine) {

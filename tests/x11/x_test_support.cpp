@@ -66,6 +66,43 @@ int Distance(std::uint32_t a, std::uint32_t b) {
 
 }  // namespace
 
+bool PrivateDisplay::StartNested(const std::vector<std::string>& screens) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  std::vector<std::string> args = {"Xephyr", "-displayfd", std::to_string(fds[1]), "+xinerama"};
+  for (const std::string& s : screens) {
+    args.push_back("-screen");
+    args.push_back(s);
+  }
+  for (const char* a : {"-nolisten", "tcp", "-noreset"}) args.push_back(a);
+  std::vector<char*> argv = Pointers(args);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, "Xephyr", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (spawned != 0) {
+    close(fds[0]);
+    return false;
+  }
+  std::string number;
+  char c = 0;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return false;
+  }
+  server_ = pid;
+  name_ = ":" + number;
+  return true;
+}
+
 bool PrivateDisplay::Start(int width, int height) {
   int fds[2];
   if (pipe(fds) == 0) {
@@ -164,10 +201,14 @@ bool ReadXwd(const std::string& bytes, Picture* picture, std::string* error) {
   return true;
 }
 
-bool Capture(unsigned long window, Picture* picture, std::string* error) {
+bool Capture(unsigned long window, Picture* picture, std::string* error, const std::string& display) {
   char id[32];
   std::snprintf(id, sizeof(id), "0x%lx", window);
   std::vector<std::string> args = {"xwd", "-silent"};
+  if (!display.empty()) {
+    args.push_back("-display");
+    args.push_back(display);
+  }
   if (window) {
     args.push_back("-id");
     args.push_back(id);

@@ -19,6 +19,11 @@ class PrivateDisplay {
  public:
   // False when neither a private server nor a DISPLAY is to be had.
   bool Start(int width, int height);
+  // A nested Xephyr on the current DISPLAY whose X screens of the given
+  // sizes ("320x240") Xinerama joins side by side into one root, as a
+  // display with several monitors; DISPLAY stays as it was. False when
+  // Xephyr cannot be started.
+  bool StartNested(const std::vector<std::string>& screens);
   void Stop();
   const std::string& Name() const { return name_; }
 
@@ -40,8 +45,9 @@ struct Picture {
 // TrueColor or DirectColor); false for anything else or a damaged file.
 bool ReadXwd(const std::string& bytes, Picture* picture, std::string* error);
 
-// Runs `xwd -silent -id <window>` (or -root for window 0).
-bool Capture(unsigned long window, Picture* picture, std::string* error);
+// Runs `xwd -silent -id <window>` (or -root for window 0), on `display`
+// when one is named.
+bool Capture(unsigned long window, Picture* picture, std::string* error, const std::string& display = "");
 
 // Share of pixels within `tolerance` of `rgb` in every channel.
 double ShareNear(const Picture& picture, std::uint32_t rgb, int tolerance);

@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
 
   // The saver of this program, made here rather than as the application
   // object of static initialisation: nothing else needs it.
+  // Smooth edges as --samples asks: the renderer offers multisampling.
+  surface.samplesOffered = render::kMaxOffscreenSamples;
   SnowSaver snowSaver;
   SnowSaver* saver = &snowSaver;
   SteppedClock clock(options.step, options.seed);
@@ -91,6 +93,10 @@ int main(int argc, char** argv) {
   saver->smallFlakeLevel = options.smallFlakes;
   saver->bigFlakeLevel = options.bigFlakes;
   saver->showFrameRate = options.showFrameRate ? 1 : 0;
+  saver->monitors = options.monitors;
+  saver->Extra(ExtraSetting::Monitors) = options.monitorMode;
+  saver->Extra(ExtraSetting::Proportions) = options.proportions;
+  saver->Extra(ExtraSetting::SmoothEdges) = options.samples;
   if (options.hasBackground) {
     const float toUnit = 1.0f / 255.0f;
     saver->backgroundColor.Set(options.background[0] * toUnit, options.background[1] * toUnit,
@@ -102,6 +108,9 @@ int main(int argc, char** argv) {
   if (!saver->device.window) {
     std::fprintf(stderr, "frostel-render: no offscreen OpenGL context\n");
     return 1;
+  }
+  if (options.samples > 1 && saver->device.samples <= 1) {
+    std::fprintf(stderr, "frostel-render: no multisampled framebuffer here; drawing with 1 sample\n");
   }
 
   std::vector<std::uint8_t> readBack(options.timing ? static_cast<std::size_t>(options.width) * options.height * 4 : 0);

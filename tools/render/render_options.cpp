@@ -69,6 +69,12 @@ const char* RenderUsage() {
          "  --big-flakes N     big blue flakes, the same levels (3)\n"
          "  --background RRGGBB  background colour in hex (the saver's 0.8, 0.9, 1.0)\n"
          "  --frame-rate       show the frame-rate counter\n"
+         "  --monitors LIST    monitor rectangles WxH+X+Y in the frame, separated by commas,\n"
+         "                     the first the primary (none: the frame is one monitor)\n"
+         "  --monitor-mode M   each, span or primary-only: a snowfall per monitor, one across\n"
+         "                     all, or one on the primary and the others black (each)\n"
+         "  --proportions P    classic (the fixed 4:3 aspect) or match-screen (classic)\n"
+         "  --samples N        samples a pixel for smooth edges, 1-16 (1: none)\n"
          "  --output PREFIX    write PREFIX-0001.png, PREFIX-0002.png, ... (frame)\n"
          "  --timing           print the time from the start of initialisation to the first\n"
          "                     frame, the mean frame time and a clear-and-read-back floor\n"
@@ -79,6 +85,8 @@ const char* RenderUsage() {
 }
 
 bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error) {
+  // Checked against the frame once its size is known.
+  const char* monitorList = nullptr;
   for (int i = 0; i < argc; ++i) {
     const char* name = argv[i];
     auto value = [&]() -> const char* {
@@ -125,12 +133,33 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     } else if (std::strcmp(name, "--background") == 0) {
       if (!ParseColour(value(), options.background)) return bad("a colour RRGGBB in hex");
       options.hasBackground = true;
+    } else if (std::strcmp(name, "--monitors") == 0) {
+      monitorList = value();
+      if (!monitorList) return bad("monitor rectangles WxH+X+Y,...");
+    } else if (std::strcmp(name, "--monitor-mode") == 0) {
+      if (!ParseExtraSettingValue(ExtraSettingRowOf(ExtraSetting::Monitors), value(), &options.monitorMode)) {
+        return bad("each, span or primary-only");
+      }
+    } else if (std::strcmp(name, "--proportions") == 0) {
+      if (!ParseExtraSettingValue(ExtraSettingRowOf(ExtraSetting::Proportions), value(), &options.proportions)) {
+        return bad("classic or match-screen");
+      }
+    } else if (std::strcmp(name, "--samples") == 0) {
+      if (!ParseInteger(value(), 1, 16, n)) return bad("a whole number from 1 to 16");
+      options.samples = static_cast<std::int32_t>(n);
     } else if (std::strcmp(name, "--output") == 0 || std::strcmp(name, "-o") == 0) {
       const char* text = value();
       if (!text || !*text) return bad("a file name prefix");
       options.output = text;
     } else {
       error = std::string("unknown option: ") + name;
+      return false;
+    }
+  }
+  if (monitorList) {
+    std::string why;
+    if (!ParseMonitorList(monitorList, options.width, options.height, options.monitors, why)) {
+      error = "invalid value for --monitors: " + why;
       return false;
     }
   }

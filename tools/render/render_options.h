@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "app/extra_settings.h"
+#include "app/monitor_layout.h"
+
 struct RenderOptions {
   std::int32_t width = 640;
   std::int32_t height = 480;
@@ -19,6 +22,13 @@ struct RenderOptions {
   bool hasBackground = false;
   std::uint8_t background[3] = {0, 0, 0};
   bool showFrameRate = false;
+  // The monitors the frame is divided among (none: the frame is one), and
+  // how (the Monitors setting's values).
+  MonitorLayout monitors;
+  std::int32_t monitorMode = kMonitorsEach;
+  std::int32_t proportions = kProportionsClassic;
+  // Samples a pixel; 1 draws the classic single-sampled frame.
+  std::int32_t samples = 1;
   // Files are <output>-0001.png, <output>-0002.png, ...
   std::string output = "frame";
   bool timing = false;

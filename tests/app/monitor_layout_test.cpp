@@ -1,0 +1,144 @@
+// How the window is divided among the monitors, and the monitor list of
+// frostel-render.
+#include "app/monitor_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+MonitorLayout Layout(std::vector<PixelRect> rects, int primary = 0) {
+  MonitorLayout layout;
+  for (int i = 0; i < static_cast<int>(rects.size()); ++i) layout.Add(rects[static_cast<std::size_t>(i)], i == primary);
+  return layout;
+}
+
+std::string Text(const PixelRect& r) {
+  return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
+         std::to_string(r.y);
+}
+
+// Two monitors side by side as the issue found them, 1024x768 and 800x600
+// top-aligned: the window is 1824x768 and its bottom-right 800x168 strip is
+// shown by no monitor. In OpenGL coordinates (y up) the small monitor lies
+// at y 168.
+const PixelRect kLeft{0, 0, 1024, 768};
+const PixelRect kRight{1024, 0, 800, 600};
+const PixelRect kLeftGl{0, 0, 1024, 768};
+const PixelRect kRightGl{1024, 168, 800, 600};
+const PixelRect kBoundsGl{0, 0, 1824, 768};
+
+TEST(MonitorPlan, TwoMonitorsInEachMode) {
+  struct Case {
+    const char* what;
+    std::int32_t mode;
+    int primary;
+    int scenes;
+    // Per view, in drawing order: viewport, scissor, scene, counter.
+    std::vector<MonitorView> views;
+  };
+  auto view = [](PixelRect viewport, PixelRect scissor, int scene, bool counter) {
+    MonitorView v;
+    v.viewport = viewport;
+    v.scissor = scissor;
+    v.scene = scene;
+    v.counter = counter;
+    v.overlay = scissor;
+    return v;
+  };
+  const std::vector<Case> cases = {
+      {"each", kMonitorsEach, 0, 2, {view(kLeftGl, kLeftGl, 0, true), view(kRightGl, kRightGl, 1, false)}},
+      {"an unknown mode is each", 9, 0, 2,
+       {view(kLeftGl, kLeftGl, 0, true), view(kRightGl, kRightGl, 1, false)}},
+      // The primary monitor always draws first with scene 0 and the counter.
+      {"each, primary on the right", kMonitorsEach, 1, 2,
+       {view(kRightGl, kRightGl, 0, true), view(kLeftGl, kLeftGl, 1, false)}},
+      {"span", kMonitorsSpan, 0, 1, {view(kBoundsGl, kLeftGl, 0, true), view(kBoundsGl, kRightGl, 0, false)}},
+      {"primary only", kMonitorsPrimaryOnly, 0, 1,
+       {view(kLeftGl, kLeftGl, 0, true), view(kRightGl, kRightGl, -1, false)}},
+      {"primary only, primary on the right", kMonitorsPrimaryOnly, 1, 1,
+       {view(kRightGl, kRightGl, 0, true), view(kLeftGl, kLeftGl, -1, false)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MonitorPlan plan = PlanMonitors(Layout({kLeft, kRight}, c.primary), c.mode, 1824, 768);
+    EXPECT_FALSE(plan.whole);
+    EXPECT_EQ(plan.sceneCount, c.scenes);
+    ASSERT_EQ(plan.count, static_cast<int>(c.views.size()));
+    for (int i = 0; i < plan.count; ++i) {
+      const MonitorView& got = plan.views[i];
+      const MonitorView& want = c.views[static_cast<std::size_t>(i)];
+      EXPECT_EQ(Text(got.viewport), Text(want.viewport)) << "view " << i;
+      EXPECT_EQ(Text(got.scissor), Text(want.scissor)) << "view " << i;
+      EXPECT_EQ(got.scene, want.scene) << "view " << i;
+      EXPECT_EQ(got.counter, want.counter) << "view " << i;
+      // The counter sits on its own monitor, also when spanning.
+      if (got.counter) {
+        EXPECT_EQ(Text(got.overlay), Text(got.scissor));
+      }
+    }
+  }
+}
+
+// No layout, or one monitor covering the window: the classic frame in every
+// mode. Monitors are cut to the window; what lies wholly outside is dropped.
+TEST(MonitorPlan, OneMonitorOrNoneIsTheWholeWindow) {
+  for (std::int32_t mode : {kMonitorsEach, kMonitorsSpan, kMonitorsPrimaryOnly}) {
+    SCOPED_TRACE(mode);
+    for (const MonitorLayout& layout :
+         {MonitorLayout(), Layout({{0, 0, 640, 480}}), Layout({{-10, -10, 700, 500}}),
+          Layout({{0, 0, 640, 480}, {640, 0, 300, 300}}), Layout({{0, 0, 640, 480}, {-300, 0, 300, 300}}, 1)}) {
+      const MonitorPlan plan = PlanMonitors(layout, mode, 640, 480);
+      EXPECT_TRUE(plan.whole);
+      EXPECT_EQ(plan.sceneCount, 1);
+      ASSERT_EQ(plan.count, 1);
+      EXPECT_EQ(Text(plan.views[0].viewport), "640x480+0+0");
+      EXPECT_EQ(plan.views[0].scene, 0);
+      EXPECT_TRUE(plan.views[0].counter);
+    }
+  }
+  // One monitor smaller than the window: drawn alone, the rest left.
+  const MonitorPlan small = PlanMonitors(Layout({{0, 0, 320, 240}}), kMonitorsEach, 640, 480);
+  EXPECT_FALSE(small.whole);
+  EXPECT_EQ(small.sceneCount, 1);
+  ASSERT_EQ(small.count, 1);
+  EXPECT_EQ(Text(small.views[0].viewport), "320x240+0+240");
+}
+
+TEST(MonitorLayout, AddRefusesEmptyRectanglesAndTooMany) {
+  MonitorLayout layout;
+  EXPECT_FALSE(layout.Add({0, 0, 0, 10}, false));
+  EXPECT_FALSE(layout.Add({0, 0, 10, -1}, false));
+  for (int i = 0; i < kMaxMonitors; ++i) EXPECT_TRUE(layout.Add({i * 10, 0, 10, 10}, i == 3));
+  EXPECT_FALSE(layout.Add({0, 0, 10, 10}, true));
+  EXPECT_EQ(layout.count, kMaxMonitors);
+  EXPECT_EQ(layout.primary, 3);
+}
+
+TEST(MonitorList, ParsesRectanglesTheFirstThePrimary) {
+  MonitorLayout layout;
+  std::string error;
+  ASSERT_TRUE(ParseMonitorList("1024x768+0+0,800X600+1024+0", 1824, 768, layout, error)) << error;
+  ASSERT_EQ(layout.count, 2);
+  EXPECT_EQ(layout.primary, 0);
+  EXPECT_EQ(Text(layout.monitors[0]), "1024x768+0+0");
+  EXPECT_EQ(Text(layout.monitors[1]), "800x600+1024+0");
+
+  const std::vector<const char*> bad = {
+      "",           "1024x768",          "1024x768+0",     "1024x768+0+0,",   "x768+0+0",   "1024x768+0+0;1x1+0+0",
+      "0x768+0+0",  "1024x0+0+0",        "1824x768+1+0",   "1024x768+0+1",    "-5x5+0+0",   "5x5+-1+0",
+      "123456x1+0+0", "1024x768+0+0 ",
+  };
+  for (const char* text : bad) {
+    EXPECT_FALSE(ParseMonitorList(text, 1824, 768, layout, error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+  }
+  std::string many;
+  for (int i = 0; i <= kMaxMonitors; ++i) many += (i ? "," : "") + std::string("1x1+") + std::to_string(i) + "+0";
+  EXPECT_FALSE(ParseMonitorList(many.c_str(), 100, 100, layout, error));
+  EXPECT_NE(error.find("more than"), std::string::npos) << error;
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Frostel.scr /s on two monitors under Wine: a nested Xephyr on the test
+# run's Xvfb joins two X screens, 640x480 and 480x360, side by side with
+# Xinerama, and Wine is told to take its monitors from Xinerama
+# (HKCU\Software\Wine\X11 Driver, UseXRandR = N: XRandR there sees only the
+# first screen). The nested root is captured and each monitor's area judged:
+# by default each shows a snowfall of its own; with "Primary only" stored
+# (000_006 = 2) the second is black.
+#   monitors_e2e.sh <Frostel.scr> <e2e_helper.exe>
+set -uo pipefail
+
+scr=$1
+helper=$2
+source "$(dirname "$0")/e2e_common.sh"
+command -v Xephyr >/dev/null || { echo "no Xephyr (scripts/setup.sh installs it)" >&2; exit 77; }
+
+red=20 green=40 blue=60
+background="#336699"
+
+exec 5>"$work/displayfd"
+Xephyr -displayfd 5 +xinerama -screen 640x480 -screen 480x360 -nolisten tcp -noreset >"$work/xephyr.log" 2>&1 &
+pids+=($!)
+exec 5>&-
+for i in $(seq 1 100); do [ -s "$work/displayfd" ] && break; sleep 0.1; done
+[ -s "$work/displayfd" ] || { echo "Xephyr did not start" >&2; exit 77; }
+nested=":$(head -n1 "$work/displayfd")"
+export DISPLAY=$nested
+
+# A Wine of its own on the nested display: the one running on the test
+# run's display keeps the monitors it found there.
+restore_wine() {
+  wineserver -k >/dev/null 2>&1
+  wine reg delete 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /f >/dev/null 2>&1
+  wineserver -k >/dev/null 2>&1
+}
+wineserver -k >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >"$work/reg.log" 2>&1 ||
+  fail "could not set UseXRandR"
+wineserver -k >/dev/null 2>&1
+trap 'restore_wine; cleanup' EXIT
+
+capture() { xwd -root -silent | convert xwd:- "$1"; }
+# Share of pixels near the background, and of pixels far from it, in a crop.
+near_share() {
+  convert "$1" -crop "$2" +repage -fuzz 2% -fill white -opaque "$background" -fill black +opaque white \
+    -format "%[fx:mean]\n" info:
+}
+black_share() {
+  convert "$1" -crop "$2" +repage -fuzz 1% -fill white -opaque black -fill black +opaque white \
+    -format "%[fx:mean]\n" info:
+}
+at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
+first_monitor=640x480+0+0
+second_monitor=480x360+640+0
+
+# Runs the saver until both monitors look as wanted (snowfall, or black for
+# the second), then closes it with a key. $1: what the second should show.
+run_saver() {
+  local want=$1 name=$2 shot="$work/$2.png" saver ok=0 a b i
+  wine "$scr" /s >"$work/$name.log" 2>&1 &
+  saver=$!
+  pids+=("$saver")
+  for i in $(seq 1 150); do
+    sleep 0.2
+    capture "$shot" 2>/dev/null || continue
+    a=$(near_share "$shot" $first_monitor)
+    if [ "$want" = black ]; then b=$(black_share "$shot" $second_monitor); else b=$(near_share "$shot" $second_monitor); fi
+    if at_least "$a" 0.5 && at_least "$b" 0.5 && ! at_least "$a" 0.999; then
+      [ "$want" = black ] && ! at_least "$b" 0.999 && continue
+      [ "$want" = snow ] && at_least "$b" 0.999 && continue
+      ok=1
+      break
+    fi
+  done
+  echo "$name: first monitor background $a, second monitor ${want} $b" >>"$work/shares.log"
+  xdotool key space
+  for i in $(seq 1 100); do kill -0 "$saver" 2>/dev/null || break; sleep 0.1; done
+  kill "$saver" 2>/dev/null
+  [ "$ok" = 1 ]
+}
+
+wine "$helper" prepare $red $green $blue >"$work/prepare.log" 2>&1 || fail "could not store the colour"
+if run_saver snow each; then
+  pass "each monitor shows a snowfall ($(tail -n1 "$work/shares.log"))"
+else
+  fail "not a snowfall on each monitor: $(tail -n1 "$work/shares.log")"
+fi
+# The 640x480 monitor's flakes are not the 480x360 one's: no copy of one
+# picture on the other (their common 480x360 corners differ).
+diffs=$(compare -metric AE -fuzz 3% <(convert "$work/each.png" -crop 480x360+0+0 +repage png:-) \
+  <(convert "$work/each.png" -crop $second_monitor +repage png:-) null: 2>&1 | cut -d' ' -f1)
+at_least "${diffs:-0}" 2000 && pass "the monitors show different scenes ($diffs pixels differ)" ||
+  fail "the same picture on both monitors: $diffs"
+
+wine reg add 'HKLM\Software\Quarlen\Frostel' /v 000_006 /t REG_DWORD /d 2 /f >>"$work/reg.log" 2>&1 ||
+  fail "could not store Primary only"
+if run_saver black primary; then
+  pass "primary only: the second monitor is black ($(tail -n1 "$work/shares.log"))"
+else
+  fail "primary only: $(tail -n1 "$work/shares.log")"
+fi
+cp "$work"/each.png "$work"/primary.png "${FROSTEL_E2E_OUTPUT:-$work}/" 2>/dev/null
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed; logs:" >&2
+  for f in "$work"/*.log; do echo "== $f" >&2; tail -5 "$f" >&2; done
+  exit 1
+fi
+echo "screenshots: ${FROSTEL_E2E_OUTPUT:-$work}/each.png ${FROSTEL_E2E_OUTPUT:-$work}/primary.png"
+echo "all monitor checks passed"
