@@ -22,43 +22,18 @@
 //       open until the stop file exists or the seconds have passed; when a
 //       child window appears in it, prints "child class style x y w h"
 #include <windows.h>
-#include <aclapi.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/shell/registry_support.h"
+
 namespace {
 
 const char kKey[] = "Software\\Quarlen\\Frostel\\";
 
-// Everyone gets `access` on the settings key, nobody anything else.
-bool SetAccess(HKEY root, DWORD access) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, kKey, 0, READ_CONTROL | WRITE_DAC, &key) != ERROR_SUCCESS) return false;
-  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
-  PSID everyone = nullptr;
-  bool done = false;
-  if (AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone)) {
-    EXPLICIT_ACCESSA entry = {};
-    entry.grfAccessPermissions = access;
-    entry.grfAccessMode = SET_ACCESS;
-    entry.grfInheritance = NO_INHERITANCE;
-    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-    entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
-    entry.Trustee.ptstrName = static_cast<LPSTR>(everyone);
-    PACL acl = nullptr;
-    if (SetEntriesInAclA(1, &entry, nullptr, &acl) == ERROR_SUCCESS) {
-      done = SetSecurityInfo(key, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                             nullptr, nullptr, acl, nullptr) == ERROR_SUCCESS;
-      LocalFree(acl);
-    }
-    FreeSid(everyone);
-  }
-  RegCloseKey(key);
-  return done;
-}
 
 bool RootOf(const char* name, HKEY* root) {
   if (std::strcmp(name, "hklm") == 0) {
@@ -74,14 +49,13 @@ bool RootOf(const char* name, HKEY* root) {
 int Lock(int argc, char** argv, bool readOnly) {
   HKEY root = nullptr;
   if (argc != 3 || !RootOf(argv[2], &root)) return 2;
+  if (readOnly) return registry::MakeReadOnly(root, kKey) ? 0 : 1;
+  if (!registry::MakeWritable(root, kKey)) return 1;
+  // Proof that it took: the key can be opened for writing again.
   HKEY key = nullptr;
-  if (RegCreateKeyExA(root, kKey, 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr) != ERROR_SUCCESS) return 1;
+  if (RegOpenKeyExA(root, kKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return 1;
   RegCloseKey(key);
-  if (!SetAccess(root, readOnly ? KEY_READ : KEY_ALL_ACCESS)) return 1;
-  // Proof that it took: whether the key can be opened for writing now.
-  const bool writable = RegOpenKeyExA(root, kKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS;
-  if (writable) RegCloseKey(key);
-  return writable == !readOnly ? 0 : 1;
+  return 0;
 }
 
 int Set(int argc, char** argv) {
@@ -98,8 +72,8 @@ int Set(int argc, char** argv) {
 int Prepare(int argc, char** argv) {
   if (argc != 5) return 2;
   // A key an earlier check left read-only can only go once it is writable.
-  SetAccess(HKEY_LOCAL_MACHINE, KEY_ALL_ACCESS);
-  SetAccess(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
+  registry::MakeWritable(HKEY_LOCAL_MACHINE, kKey);
+  registry::MakeWritable(HKEY_CURRENT_USER, kKey);
   RegDeleteTreeA(HKEY_LOCAL_MACHINE, kKey);
   RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
   HKEY key = nullptr;
