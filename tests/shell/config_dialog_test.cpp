@@ -1020,7 +1020,8 @@ TEST_F(ConfigDialogTest, OkWithAReadOnlyUserCopySaysSoAndStaysOpen) {
   Click(dialog_, IDOK);
   EXPECT_TRUE(platform::testing::CapturedMessageBoxes().empty());
   EXPECT_FALSE(IsWindowVisible(dialog_));
-  EXPECT_EQ(registry::CountValues(HKEY_CURRENT_USER, path_), 12);  // the eleven and 000_005
+  // The eleven and one per row of the settings table.
+  EXPECT_EQ(registry::CountValues(HKEY_CURRENT_USER, path_), 11 + kExtraSettingCount);
   EXPECT_EQ(registry::Read(HKEY_CURRENT_USER, path_, "000_103").AsDword(), 4u);
 }
 
