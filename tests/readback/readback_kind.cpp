@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <GL/gl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -43,6 +44,8 @@ class ReadbackKind final : public render::GLContextKind {
     ++swaps_;
     Wgl().Swap(window, deviceContext);
   }
+
+  std::atomic<long> lastWritten{-1};
 
   void Release(void* window, void* deviceContext, void* glContext) override {
     Wgl().Release(window, deviceContext, glContext);
@@ -98,6 +101,7 @@ class ReadbackKind final : public render::GLContextKind {
     char name[32];
     std::snprintf(name, sizeof(name), "%06ld.ppm", number);
     WriteFile(Path(name), file_.data(), file_.size());
+    lastWritten.store(number);
   }
 };
 
@@ -105,6 +109,11 @@ class ReadbackKind final : public render::GLContextKind {
 
 render::GLContextKind* MakeReadbackKind(const char* folder, const char* prefix, int every) {
   return new ReadbackKind(folder, prefix, every);
+}
+
+long LastWrittenFrame(render::GLContextKind* kind) {
+  auto* readback = dynamic_cast<ReadbackKind*>(kind);
+  return readback ? readback->lastWritten.load() : -1;
 }
 
 }  // namespace readback

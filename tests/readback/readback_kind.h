@@ -20,4 +20,8 @@ namespace readback {
 // exist (one per device), each with its own prefix.
 render::GLContextKind* MakeReadbackKind(const char* folder, const char* prefix, int every);
 
+// The number of the frame `kind` (made by MakeReadbackKind) wrote last, once
+// its file is complete; -1 before the first. Any thread.
+long LastWrittenFrame(render::GLContextKind* kind);
+
 }  // namespace readback
