@@ -110,7 +110,9 @@ void PaintWithoutContext(HWND area) {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(area, &paint);
   if (!dc) return;
-  // While the context draws, the drawing thread owns every pixel.
+  // While the context draws, the drawing thread owns every pixel; until the
+  // drawing thread knows whether it has one, the background colour stands in
+  // (without the text, which would be wrong once the frames come).
   if (preview && !preview->Draws()) {
     RECT client;
     GetClientRect(area, &client);
@@ -119,6 +121,10 @@ void PaintWithoutContext(HWND area) {
     if (brush) {
       FillRect(dc, &client, brush);
       DeleteObject(brush);
+    }
+    if (!preview->ContextKnown()) {
+      EndPaint(area, &paint);
+      return;
     }
     SetBkMode(dc, TRANSPARENT);
     // Black text on a light colour, white on a dark one.

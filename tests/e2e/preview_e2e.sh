@@ -7,7 +7,9 @@
 # Frostel.scr's processor time as the preview over 10 s is measured and
 # printed (a figure, not a check).
 #   preview_e2e.sh <FrostelReadback.scr> <Frostel.scr> <e2e_helper.exe> <output folder>
-# Leaves preview-152x112.png and preview-400x300.png in the output folder.
+# Then the configuration dialog's live preview read back the same way, and
+# Cancel. Leaves preview-152x112.png, preview-400x300.png and
+# dialog-preview.png in the output folder.
 set -uo pipefail
 
 readback=$1
@@ -114,6 +116,50 @@ for size in 152x112 400x300; do
   touch "$stop"
   wait_exit "$parent_pid" 10
 done
+
+# --- The configuration dialog's live preview, end to end ----------------------
+# Its frames read back while the dialog shows the stored settings; Escape
+# (Cancel) leaves the registry as it was; the drawing thread ended with the
+# dialog (its statistics are written when its context goes).
+frames="$work/frames-dialog"
+mkdir -p "$frames"
+before=$(wine "$helper" settings 2>/dev/null | tr -d '\r')
+FROSTEL_READBACK_DIR="$(winpath "$frames")" FROSTEL_READBACK_EVERY=5 wine "$readback" /c >/dev/null 2>&1 &
+dialog_pid=$!
+pids+=("$dialog_pid")
+for i in $(seq 1 300); do [ -f "$frames/dialog-000060.ppm" ] && break; sleep 0.05; done
+if [ -f "$frames/dialog-000060.ppm" ]; then
+  convert "$frames/dialog-000060.ppm" "$out/dialog-preview.png"
+  bg=$(background_share "$frames/dialog-000060.ppm")
+  white=$(white_share "$frames/dialog-000060.ppm")
+  changed=$(changed_pixels "$frames/dialog-000030.ppm" "$frames/dialog-000060.ppm")
+  at_least "$bg" 0.5 && at_least "$white" 0.002 && at_least "$changed" 20 &&
+    pass "the dialog's live preview draws the stored colour, flakes and motion ($bg, $white, $changed)" ||
+    fail "dialog preview: background $bg, white $white, changed $changed"
+else
+  fail "the dialog's live preview read back no frames: $(ls "$frames")"
+fi
+dialog=""
+for i in $(seq 1 100); do
+  dialog=$(xdotool search --onlyvisible --name '^Frostel Screen Saver v1.0$' 2>/dev/null | head -n1)
+  [ -n "$dialog" ] && break
+  sleep 0.1
+done
+if [ -n "$dialog" ]; then
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  xdotool mousemove $((X + 60)) $((Y + 8)) click 1
+  sleep 0.3
+  xdotool key Escape
+fi
+if wait_exit "$dialog_pid" 10; then
+  [ -f "$frames/dialog-stats.txt" ] && pass "the live preview's thread ended with the dialog" ||
+    fail "the dialog ended without its preview's context released"
+else
+  fail "the dialog is still open 10 s after Escape"
+fi
+after=$(wine "$helper" settings 2>/dev/null | tr -d '\r')
+[ -n "$before" ] && [ "$before" = "$after" ] && pass "Cancel leaves the registry as it was" ||
+  fail "settings changed by Cancel: before '$before' after '$after'"
 
 # Processor time of the shipped preview at 152 x 112: user and system ticks
 # of the process (and any child it has) over 10 s, after 2 s of start-up.

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "app/product.h"
 #include "platform/message_box.h"
 #include "platform/win32/settings_store_testing.h"
+#include "render/gl_context.h"
 #include "resources/dialog_ids.h"
 #include "shell/config_dialog.h"
 #include "shell/dialog_preview.h"
@@ -1245,6 +1247,63 @@ TEST_F(LivePreviewTest, DrawsTheShownChoicesAtOnceAndStopsWithTheDialog) {
   EXPECT_EQ(StoredCount(), storedBefore);
   EXPECT_EQ(Stored("000_100").AsDword(), 20u);
   EXPECT_EQ(Stored("000_102").AsDword(), 60u);
+}
+
+// A context kind that can make no context (a seam: Wine always has one).
+class RefusingKind final : public render::GLContextKind {
+ public:
+  ResultCode Create(void*, std::uint8_t, render::GLContextHandles&) override {
+    ++creates;
+    return kFail;
+  }
+  void ClientSize(void*, std::int32_t& width, std::int32_t& height) override { width = height = 0; }
+  void Swap(void*, void*) override { ++swaps; }
+  void Release(void*, void*, void*) override {}
+  std::atomic<int> creates{0};
+  std::atomic<int> swaps{0};
+};
+
+TEST_F(ConfigDialogTest, WithoutAContextThePreviewShowsTheColourAndSaysSoAndTheDialogWorks) {
+  RefusingKind refusing;
+  shell::testing::UsePreviewContextKind(&refusing);
+  Open();
+  for (int i = 0; i < 300 && refusing.creates.load() == 0; ++i) Sleep(10);
+  for (int i = 0; i < 20; ++i) {
+    Pump();
+    Sleep(10);
+  }
+  EXPECT_EQ(refusing.creates.load(), 1);
+  EXPECT_FALSE(shell::DialogPreviewDraws());
+  // Nothing to draw: the thread waits instead of drawing frames into nothing.
+  const int swaps = refusing.swaps.load();
+  Sleep(300);
+  EXPECT_EQ(refusing.swaps.load(), swaps);
+
+  RECT area = dialogs::ClientRectOf(dialog_, Item(IDC_PREVIEW_AREA));
+  InflateRect(&area, -2, -2);
+  EXPECT_EQ(dialogs::PixelAt(dialog_, area.left + 4, area.top + 4), RGB(204, 229, 255));
+  // The short text, black on the light colour, across the middle.
+  int dark = 0;
+  for (int y = area.top; y < area.bottom; ++y) {
+    const COLORREF c = dialogs::PixelAt(dialog_, (area.left + area.right) / 2, y);
+    if (GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100) ++dark;
+  }
+  EXPECT_GT(dark, 0);
+
+  // A new colour shows there at once; the dialog saves as before.
+  chooser.answer = RGB(0, 0, 128);
+  SendMessageA(Item(IDC_BACKGROUND_SWATCH), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessageA(Item(IDC_BACKGROUND_SWATCH), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  Pump();
+  EXPECT_EQ(dialogs::PixelAt(dialog_, area.left + 4, area.top + 4), RGB(0, 0, 128));
+  Choose(dialog_, IDC_SPEED, 4);
+  Click(dialog_, IDOK);
+  EXPECT_EQ(Stored("000_103").AsDword(), 4u);
+  EXPECT_EQ(Stored("000_102").AsDword(), 50u);
+  DestroyWindow(dialog_);
+  dialog_ = nullptr;
+  EXPECT_FALSE(shell::DialogPreviewRunning());
+  shell::testing::UsePreviewContextKind(nullptr);
 }
 
 }  // namespace
