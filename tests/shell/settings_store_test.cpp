@@ -292,7 +292,7 @@ TEST_F(SnowSettingsTest, StandardUsersExplicitChoiceKeepsEveryValue) {
   Load(saver_);
   saver_.ChooseAllSettings();
   EXPECT_TRUE(saver_.PersistSettings(nullptr, true, 0));
-  EXPECT_EQ(UserCount(path_), 12);  // the eleven and 000_005
+  EXPECT_EQ(UserCount(path_), 11 + kExtraSettingCount);  // the eleven and the table's rows
   EXPECT_EQ(User(path_, "000_103").AsDword(), 1u);
   EXPECT_EQ(User(path_, "000_105").AsDword(), 3u);
 }
@@ -303,7 +303,7 @@ TEST_F(SnowSettingsTest, WritableMachineKeyTakesEveryValueAtEverySave) {
   registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_103", 1);
   Load(saver_);
   EXPECT_TRUE(saver_.PersistSettings(nullptr, true, 0));
-  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 12);  // the eleven and 000_005
+  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 11 + kExtraSettingCount);  // the eleven and the table's rows
   EXPECT_EQ(UserCount(path_), -1);
 }
 
