@@ -110,19 +110,21 @@ void PaintWithoutContext(HWND area) {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(area, &paint);
   if (!dc) return;
-  // While the context draws, the drawing thread owns every pixel; until the
-  // drawing thread knows whether it has one, the background colour stands in
-  // (without the text, which would be wrong once the frames come).
+  // While the context draws, the drawing thread owns every pixel. Until the
+  // drawing thread knows whether it has one the area is black, as a context
+  // is before its first frame; without one it shows the background colour
+  // and says so.
   if (preview && !preview->Draws()) {
     RECT client;
     GetClientRect(area, &client);
-    const COLORREF color = SwatchColor(preview->ShownColor());
+    const bool known = preview->ContextKnown();
+    const COLORREF color = known ? SwatchColor(preview->ShownColor()) : RGB(0, 0, 0);
     HBRUSH brush = CreateSolidBrush(color);
     if (brush) {
       FillRect(dc, &client, brush);
       DeleteObject(brush);
     }
-    if (!preview->ContextKnown()) {
+    if (!known) {
       EndPaint(area, &paint);
       return;
     }
