@@ -366,7 +366,7 @@ TEST_F(SettingsFile, ASaveKeepsEveryLineItDoesNotSet) {
                 "000_004=\"unterminated\n"
                 // the values the file did not hold, in the order of their names
                 "000_000=1\n000_001=0\n000_002=1\n000_003=100\n000_004=\"Current Resolution\"\n000_005=0\n"
-                "000_104=3\n000_105=3\n");
+                "000_006=0\n000_007=4\n000_104=3\n000_105=3\n000_106=0\n");
   SnowSaver again;
   ASSERT_TRUE(again.PersistSettings(nullptr, false, 0));
   EXPECT_EQ(again.speedLevel, 4);
