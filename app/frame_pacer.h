@@ -46,6 +46,10 @@ constexpr double kDefaultRefreshHz = 60.0;
 // 0 for "Unlimited", 1 otherwise.
 int SwapIntervalForLimit(std::int32_t limit);
 
+// The ceiling of a preview (the Screen Saver settings' little picture, a
+// settings window's preview): a small picture needs no more frames than this.
+constexpr double kPreviewFrameRate = 30.0;
+
 class FramePacer {
  public:
   explicit FramePacer(PacerClock& clock) : clock_(&clock) {}

@@ -24,6 +24,8 @@
 #define IDC_SMALL_FLAKES 1136
 #define IDC_BIG_FLAKES 1137
 #define IDC_BACKGROUND_SWATCH 1139
+/* The frame of the live preview, a new control beyond the classic ones. */
+#define IDC_PREVIEW_AREA 1140
 
 /* Configuration dialog: the button that opens the display settings, and
    that dialog. Its lists are made from the table of app/extra_settings.h:

@@ -13,9 +13,6 @@ std::int32_t mouseMoveCount = 0;
 
 namespace {
 
-// The preview is a small picture: it needs no more frames than this.
-constexpr double kPreviewFrameRate = 30.0;
-
 HPOWERNOTIFY displayPower = nullptr;
 struct MonitorSearch {
   MonitorLayout* layout;

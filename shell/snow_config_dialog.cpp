@@ -4,6 +4,7 @@
 
 #include "resources/dialog_ids.h"
 #include "shell/config_dialog.h"
+#include "shell/dialog_preview.h"
 #include "snow/snow_saver.h"
 
 const char* const speedNames[] = {"Very Slow", "Slow", "Normal", "Fast", "Insane", nullptr};
@@ -161,6 +162,7 @@ class SnowDialogHalf final : public SnowConfigDialog {
     HWND window = static_cast<HWND>(dialog);
     FillLists(saver, window);
     RedrawNow(window);
+    shell::ShowInDialogPreview(saver);
   }
 
   std::intptr_t HandleMessage(SnowSaver& saver, void* dialog, unsigned message, std::uintptr_t wParam,
@@ -174,6 +176,7 @@ class SnowDialogHalf final : public SnowConfigDialog {
         if (HWND swatch = GetDlgItem(window, IDC_BACKGROUND_SWATCH)) {
           SetWindowSubclass(swatch, SwatchProc, kSwatchSubclassId, 0);
         }
+        shell::StartDialogPreview(window, IDC_PREVIEW_AREA, saver);
         break;
       case WM_COMMAND:
         switch (LOWORD(wParam)) {
@@ -192,6 +195,16 @@ class SnowDialogHalf final : public SnowConfigDialog {
           default:
             break;
         }
+        // The live preview draws what the dialog shows now.
+        shell::ShowInDialogPreview(saver);
+        break;
+      case WM_WINDOWPOSCHANGED:
+      case WM_SIZE:
+        shell::FollowDialogVisibility(window);
+        break;
+      case WM_DESTROY:
+        // The preview's thread ends before the dialog does.
+        shell::StopDialogPreview();
         break;
       case WM_PAINT:
         PaintSwatch(saver, window);

@@ -9,6 +9,9 @@
 //   WM_COMMAND     the three lists: their setting = the selection; the
 //                  swatch: the colour chooser
 //   WM_PAINT       the swatch filled with the background colour
+//   and the live preview (dialog_preview.h): started with the dialog, handed
+//   every change and the defaults, paused while the dialog is minimised or
+//   hidden, stopped on WM_DESTROY
 #include <windows.h>
 
 #include "math/vec3.h"

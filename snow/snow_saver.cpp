@@ -190,6 +190,18 @@ void SnowSaver::Initialize() {
   }
 }
 
+void SnowSaver::ApplyChangedSettings(bool countsChanged) {
+  glClearColor(backgroundColor.x, backgroundColor.y, backgroundColor.z, 1.0f);
+  if (!countsChanged) return;
+  scene.ReapplyLevels(bigFlakeLevel, smallFlakeLevel);
+  WarmUp(scene);
+  for (int i = 1; i < plan_.sceneCount; ++i) {
+    if (!moreScenes_[i - 1]) continue;
+    moreScenes_[i - 1]->ReapplyLevels(bigFlakeLevel, smallFlakeLevel);
+    WarmUp(*moreScenes_[i - 1]);
+  }
+}
+
 void SnowSaver::RenderFrame(float) {
   SnowClock& clock = *clock_;
 

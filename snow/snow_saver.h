@@ -130,6 +130,13 @@ class SnowSaver : public BasicScreenSaver {
   std::intptr_t HandleConfigMessage(void* dialog, unsigned message, std::uintptr_t wParam,
                                     std::intptr_t lParam) override;
 
+  // On the drawing thread between frames, after the settings changed while
+  // it draws (the configuration dialog's live preview): the background colour
+  // to the clear colour; with `countsChanged` the scene's groups take the
+  // count levels afresh and are warmed up again. The speed needs nothing: each
+  // frame reads it.
+  void ApplyChangedSettings(bool countsChanged);
+
   // The clocks the frame and Initialize read; null puts back the system's.
   // Set it before Initialize and keep it alive while the saver draws.
   void UseClock(SnowClock* clock);

@@ -186,6 +186,12 @@ void SnowScene::ApplyLevels(std::uint32_t bigFlakeLevel, std::uint32_t smallFlak
   if (!LevelKeepsCounts(smallFlakeLevel)) SetSpriteTotal(LevelTotal(spriteTotal, smallFlakeLevel));
 }
 
+void SnowScene::ReapplyLevels(std::uint32_t bigFlakeLevel, std::uint32_t smallFlakeLevel) {
+  SetMeshTotal(kMeshBaseTotal);
+  SetSpriteTotal(kSpriteBaseTotal);
+  ApplyLevels(bigFlakeLevel, smallFlakeLevel);
+}
+
 ResultCode SnowScene::Step(float dt) {
   for (std::int32_t i = 0; i < emitters.count; ++i) {
     if (enabled.items[i]) emitters.items[i]->Update(dt);

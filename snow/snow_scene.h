@@ -99,6 +99,9 @@ class SnowScene {
   // The two count settings, mesh groups first. Only the wanted counts
   // change; the next Step creates the particles.
   void ApplyLevels(std::uint32_t bigFlakeLevel, std::uint32_t smallFlakeLevel);
+  // The levels applied afresh to the totals Build set (ApplyLevels scales the
+  // totals it finds, so a second call would scale the first one's result).
+  void ReapplyLevels(std::uint32_t bigFlakeLevel, std::uint32_t smallFlakeLevel);
 
   // Update(dt) of every enabled group in order. kSuccess.
   ResultCode Step(float dt);

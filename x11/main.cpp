@@ -270,6 +270,10 @@ int main(int argc, char** argv) {
     // The root window spans every monitor; a locker's window is one monitor
     // already (a locker runs one hack per monitor).
     if (options.target == x11::DrawTarget::RootWindow) saver->monitors = x11::RootMonitors(display, window);
+    // A settings window's preview is paced as the preview on Windows.
+    saver->frameRateCeiling =
+        x11::FrameRateCeilingFor(options.target, attributes.width, attributes.height,
+                                 WidthOfScreen(attributes.screen), HeightOfScreen(attributes.screen));
   }
   // Its owner destroying a given window ends the run (StructureNotifyMask);
   // the root window is watched for the display's power level only.

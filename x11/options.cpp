@@ -416,4 +416,11 @@ SIGTERM and SIGINT end the snowfall cleanly.
 )";
 }
 
+double FrameRateCeilingFor(DrawTarget target, int windowWidth, int windowHeight, int screenWidth, int screenHeight) {
+  if (target != DrawTarget::GivenWindow || windowWidth <= 0 || windowHeight <= 0) return 0.0;
+  // Twice the size in 64 bits: a screen size from the server cannot overflow.
+  const bool small = 2LL * windowWidth <= screenWidth && 2LL * windowHeight <= screenHeight;
+  return small ? kPreviewFrameRate : 0.0;
+}
+
 }  // namespace x11

@@ -89,6 +89,13 @@ const char* CountName(std::uint32_t level);
 
 void ApplyOverrides(const SettingOverrides& overrides, SnowSaver& saver);
 
+// The frame-rate ceiling of a run (the drawing thread's frameRateCeiling):
+// kPreviewFrameRate for a given window at most half the screen's width and
+// half its height, which is a preview (a settings window's picture, given
+// with -window-id or $XSCREENSAVER_WINDOW); 0 (none) for a larger given
+// window (a locker's, one monitor), the root window and a window of our own.
+double FrameRateCeilingFor(DrawTarget target, int windowWidth, int windowHeight, int screenWidth, int screenHeight);
+
 // The --help text; `program` is argv[0].
 std::string UsageText(const char* program);
 

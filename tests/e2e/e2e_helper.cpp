@@ -16,11 +16,13 @@
 //   e2e_helper mode <text>
 //       stores <text> as the resolution to switch to (000_004) in the
 //       settings key, which it creates when there is none
-//   e2e_helper parent <stop file> <seconds>
-//       opens a window for a preview, prints its handle and the screen
+//   e2e_helper parent <stop file> <seconds> [<width> <height>]
+//       opens a window for a preview (a client area of 400 x 300 unless
+//       given), prints its handle and the screen
 //       rectangle of its client area ("hwnd x y width height"), then keeps it
 //       open until the stop file exists or the seconds have passed; when a
-//       child window appears in it, prints "child class style x y w h"
+//       child window appears in it, prints "child class style x y w h"; prints
+//       "destroying" and "destroyed" around the window's destruction
 #include <windows.h>
 
 #include <cstdint>
@@ -134,8 +136,11 @@ int Settings(int argc, char** argv) {
 }
 
 int Parent(int argc, char** argv) {
-  if (argc != 4) return 2;
+  if (argc != 4 && argc != 6) return 2;
   const char* stopFile = argv[2];
+  const int width = argc == 6 ? std::atoi(argv[4]) : 400;
+  const int height = argc == 6 ? std::atoi(argv[5]) : 300;
+  if (width <= 0 || height <= 0) return 2;
   const DWORD limit = static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)) * 1000;
   WNDCLASSA wc = {};
   wc.lpfnWndProc = DefWindowProcA;
@@ -145,7 +150,7 @@ int Parent(int argc, char** argv) {
   wc.lpszClassName = "FrostelE2EPreviewParent";
   if (!RegisterClassA(&wc)) return 1;
   HWND window = CreateWindowExA(0, wc.lpszClassName, "Preview parent", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100,
-                                120, 400, 300, nullptr, nullptr, wc.hInstance, nullptr);
+                                120, width, height, nullptr, nullptr, wc.hInstance, nullptr);
   if (!window) return 1;
   UpdateWindow(window);
   RECT client;
@@ -177,7 +182,11 @@ int Parent(int argc, char** argv) {
     }
     Sleep(20);
   }
+  std::printf("destroying %lu\n", static_cast<unsigned long>(GetTickCount()));
+  std::fflush(stdout);
   DestroyWindow(window);
+  std::printf("destroyed %lu\n", static_cast<unsigned long>(GetTickCount()));
+  std::fflush(stdout);
   return 0;
 }
 

@@ -6,8 +6,10 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,12 +18,15 @@
 #include "app/product.h"
 #include "platform/message_box.h"
 #include "platform/win32/settings_store_testing.h"
+#include "render/gl_context.h"
 #include "resources/dialog_ids.h"
 #include "shell/config_dialog.h"
+#include "shell/dialog_preview.h"
 #include "shell/screen_saver_host.h"
 #include "shell/snow_config_dialog.h"
 #include "snow/snow_saver.h"
 #include "tests/shell/dialog_test_support.h"
+#include "tests/readback/readback_kind.h"
 #include "tests/shell/registry_support.h"
 
 namespace {
@@ -175,6 +180,9 @@ const ExpectedControl kConfigureControls[] = {
      SS_SUNKEN | SS_NOTIFY | WS_TABSTOP, 0},
     {"Button", IDC_DEFAULTS_BUTTON, "Defaults", 65, 185, 50, 14, BS_TYPEMASK, BS_PUSHBUTTON, WS_TABSTOP, 0},
     {"Button", IDC_DISPLAY_BUTTON, "Display...", 180, 185, 50, 14, BS_TYPEMASK, BS_PUSHBUTTON, WS_TABSTOP, 0},
+    // The live preview, right of the classic controls.
+    {"Button", kNoId, "Preview", 357, 20, 143, 150, BS_TYPEMASK, BS_GROUPBOX, 0, WS_TABSTOP},
+    {"Static", IDC_PREVIEW_AREA, "", 365, 35, 127, 98, SS_TYPEMASK, SS_BLACKFRAME, SS_SUNKEN, SS_NOTIFY | WS_TABSTOP},
 };
 
 void ExpectRect(const RECT& actual, const RECT& expected, const std::string& what) {
@@ -195,7 +203,8 @@ TEST_F(ConfigDialogTest, DialogFrameCaptionAndFont) {
   }
   RECT client;
   GetClientRect(dialog_, &client);
-  ExpectRect(client, dialogs::DialogUnitsToPixels(dialog_, 0, 0, 357, 218), "client area");
+  // 357 x 218 with 150 units more on the right for the live preview.
+  ExpectRect(client, dialogs::DialogUnitsToPixels(dialog_, 0, 0, 507, 218), "client area");
 
   HFONT font = reinterpret_cast<HFONT>(SendMessageA(dialog_, WM_GETFONT, 0, 0));
   ASSERT_NE(font, nullptr);
@@ -211,7 +220,7 @@ TEST_F(ConfigDialogTest, ResourceHoldsEveryControlAsLaidOut) {
   const dialogs::DialogTemplate t = dialogs::ReadDialogTemplate(GetModuleHandleA(nullptr), IDD_CONFIGURE);
   ASSERT_TRUE(t.valid);
   EXPECT_EQ(t.style, static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT));
-  EXPECT_EQ(t.width, 357);
+  EXPECT_EQ(t.width, 507);
   EXPECT_EQ(t.height, 218);
   EXPECT_EQ(t.caption, "Frostel Screen Saver");
   EXPECT_EQ(t.pointSize, 8);
@@ -242,7 +251,25 @@ TEST_F(ConfigDialogTest, ResourceHoldsEveryControlAsLaidOut) {
 
 TEST_F(ConfigDialogTest, EveryControlShowsWithItsIdKindTextPlaceAndStyle) {
   Open();
-  const std::vector<HWND> children = dialogs::Children(dialog_);
+  // The live preview's window is made over its frame when the dialog opens:
+  // not a template control, and wholly inside the frame.
+  std::vector<HWND> children;
+  HWND previewWindow = nullptr;
+  for (HWND child : dialogs::Children(dialog_)) {
+    if (dialogs::ClassOf(child) == "FrostelDialogPreview") {
+      previewWindow = child;
+    } else {
+      children.push_back(child);
+    }
+  }
+  ASSERT_NE(previewWindow, nullptr);
+  RECT frame, area, both;
+  GetWindowRect(Item(IDC_PREVIEW_AREA), &frame);
+  GetWindowRect(previewWindow, &area);
+  EXPECT_GT(area.right - area.left, 0);
+  EXPECT_GT(area.bottom - area.top, 0);
+  IntersectRect(&both, &frame, &area);
+  EXPECT_TRUE(EqualRect(&both, &area));
   ASSERT_EQ(children.size(), sizeof(kConfigureControls) / sizeof(kConfigureControls[0]));
   for (std::size_t i = 0; i < children.size(); ++i) {
     const ExpectedControl& want = kConfigureControls[i];
@@ -1070,6 +1097,212 @@ TEST(SwatchColour, ChosenBytesScaleByOne255th) {
     const COLORREF c = RGB(b, 255 - b, b / 2);
     EXPECT_EQ(SwatchColor(BackgroundFromColorRef(c)), c) << b;
   }
+}
+
+// The live preview, read back from its own GL context (tests/readback): what
+// it draws follows what the dialog shows, through the dialog's own paths.
+struct Frame {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  // Share of pixels within `tolerance` of `color` on every channel.
+  double ShareNear(COLORREF color, int tolerance = 3) const {
+    if (rgb.empty()) return 0.0;
+    std::size_t matching = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+      if (std::abs(rgb[i] - GetRValue(color)) <= tolerance && std::abs(rgb[i + 1] - GetGValue(color)) <= tolerance &&
+          std::abs(rgb[i + 2] - GetBValue(color)) <= tolerance) {
+        ++matching;
+      }
+    }
+    return static_cast<double>(matching) / static_cast<double>(rgb.size() / 3);
+  }
+  // Share of near-white pixels: the small sprite flakes (the big blue flakes
+  // are tinted and lit, and the backgrounds used here are darker).
+  double WhiteShare() const { return ShareNear(RGB(255, 255, 255), 12); }
+};
+
+Frame ReadFrame(const std::string& path) {
+  Frame f;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return f;
+  int maxValue = 0;
+  if (std::fscanf(file, "P6 %d %d %d", &f.width, &f.height, &maxValue) == 3 && maxValue == 255 && f.width > 0 &&
+      f.height > 0 && f.width <= 4096 && f.height <= 4096 && std::fgetc(file) != EOF) {
+    f.rgb.resize(static_cast<std::size_t>(f.width) * f.height * 3);
+    if (std::fread(f.rgb.data(), 1, f.rgb.size(), file) != f.rgb.size()) f.rgb.clear();
+  }
+  std::fclose(file);
+  return f;
+}
+
+class LivePreviewTest : public ConfigDialogTest {
+ protected:
+  void SetUp() override {
+    ConfigDialogTest::SetUp();
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof(temp), temp);
+    folder_ = std::string(temp) + "frostel-preview-" + std::to_string(GetCurrentProcessId()) + "-" +
+              std::to_string(GetTickCount());
+    CreateDirectoryA(folder_.c_str(), nullptr);
+    kind_ = readback::MakeReadbackKind(folder_.c_str(), "dialog", 1);
+    shell::testing::UsePreviewContextKind(kind_);
+  }
+  void TearDown() override {
+    ConfigDialogTest::TearDown();
+    shell::testing::UsePreviewContextKind(nullptr);
+  }
+
+  // The first frame drawn after every change made so far: two frames on
+  // from the last one written (the one in flight may predate the change).
+  Frame NextFrame() {
+    const long after = readback::LastWrittenFrame(kind_) + 2;
+    for (int i = 0; i < 400 && readback::LastWrittenFrame(kind_) < after; ++i) {
+      Pump();
+      Sleep(10);
+    }
+    char name[32];
+    std::snprintf(name, sizeof(name), "%06ld.ppm", readback::LastWrittenFrame(kind_));
+    return ReadFrame(folder_ + "\\dialog-" + name);
+  }
+
+  // Frames drawn over `milliseconds` while the messages are pumped.
+  long FramesDuring(int milliseconds) {
+    const long before = readback::LastWrittenFrame(kind_);
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+      Pump();
+      Sleep(10);
+    }
+    return readback::LastWrittenFrame(kind_) - before;
+  }
+
+  std::string folder_;
+  render::GLContextKind* kind_ = nullptr;
+};
+
+TEST_F(LivePreviewTest, DrawsTheShownChoicesAtOnceAndStopsWithTheDialog) {
+  Store("000_100", 20);
+  Store("000_101", 40);
+  Store("000_102", 60);
+  const int storedBefore = StoredCount();
+  Open();
+  const COLORREF stored = RGB(51, 102, 153);
+
+  // The stored colour, flakes and motion.
+  const Frame first = NextFrame();
+  ASSERT_FALSE(first.rgb.empty()) << "no frame read back";
+  EXPECT_TRUE(shell::DialogPreviewDraws());
+  const RECT area = dialogs::ClientRectOf(dialog_, Item(IDC_PREVIEW_AREA));
+  EXPECT_LE(first.width, area.right - area.left);
+  EXPECT_GE(first.width, area.right - area.left - 6);
+  EXPECT_GT(first.ShareNear(stored), 0.5);
+  EXPECT_GT(first.WhiteShare(), 0.002);
+  NextFrame();
+  const Frame second = NextFrame();
+  EXPECT_NE(first.rgb, second.rgb);
+
+  // A colour from the chooser: the next frame's dominant colour.
+  chooser.answer = RGB(120, 20, 40);
+  SendMessageA(Item(IDC_BACKGROUND_SWATCH), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessageA(Item(IDC_BACKGROUND_SWATCH), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  ASSERT_EQ(chooser.requests.size(), 1u);
+  const Frame red = NextFrame();
+  EXPECT_GT(red.ShareNear(RGB(119, 19, 39)), 0.5);
+  EXPECT_LT(red.ShareNear(stored), 0.01);
+
+  // Small flakes "None": the sprite flakes are gone (the big ones too, so that
+  // only the sprites could be white).
+  Choose(dialog_, IDC_BIG_FLAKES, 0);
+  const Frame sprites = NextFrame();
+  EXPECT_GT(sprites.WhiteShare(), 0.002);
+  Choose(dialog_, IDC_SMALL_FLAKES, 0);
+  const Frame none = NextFrame();
+  EXPECT_LT(none.WhiteShare(), 0.0002);
+  EXPECT_GT(none.ShareNear(RGB(119, 19, 39)), 0.99);
+  // And back: the scene gets its flakes again.
+  Choose(dialog_, IDC_SMALL_FLAKES, 5);
+  EXPECT_GT(NextFrame().WhiteShare(), 0.002);
+
+  // Defaults: the default colour (204, 229, 255).
+  Click(dialog_, IDC_DEFAULTS_BUTTON);
+  EXPECT_GT(NextFrame().ShareNear(RGB(204, 229, 255)), 0.5);
+
+  // Minimised or hidden: no frames; shown again: frames.
+  ShowWindow(dialog_, SW_MINIMIZE);
+  FramesDuring(100);
+  EXPECT_LE(FramesDuring(400), 1);
+  ShowWindow(dialog_, SW_RESTORE);
+  EXPECT_GT(FramesDuring(400), 3);
+  ShowWindow(dialog_, SW_HIDE);
+  FramesDuring(100);
+  EXPECT_LE(FramesDuring(400), 1);
+  ShowWindow(dialog_, SW_SHOWNORMAL);
+  EXPECT_GT(FramesDuring(400), 3);
+
+  // Cancel: nothing stored; the dialog's end has ended the drawing thread.
+  Click(dialog_, IDCANCEL);
+  DestroyWindow(dialog_);
+  dialog_ = nullptr;
+  EXPECT_FALSE(shell::DialogPreviewRunning());
+  EXPECT_EQ(StoredCount(), storedBefore);
+  EXPECT_EQ(Stored("000_100").AsDword(), 20u);
+  EXPECT_EQ(Stored("000_102").AsDword(), 60u);
+}
+
+// A context kind that can make no context (a seam: Wine always has one).
+class RefusingKind final : public render::GLContextKind {
+ public:
+  ResultCode Create(void*, std::uint8_t, render::GLContextHandles&) override {
+    ++creates;
+    return kFail;
+  }
+  void ClientSize(void*, std::int32_t& width, std::int32_t& height) override { width = height = 0; }
+  void Swap(void*, void*) override { ++swaps; }
+  void Release(void*, void*, void*) override {}
+  std::atomic<int> creates{0};
+  std::atomic<int> swaps{0};
+};
+
+TEST_F(ConfigDialogTest, WithoutAContextThePreviewShowsTheColourAndSaysSoAndTheDialogWorks) {
+  RefusingKind refusing;
+  shell::testing::UsePreviewContextKind(&refusing);
+  Open();
+  for (int i = 0; i < 300 && refusing.creates.load() == 0; ++i) Sleep(10);
+  for (int i = 0; i < 20; ++i) {
+    Pump();
+    Sleep(10);
+  }
+  EXPECT_EQ(refusing.creates.load(), 1);
+  EXPECT_FALSE(shell::DialogPreviewDraws());
+  // Nothing to draw: the thread waits instead of drawing frames into nothing.
+  const int swaps = refusing.swaps.load();
+  Sleep(300);
+  EXPECT_EQ(refusing.swaps.load(), swaps);
+
+  RECT area = dialogs::ClientRectOf(dialog_, Item(IDC_PREVIEW_AREA));
+  InflateRect(&area, -2, -2);
+  EXPECT_EQ(dialogs::PixelAt(dialog_, area.left + 4, area.top + 4), RGB(204, 229, 255));
+  // The short text, black on the light colour, across the middle.
+  int dark = 0;
+  for (int y = area.top; y < area.bottom; ++y) {
+    const COLORREF c = dialogs::PixelAt(dialog_, (area.left + area.right) / 2, y);
+    if (GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100) ++dark;
+  }
+  EXPECT_GT(dark, 0);
+
+  // A new colour shows there at once; the dialog saves as before.
+  chooser.answer = RGB(0, 0, 128);
+  SendMessageA(Item(IDC_BACKGROUND_SWATCH), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessageA(Item(IDC_BACKGROUND_SWATCH), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  Pump();
+  EXPECT_EQ(dialogs::PixelAt(dialog_, area.left + 4, area.top + 4), RGB(0, 0, 128));
+  Choose(dialog_, IDC_SPEED, 4);
+  Click(dialog_, IDOK);
+  EXPECT_EQ(Stored("000_103").AsDword(), 4u);
+  EXPECT_EQ(Stored("000_102").AsDword(), 50u);
+  DestroyWindow(dialog_);
+  dialog_ = nullptr;
+  EXPECT_FALSE(shell::DialogPreviewRunning());
+  shell::testing::UsePreviewContextKind(nullptr);
 }
 
 }  // namespace

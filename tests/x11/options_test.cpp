@@ -318,3 +318,25 @@ TEST(XScreenSaverSettingsFile, EveryArgumentIsUnderstood) {
 }
 
 }  // namespace
+
+// A settings window's preview is paced as the preview on Windows; a locker's
+// window (one whole monitor), the root window and our own window are not.
+TEST(HostCommandLine, OnlyAGivenWindowOfPreviewSizeIsCappedAtThePreviewRate) {
+  struct Case {
+    x11::DrawTarget target;
+    int width, height;
+    double ceiling;
+  } const cases[] = {
+      {x11::DrawTarget::GivenWindow, 152, 112, kPreviewFrameRate},    // the Screen Saver settings' picture
+      {x11::DrawTarget::GivenWindow, 640, 512, kPreviewFrameRate},    // exactly half of 1280 x 1024
+      {x11::DrawTarget::GivenWindow, 641, 300, 0.0},                  // wider than half
+      {x11::DrawTarget::GivenWindow, 300, 513, 0.0},                  // taller than half
+      {x11::DrawTarget::GivenWindow, 1280, 1024, 0.0},                // a locker's window
+      {x11::DrawTarget::GivenWindow, 0, 0, 0.0},                      // a size the server did not give
+      {x11::DrawTarget::RootWindow, 152, 112, 0.0},
+      {x11::DrawTarget::OwnWindow, 152, 112, 0.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(x11::FrameRateCeilingFor(c.target, c.width, c.height, 1280, 1024), c.ceiling) << c.width << "x" << c.height;
+  }
+}
