@@ -18,7 +18,6 @@ title="Frostel Screen Saver v1.0"
 swatch="#CCE5FF"  # the default background colour, RGB 204, 229, 255
 
 capture() { xwd -root -silent | convert xwd:- "$1"; }
-at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
 
 # The X window of the dialog once it shows (empty after 30 s).
 find_dialog() {
@@ -34,15 +33,6 @@ find_dialog() {
   return 1
 }
 
-# Waits until $1 has exited (true) or about $2 seconds have passed (false).
-wait_exit() {
-  local pid=$1 i
-  for i in $(seq 1 $(($2 * 10))); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # "width height x y" of the swatch's colour on the screen: the fill inside
 # the control's frame.

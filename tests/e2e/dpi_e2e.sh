@@ -19,7 +19,6 @@ swatch="#CCE5FF"    # the default background colour
 saver_bg="#336699"  # 20, 40, 60 hundredths
 
 capture() { xwd -root -silent | convert xwd:- "$1"; }
-at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= t) }'; }
 

@@ -49,7 +49,6 @@ black_share() {
   convert "$1" -crop "$2" +repage -fuzz 1% -fill white -opaque black -fill black +opaque white \
     -format "%[fx:mean]\n" info:
 }
-at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
 first_monitor=640x480+0+0
 second_monitor=480x360+640+0
 

@@ -23,19 +23,6 @@ background="#336699"
 background_share() {
   convert "$1" -fuzz 2% -fill white -opaque "$background" -fill black +opaque white -format "%[fx:mean]\n" info:
 }
-white_share() { convert "$1" -colorspace gray -threshold 92% -format "%[fx:mean]\n" info:; }
-changed_pixels() { compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
-at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
-seconds_since() { awk -v s="$1" -v n="$(date +%s.%N)" 'BEGIN { printf "%.2f", n - s }'; }
-wait_exit() {
-  local pid=$1 limit=$2 start
-  start=$(date +%s.%N)
-  while kill -0 "$pid" 2>/dev/null; do
-    at_least "$(seconds_since "$start")" "$limit" && return 1
-    sleep 0.02
-  done
-  return 0
-}
 winpath() { echo "Z:${1//\//\\}"; }
 
 wine "$helper" prepare "$red" "$green" "$blue" || fail "prepare the settings key"

@@ -29,23 +29,6 @@ background_share() {
     convert "$image" -fuzz 2% -fill white -opaque "$background" -fill black +opaque white -format "%[fx:mean]\n" info:
   fi
 }
-# Share of near-white pixels: the small sprite flakes.
-white_share() { convert "$1" -colorspace gray -threshold 92% -format "%[fx:mean]\n" info:; }
-# Pixels that differ between two captures.
-changed_pixels() { compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
-at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
-seconds_since() { awk -v s="$1" -v n="$(date +%s.%N)" 'BEGIN { printf "%.2f", n - s }'; }
-
-# Waits until $1 has exited (true) or $2 seconds have passed (false).
-wait_exit() {
-  local pid=$1 limit=$2 start
-  start=$(date +%s.%N)
-  while kill -0 "$pid" 2>/dev/null; do
-    at_least "$(seconds_since "$start")" "$limit" && return 1
-    sleep 0.05
-  done
-  return 0
-}
 
 # Waits up to $1 seconds for the background to fill at least $2 of the
 # screen; the last capture is left in $3.
