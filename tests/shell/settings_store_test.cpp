@@ -251,12 +251,16 @@ TEST_F(SnowSettingsTest, StandardUserKeepsOnlyWhatTheRunChanged) {
   registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_104", 1);
   registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_100", 20);
   registry::WriteText(HKEY_LOCAL_MACHINE, path_, "000_004", "Current Resolution");
+  // A new setting's value out of its range loads as the default; saving that
+  // default is no change of this run either.
+  registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_005", 5000);
   ASSERT_TRUE(registry::MakeReadOnly(HKEY_LOCAL_MACHINE, path_));
 
   // Loaded and saved again unchanged: nothing is copied to the user.
   SnowSaver first;
   Load(first);
   EXPECT_EQ(first.speedLevel, 1);
+  EXPECT_EQ(first.Extra(ExtraSetting::FrameRateLimit), kFrameRateDisplayRefresh);
   EXPECT_TRUE(first.PersistSettings(nullptr, true, 0));
   EXPECT_LE(UserCount(path_), 0);
 
