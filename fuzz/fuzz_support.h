@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace fuzz {
 
@@ -30,6 +31,23 @@ void RemoveFile(const std::string& path);
 // (AddressSanitizer's shadow is consulted, nothing is read): a block that is
 // shorter than its owner claims is a finding even where nothing reads its end.
 void CheckAddressable(const void* block, std::size_t size, const char* what);
+
+// A command line from fuzz input: the arguments are the runs of bytes
+// between NUL bytes (none for empty input).
+inline std::vector<std::string> SplitArguments(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> args;
+  std::string current;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      args.push_back(current);
+      current.clear();
+    } else {
+      current += static_cast<char>(data[i]);
+    }
+  }
+  if (size > 0) args.push_back(current);
+  return args;
+}
 
 }  // namespace fuzz
 

@@ -55,17 +55,7 @@ bool Same(const RenderOptions& a, const RenderOptions& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::string> args;
-  std::string current;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (data[i] == 0) {
-      args.push_back(current);
-      current.clear();
-    } else {
-      current += static_cast<char>(data[i]);
-    }
-  }
-  if (size > 0) args.push_back(current);
+  std::vector<std::string> args = fuzz::SplitArguments(data, size);
 
   RenderOptions options;
   std::string error;

@@ -124,17 +124,7 @@ void CheckValueParsers(const std::string& word) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::string> args;
-  std::string current;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (data[i] == 0) {
-      args.push_back(current);
-      current.clear();
-    } else {
-      current += static_cast<char>(data[i]);
-    }
-  }
-  if (size > 0) args.push_back(current);
+  std::vector<std::string> args = fuzz::SplitArguments(data, size);
   std::string environment;
   bool hasEnvironment = false;
   const std::string kVariable = "XSCREENSAVER_WINDOW=";
