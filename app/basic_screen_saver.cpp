@@ -251,8 +251,8 @@ void BasicScreenSaver::ExchangeExtraSettings(bool save, platform::SettingsKey* k
   }
 }
 
-int BasicScreenSaver::ExchangeValue(bool save, platform::SettingsKey* key, int group, int index,
-                                    std::int32_t* integer, float* number, char* text, std::uint32_t textLength) {
+int BasicScreenSaver::ExchangeValue(bool save, platform::SettingsKey* key, int group, int index, std::int32_t* integer,
+                                    float* number, char* text, std::uint32_t textLength) {
   if (!integer && !number && !text) return 1;
   if (!key) return save ? 1 : 0;
   char valueName[16];
@@ -264,12 +264,12 @@ int BasicScreenSaver::ExchangeValue(bool save, platform::SettingsKey* key, int g
   std::uint32_t room = 4;
   if (!integer && !number) room = textLength < kSettingTextBufferSize ? textLength : kSettingTextBufferSize;
   // Each decoder changes its target only when it takes the value.
-  const bool read =
-      key->QueryAccepted(valueName, room, [&](platform::SettingKind kind, const std::uint8_t* data, std::uint32_t size) {
-        if (integer) return DecodeInteger(kind, data, size, integer);
-        if (number) return DecodeHundredths(kind, data, size, number);
-        return DecodeText(kind, data, size, text, textLength);
-      });
+  const bool read = key->QueryAccepted(valueName, room,
+                                       [&](platform::SettingKind kind, const std::uint8_t* data, std::uint32_t size) {
+                                         if (integer) return DecodeInteger(kind, data, size, integer);
+                                         if (number) return DecodeHundredths(kind, data, size, number);
+                                         return DecodeText(kind, data, size, text, textLength);
+                                       });
   // The value as it now stands, read or kept: what this run loaded.
   if (text) {
     const std::uint32_t length = static_cast<std::uint32_t>(strnlen(text, textLength)) + 1;

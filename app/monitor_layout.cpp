@@ -122,9 +122,8 @@ bool ParseMonitorList(const char* text, std::int32_t width, std::int32_t height,
   while (true) {
     const char* start = p;
     PixelRect r;
-    const bool shaped = ReadNumber(p, r.width) && (*p == 'x' || *p == 'X') && ReadNumber(++p, r.height) &&
-                        *p == '+' && ReadNumber(++p, r.x) && *p == '+' && ReadNumber(++p, r.y) &&
-                        (*p == ',' || *p == '\0');
+    const bool shaped = ReadNumber(p, r.width) && (*p == 'x' || *p == 'X') && ReadNumber(++p, r.height) && *p == '+' &&
+                        ReadNumber(++p, r.x) && *p == '+' && ReadNumber(++p, r.y) && (*p == ',' || *p == '\0');
     const std::string given(start, static_cast<std::size_t>(p - start));
     if (!shaped) {
       error = "not a rectangle WxH+X+Y: '" + std::string(start) + "'";
@@ -135,8 +134,8 @@ bool ParseMonitorList(const char* text, std::int32_t width, std::int32_t height,
       return false;
     }
     if (static_cast<long long>(r.x) + r.width > width || static_cast<long long>(r.y) + r.height > height) {
-      error = "monitor rectangle '" + given + "' leaves the " + std::to_string(width) + "x" +
-              std::to_string(height) + " frame";
+      error = "monitor rectangle '" + given + "' leaves the " + std::to_string(width) + "x" + std::to_string(height) +
+              " frame";
       return false;
     }
     if (!layout.Add(r, layout.count == 0)) {

@@ -29,9 +29,7 @@ struct PixelRect {
   std::int32_t y = 0;
   std::int32_t width = 0;
   std::int32_t height = 0;
-  bool operator==(const PixelRect& o) const {
-    return x == o.x && y == o.y && width == o.width && height == o.height;
-  }
+  bool operator==(const PixelRect& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
   bool operator!=(const PixelRect& o) const { return !(*this == o); }
 };
 

@@ -13,9 +13,7 @@ bool DecodeInteger(platform::SettingKind kind, const std::uint8_t* data, std::ui
   return true;
 }
 
-float HundredthsToFloat(std::int32_t hundredths) {
-  return static_cast<float>(static_cast<float>(hundredths) * 0.01f);
-}
+float HundredthsToFloat(std::int32_t hundredths) { return static_cast<float>(static_cast<float>(hundredths) * 0.01f); }
 
 bool DecodeHundredths(platform::SettingKind kind, const std::uint8_t* data, std::uint32_t size, float* out) {
   std::int32_t n = 0;

@@ -14,9 +14,7 @@ inline std::int32_t ReadInt32(const std::uint8_t* p) {
 
 inline std::uint32_t ReadUint32(const std::uint8_t* p) { return static_cast<std::uint32_t>(ReadInt32(p)); }
 
-inline std::uint16_t ReadUint16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+inline std::uint16_t ReadUint16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 inline void WriteInt32(std::uint8_t* p, std::int32_t v) {
   std::uint32_t u;

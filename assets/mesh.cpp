@@ -118,7 +118,8 @@ ResultCode Mesh::SetGeometry(std::int32_t vertexCount, std::int32_t primitiveCou
 
   // All three blocks first, so that a failure changes nothing.
   void* vertexBlock = platform::Allocate(static_cast<std::size_t>(vertexFloats) * sizeof(float));
-  void* indexBlock = vertexBlock ? platform::Allocate(static_cast<std::size_t>(indexCount) * sizeof(std::uint32_t)) : nullptr;
+  void* indexBlock =
+      vertexBlock ? platform::Allocate(static_cast<std::size_t>(indexCount) * sizeof(std::uint32_t)) : nullptr;
   void* normalBlock = indexBlock ? platform::Allocate(static_cast<std::size_t>(normalFloats) * sizeof(float)) : nullptr;
   if (!normalBlock) {
     platform::Free(vertexBlock);
@@ -139,9 +140,7 @@ ResultCode Mesh::SetTexture(Texture* texture, std::int32_t slot) {
   return kSuccess;
 }
 
-Texture* Mesh::GetTexture(std::int32_t slot) const {
-  return slot == 0 || slot == 1 ? boundTextures[slot] : nullptr;
-}
+Texture* Mesh::GetTexture(std::int32_t slot) const { return slot == 0 || slot == 1 ? boundTextures[slot] : nullptr; }
 
 ResultCode Mesh::SetTextureName(const char* name, std::int32_t slot) {
   if (!name) return kNullPointer;
@@ -164,8 +163,8 @@ const char* Mesh::GetTextureName(std::int32_t slot) const {
 
 ResultCode Mesh::Serialize(bool write, std::uint8_t* buffer, std::uint32_t bufferSize, std::int32_t* ioSize,
                            bool measureOnly) {
-  const std::uint64_t size = static_cast<std::uint64_t>(kMeshHeaderBytes) + vertices.ImageSize() +
-                             indices.ImageSize() + faceNormals.ImageSize();
+  const std::uint64_t size = static_cast<std::uint64_t>(kMeshHeaderBytes) + vertices.ImageSize() + indices.ImageSize() +
+                             faceNormals.ImageSize();
   if (measureOnly) {
     AddImageSize(ioSize, size);
     return kSuccess;

@@ -144,7 +144,8 @@ class SerialArray : public Serializable {
     if (kSerialArrayHeaderBytes + dataBytes > bufferSize) return kFail;
     T* fresh = static_cast<T*>(platform::Allocate(static_cast<std::size_t>(storageBytes)));
     if (!fresh) return kOutOfMemory;
-    if (dataBytes > 0) std::memcpy(static_cast<void*>(fresh), buffer + kSerialArrayHeaderBytes, static_cast<std::size_t>(dataBytes));
+    if (dataBytes > 0)
+      std::memcpy(static_cast<void*>(fresh), buffer + kSerialArrayHeaderBytes, static_cast<std::size_t>(dataBytes));
     platform::Free(items);
     items = fresh;
     capacity = newCapacity;

@@ -17,6 +17,4 @@ ResultCode Serializable::AssignFrom(Serializable& source) {
   return result;
 }
 
-ResultCode Serializable::Serialize(bool, std::uint8_t*, std::uint32_t, std::int32_t*, bool) {
-  return kNotImplemented;
-}
+ResultCode Serializable::Serialize(bool, std::uint8_t*, std::uint32_t, std::int32_t*, bool) { return kNotImplemented; }

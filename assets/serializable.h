@@ -15,8 +15,8 @@ class Serializable {
   // its size to *ioSize). write false: replaces the state by the image at
   // `buffer`. `bufferSize` is the number of bytes at `buffer`; *ioSize, when
   // given, is increased by the image size, never overwritten.
-  virtual ResultCode Serialize(bool write, std::uint8_t* buffer, std::uint32_t bufferSize,
-                               std::int32_t* ioSize, bool measureOnly);
+  virtual ResultCode Serialize(bool write, std::uint8_t* buffer, std::uint32_t bufferSize, std::int32_t* ioSize,
+                               bool measureOnly);
 
  protected:
   Serializable() = default;

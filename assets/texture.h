@@ -65,8 +65,8 @@ class Texture final : public Serializable {
   // map "<path minus extension>_a.<extension>" beside the file is applied,
   // and a path containing "-a" takes its alpha from its own blue bytes.
   // kNullPointer without a path; kFail for a path longer than
-  // kMaxBitmapPathChars or a file that cannot be opened (texture unchanged) or that is not such a bitmap (texture empty);
-  // kOutOfMemory when the pixels cannot be had (texture empty).
+  // kMaxBitmapPathChars or a file that cannot be opened (texture unchanged) or that is not such a bitmap (texture
+  // empty); kOutOfMemory when the pixels cannot be had (texture empty).
   ResultCode LoadBitmap(const char* path, bool isAlphaMap);
 
   // Turns this 3-byte texture into a 4-byte one whose alpha is the first

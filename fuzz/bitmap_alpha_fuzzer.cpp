@@ -48,8 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::uint8_t* split = static_cast<const std::uint8_t*>(
-      memmem(data, size, kSeparator, sizeof kSeparator - 1));
+  const std::uint8_t* split = static_cast<const std::uint8_t*>(memmem(data, size, kSeparator, sizeof kSeparator - 1));
   const std::string* path;
   const std::string* alphaPath;
   if (split) {

@@ -52,7 +52,8 @@ void Draw(const Mesh& mesh) {
   if (r == kSuccess) CheckDrawable(mesh);
   // A mesh the reader accepted is refused only when it has no vertex layout.
   if (r == kFail) FUZZ_CHECK(mesh.vertexFormat == VertexFormat::None);
-  if (r == kNothingToDo) FUZZ_CHECK(mesh.vertexFormat == VertexFormat::None && mesh.primitiveType == PrimitiveType::None);
+  if (r == kNothingToDo)
+    FUZZ_CHECK(mesh.vertexFormat == VertexFormat::None && mesh.primitiveType == PrimitiveType::None);
 }
 
 void Forget(Texture* t) {

@@ -28,11 +28,12 @@ std::vector<std::string> Written(const RenderOptions& o) {
   char step[64];
   // Seventeen significant digits read back as the same double.
   std::snprintf(step, sizeof step, "%.17g", o.step);
-  std::vector<std::string> args = {"--width", std::to_string(o.width), "--height", std::to_string(o.height),
-                                   "--seed", std::to_string(o.seed), "--frames", std::to_string(o.frames),
-                                   "--skip", std::to_string(o.skip), "--step", step,
-                                   "--speed", std::to_string(o.speed), "--small-flakes", std::to_string(o.smallFlakes),
-                                   "--big-flakes", std::to_string(o.bigFlakes), "--output", o.output};
+  std::vector<std::string> args = {
+      "--width",      std::to_string(o.width),     "--height",       std::to_string(o.height),
+      "--seed",       std::to_string(o.seed),      "--frames",       std::to_string(o.frames),
+      "--skip",       std::to_string(o.skip),      "--step",         step,
+      "--speed",      std::to_string(o.speed),     "--small-flakes", std::to_string(o.smallFlakes),
+      "--big-flakes", std::to_string(o.bigFlakes), "--output",       o.output};
   if (o.hasBackground) {
     char colour[8];
     std::snprintf(colour, sizeof colour, "%02x%02x%02x", o.background[0], o.background[1], o.background[2]);
@@ -45,10 +46,9 @@ std::vector<std::string> Written(const RenderOptions& o) {
 }
 
 bool Same(const RenderOptions& a, const RenderOptions& b) {
-  return a.width == b.width && a.height == b.height && a.seed == b.seed && a.frames == b.frames &&
-         a.skip == b.skip && a.step == b.step && a.speed == b.speed && a.smallFlakes == b.smallFlakes &&
-         a.bigFlakes == b.bigFlakes && a.hasBackground == b.hasBackground &&
-         (!a.hasBackground || std::memcmp(a.background, b.background, 3) == 0) &&
+  return a.width == b.width && a.height == b.height && a.seed == b.seed && a.frames == b.frames && a.skip == b.skip &&
+         a.step == b.step && a.speed == b.speed && a.smallFlakes == b.smallFlakes && a.bigFlakes == b.bigFlakes &&
+         a.hasBackground == b.hasBackground && (!a.hasBackground || std::memcmp(a.background, b.background, 3) == 0) &&
          a.showFrameRate == b.showFrameRate && a.output == b.output && a.timing == b.timing && a.help == b.help;
 }
 

@@ -116,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
     CheckResolution(text.data());
   }
   std::vector<char> resolution(kSettingTextBufferSize, '\x7f');
-  if (BasicScreenSaver::ExchangeValue(false, &key, 0, 4, nullptr, nullptr, resolution.data(),
-                                      kSettingTextBufferSize) == 1) {
+  if (BasicScreenSaver::ExchangeValue(false, &key, 0, 4, nullptr, nullptr, resolution.data(), kSettingTextBufferSize) ==
+      1) {
     FUZZ_CHECK(strnlen(resolution.data(), kSettingTextBufferSize) < kSettingTextBufferSize);
   }
 

@@ -27,7 +27,8 @@ class FuzzSaver final : public BasicScreenSaver {
   int ExchangeSettings(void*, bool save, platform::SettingsKey* key, int group, int first) override {
     int status = 0;
     for (int i = 0; i < 3; ++i) status = ExchangeValue(save, key, group, first + i, nullptr, &color[i], nullptr, 0);
-    for (int i = 0; i < 3; ++i) status = ExchangeValue(save, key, group, first + 3 + i, &levels[i], nullptr, nullptr, 0);
+    for (int i = 0; i < 3; ++i)
+      status = ExchangeValue(save, key, group, first + 3 + i, &levels[i], nullptr, nullptr, 0);
     return status;
   }
   ~FuzzSaver() = default;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+// clang-format off
 Mat4& Mat4::Set(float r0c0, float r0c1, float r0c2, float r0c3,
                 float r1c0, float r1c1, float r1c2, float r1c3,
                 float r2c0, float r2c1, float r2c2, float r2c3,
@@ -12,6 +13,7 @@ Mat4& Mat4::Set(float r0c0, float r0c1, float r0c2, float r0c3,
   m[3] = r3c0; m[7] = r3c1; m[11] = r3c2; m[15] = r3c3;
   return *this;
 }
+// clang-format on
 
 void Mat4::Identity() {
   for (float& v : m) v = 0.0f;
@@ -21,8 +23,8 @@ void Mat4::Identity() {
 void Multiply(const Mat4& a, const Mat4& b, Mat4& out) {
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
-      out.At(i, j) = a.At(i, 0) * b.At(0, j) + a.At(i, 1) * b.At(1, j) +
-                     a.At(i, 2) * b.At(2, j) + a.At(i, 3) * b.At(3, j);
+      out.At(i, j) =
+          a.At(i, 0) * b.At(0, j) + a.At(i, 1) * b.At(1, j) + a.At(i, 2) * b.At(2, j) + a.At(i, 3) * b.At(3, j);
     }
   }
 }
@@ -38,10 +40,12 @@ void Mat4::RotateX(float angle) {
   const float c = std::cos(angle);
   const float s = std::sin(angle);
   Mat4 r;
+  // clang-format off
   r.Set(1, 0, 0, 0,
         0, c, -s, 0,
         0, s, c, 0,
         0, 0, 0, 1);
+  // clang-format on
   MultiplyBy(r);
 }
 
@@ -49,10 +53,12 @@ void Mat4::RotateY(float angle) {
   const float c = std::cos(angle);
   const float s = std::sin(angle);
   Mat4 r;
+  // clang-format off
   r.Set(c, 0, s, 0,
         0, 1, 0, 0,
         -s, 0, c, 0,
         0, 0, 0, 1);
+  // clang-format on
   MultiplyBy(r);
 }
 
@@ -60,10 +66,12 @@ void Mat4::RotateZ(float angle) {
   const float c = std::cos(angle);
   const float s = std::sin(angle);
   Mat4 r;
+  // clang-format off
   r.Set(c, -s, 0, 0,
         s, c, 0, 0,
         0, 0, 1, 0,
         0, 0, 0, 1);
+  // clang-format on
   MultiplyBy(r);
 }
 

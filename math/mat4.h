@@ -18,10 +18,12 @@ struct Mat4 {
   }
 
   // Arguments row by row; the stored array is their transpose.
+  // clang-format off
   Mat4& Set(float r0c0, float r0c1, float r0c2, float r0c3,
             float r1c0, float r1c1, float r1c2, float r1c3,
             float r2c0, float r2c1, float r2c2, float r2c3,
             float r3c0, float r3c1, float r3c2, float r3c3);
+  // clang-format on
 
   void Identity();
 

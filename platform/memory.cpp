@@ -6,7 +6,7 @@ namespace platform {
 namespace {
 thread_local int allocationsBeforeFailure = -1;
 thread_local std::size_t largestAllowed = 0;
-}
+}  // namespace
 
 void* Allocate(std::size_t bytes) {
   if (allocationsBeforeFailure == 0) {

@@ -7,9 +7,9 @@
 namespace platform {
 
 // The MessageBoxA style bits the program uses.
-constexpr unsigned kMessageBoxOk = 0x00000000u;          // MB_OK
-constexpr unsigned kMessageBoxIconError = 0x00000010u;   // MB_ICONERROR
-constexpr unsigned kMessageBoxIconWarning = 0x00000030u; // MB_ICONWARNING
+constexpr unsigned kMessageBoxOk = 0x00000000u;           // MB_OK
+constexpr unsigned kMessageBoxIconError = 0x00000010u;    // MB_ICONERROR
+constexpr unsigned kMessageBoxIconWarning = 0x00000030u;  // MB_ICONWARNING
 
 // Shows a modal message owned by `owner` (a window handle, or null).
 void ShowMessageBox(void* owner, const char* text, const char* caption, unsigned style);

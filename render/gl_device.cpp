@@ -29,11 +29,11 @@ struct InterleavedLayout {
   std::int32_t floats;
 };
 constexpr InterleavedLayout kVertexLayouts[] = {
-    {0, 0},                  // None: nothing to draw from
-    {GL_V3F, 3},             // Position
-    {GL_T2F_V3F, 5},         // TexPosition
-    {GL_N3F_V3F, 6},         // NormalPosition
-    {GL_T2F_N3F_V3F, 8},     // TexNormalPosition
+    {0, 0},               // None: nothing to draw from
+    {GL_V3F, 3},          // Position
+    {GL_T2F_V3F, 5},      // TexPosition
+    {GL_N3F_V3F, 6},      // NormalPosition
+    {GL_T2F_N3F_V3F, 8},  // TexNormalPosition
 };
 constexpr std::int32_t kVertexFormatCount = sizeof(kVertexLayouts) / sizeof(kVertexLayouts[0]);
 
@@ -150,7 +150,9 @@ bool GLDevice::SetSwapInterval(int interval) {
   return window && contextKind_ && contextKind_->SetSwapInterval(window, deviceContext, interval);
 }
 
-double GLDevice::RefreshRate() { return window && contextKind_ ? contextKind_->RefreshRate(window, deviceContext) : 0.0; }
+double GLDevice::RefreshRate() {
+  return window && contextKind_ ? contextKind_->RefreshRate(window, deviceContext) : 0.0;
+}
 
 ResultCode GLDevice::EnableSphereMap() {
   glEnable(GL_TEXTURE_GEN_S);

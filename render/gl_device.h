@@ -124,8 +124,7 @@ class GLDevice {
   // font draw with all-zero coordinates. kNothingToDo for empty text (the
   // device is not consulted), kFail while detached, kOutOfMemory when the
   // line's mesh cannot be had, kNullPointer without a format.
-  ResultCode PrintText(float x, float y, std::int32_t flags, const char* format, ...)
-      FROSTEL_PRINTF_FORMAT(5, 6);
+  ResultCode PrintText(float x, float y, std::int32_t flags, const char* format, ...) FROSTEL_PRINTF_FORMAT(5, 6);
 
   // The texture cache's operations (see TextureCache).
   ResultCode FindOrLoad(const char* name, Texture** out) { return textures.FindOrLoad(name, out); }

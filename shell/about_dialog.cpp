@@ -31,20 +31,15 @@ INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDOK:
-        case IDCANCEL:
-          EndDialog(dialog, LOWORD(wParam));
-          break;
+        case IDCANCEL: EndDialog(dialog, LOWORD(wParam)); break;
         case IDC_MAIL_LINK: {
           char link[kMaxMailLinkLength + 1];
           FeedbackMailLink(kFeedbackMailAddress, app->title, link, sizeof(link));
           OpenWithShell(link);
           break;
         }
-        case IDC_WEB_LINK:
-          OpenWithShell(app->webPage);
-          break;
-        default:
-          break;
+        case IDC_WEB_LINK: OpenWithShell(app->webPage); break;
+        default: break;
       }
       return 0;
     case WM_CTLCOLORSTATIC:
@@ -52,7 +47,6 @@ INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
       SetTextColor(reinterpret_cast<HDC>(wParam), kLinkColor);
       SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
       return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
-    default:
-      return 0;
+    default: return 0;
   }
 }

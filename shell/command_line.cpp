@@ -50,9 +50,7 @@ SaverCommand ParseSaverCommandLine(const char* arguments) {
   const bool hasHandle = ReadHandle(rest, &handle);
   switch (letter) {
     case 's':
-    case 'S':
-      command.mode = SaverMode::FullScreen;
-      break;
+    case 'S': command.mode = SaverMode::FullScreen; break;
     case 'p':
     case 'P':
     case 'l':
@@ -67,12 +65,8 @@ SaverCommand ParseSaverCommandLine(const char* arguments) {
       command.window = hasHandle ? handle : 0;
       break;
     case 'a':
-    case 'A':
-      command.mode = SaverMode::ChangePassword;
-      break;
-    default:
-      command.mode = SaverMode::Invalid;
-      break;
+    case 'A': command.mode = SaverMode::ChangePassword; break;
+    default: command.mode = SaverMode::Invalid; break;
   }
   return command;
 }

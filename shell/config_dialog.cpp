@@ -104,21 +104,13 @@ void Command(HWND dialog, BasicScreenSaver& app, WPARAM wParam) {
       }
       EndDialog(dialog, IDOK);
       break;
-    case IDCANCEL:
-      EndDialog(dialog, IDCANCEL);
-      break;
+    case IDCANCEL: EndDialog(dialog, IDCANCEL); break;
     case IDC_ABOUT_BUTTON:
       DialogBoxParamA(hMainInstance, MAKEINTRESOURCEA(IDD_ABOUT), dialog, AboutDialogProc, 0);
       break;
-    case IDC_HELP_BUTTON:
-      OpenWithShell(app.webPage);
-      break;
-    case IDC_DEFAULTS_BUTTON:
-      app.ResetDefaults(dialog);
-      break;
-    case IDC_DISPLAY_BUTTON:
-      ShowDisplaySettingsDialog(dialog, app);
-      break;
+    case IDC_HELP_BUTTON: OpenWithShell(app.webPage); break;
+    case IDC_DEFAULTS_BUTTON: app.ResetDefaults(dialog); break;
+    case IDC_DISPLAY_BUTTON: ShowDisplaySettingsDialog(dialog, app); break;
     case IDC_THREAD_PRIORITY:
       app.threadPriority = static_cast<std::uint32_t>(Selection(dialog, IDC_THREAD_PRIORITY));
       break;
@@ -128,11 +120,8 @@ void Command(HWND dialog, BasicScreenSaver& app, WPARAM wParam) {
     case IDC_SHOW_FRAME_RATE:
       app.showFrameRate = static_cast<std::uint32_t>(Selection(dialog, IDC_SHOW_FRAME_RATE));
       break;
-    case IDC_MOUSE_FILTER:
-      app.mouseFilter = Selection(dialog, IDC_MOUSE_FILTER);
-      break;
-    default:
-      break;
+    case IDC_MOUSE_FILTER: app.mouseFilter = Selection(dialog, IDC_MOUSE_FILTER); break;
+    default: break;
   }
 }
 
@@ -144,14 +133,9 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
   BasicScreenSaver* app = gApplication;
   if (!app) return 0;
   switch (message) {
-    case WM_INITDIALOG:
-      Open(dialog, *app);
-      break;
-    case WM_COMMAND:
-      Command(dialog, *app, wParam);
-      break;
-    default:
-      break;
+    case WM_INITDIALOG: Open(dialog, *app); break;
+    case WM_COMMAND: Command(dialog, *app, wParam); break;
+    default: break;
   }
   return app->HandleConfigMessage(dialog, message, wParam, lParam);
 }
@@ -171,9 +155,9 @@ void FillComboBox(HWND dialog, int controlId, const char* const* texts, std::int
 
 HWND AddToolTip(HWND control, const char* text) {
   if (!control || !text) return nullptr;
-  HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, control, nullptr, nullptr,
-                             nullptr);
+  HWND tip =
+      CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, control, nullptr, nullptr, nullptr);
   if (!tip) return nullptr;
   SetWindowPos(tip, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
   SendMessageA(tip, TTM_SETMAXTIPWIDTH, 0, kToolTipMaxWidth);

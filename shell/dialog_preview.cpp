@@ -142,11 +142,8 @@ void PaintWithoutContext(HWND area) {
 
 LRESULT CALLBACK AreaProc(HWND area, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_PAINT:
-      PaintWithoutContext(area);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_PAINT: PaintWithoutContext(area); return 0;
+    case WM_ERASEBKGND: return 1;
     case kContextKnownMessage:
       UpdatePause();
       InvalidateRect(area, nullptr, FALSE);
@@ -154,8 +151,7 @@ LRESULT CALLBACK AreaProc(HWND area, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCHITTEST:
       // Clicks go to the dialog: the area is a picture, not a control.
       return HTTRANSPARENT;
-    default:
-      return DefWindowProcA(area, message, wParam, lParam);
+    default: return DefWindowProcA(area, message, wParam, lParam);
   }
 }
 

@@ -42,7 +42,8 @@ bool Matches(const DEVMODEA& mode, std::int32_t width, std::int32_t height, std:
 bool Report(LONG code, const DEVMODEA& mode) {
   char text[512];
   DisplayChangeErrorText(code, mode, text, sizeof(text));
-  platform::ShowMessageBox(nullptr, text, kResolutionErrorCaption, platform::kMessageBoxOk | platform::kMessageBoxIconError);
+  platform::ShowMessageBox(nullptr, text, kResolutionErrorCaption,
+                           platform::kMessageBoxOk | platform::kMessageBoxIconError);
   return false;
 }
 
@@ -70,9 +71,7 @@ void DisplayChangeErrorText(LONG code, const DEVMODEA& mode, char* out, unsigned
     case DISP_CHANGE_FAILED:
       std::snprintf(out, outSize, "Hardware failed to change to %dx%dx%d %dHz\n", w, h, b, r);
       break;
-    default:
-      std::snprintf(out, outSize, "Failed to change to %dx%dx%d %dHz - unknown reason\n", w, h, b, r);
-      break;
+    default: std::snprintf(out, outSize, "Failed to change to %dx%dx%d %dHz - unknown reason\n", w, h, b, r); break;
   }
 }
 

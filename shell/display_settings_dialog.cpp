@@ -69,7 +69,8 @@ void Open(HWND dialog, Editing& editing) {
   HWND previous = nullptr;
   for (int i = 0; i < kExtraSettingCount; ++i) {
     const int top = kMargin + i * kRowHeight;
-    MakeControl(dialog, "Static", rows[i].label, SS_LEFT, LabelId(i), Units(dialog, kMargin, top, kWidth, kLabelHeight));
+    MakeControl(dialog, "Static", rows[i].label, SS_LEFT, LabelId(i),
+                Units(dialog, kMargin, top, kWidth, kLabelHeight));
     HWND list = MakeControl(dialog, "ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, ListId(i),
                             Units(dialog, kMargin, top + kListTop, kWidth, kOpenedListHeight));
     if (!list) continue;
@@ -113,9 +114,7 @@ void TakeSelection(HWND dialog, Editing& editing, int row) {
 INT_PTR CALLBACK DisplaySettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* editing = reinterpret_cast<Editing*>(GetWindowLongPtrA(dialog, DWLP_USER));
   switch (message) {
-    case WM_INITDIALOG:
-      Open(dialog, *reinterpret_cast<Editing*>(lParam));
-      return TRUE;
+    case WM_INITDIALOG: Open(dialog, *reinterpret_cast<Editing*>(lParam)); return TRUE;
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
       if (id == IDOK && editing) {
@@ -134,8 +133,7 @@ INT_PTR CALLBACK DisplaySettingsDialogProc(HWND dialog, UINT message, WPARAM wPa
       }
       return TRUE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 

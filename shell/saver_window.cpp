@@ -25,8 +25,9 @@ BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
   info.cbSize = sizeof(info);
   if (!GetMonitorInfoA(monitor, &info)) return TRUE;
   const RECT& r = info.rcMonitor;
-  search->layout->Add(PixelRect{r.left - search->origin.x, r.top - search->origin.y, r.right - r.left, r.bottom - r.top},
-                      (info.dwFlags & MONITORINFOF_PRIMARY) != 0);
+  search->layout->Add(
+      PixelRect{r.left - search->origin.x, r.top - search->origin.y, r.right - r.left, r.bottom - r.top},
+      (info.dwFlags & MONITORINFOF_PRIMARY) != 0);
   return TRUE;
 }
 
@@ -117,12 +118,9 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
   BasicScreenSaver* app = gApplication;
   if (!app) return 0;
   switch (message) {
-    case WM_CREATE:
-      return Create(*app, window);
-    case WM_DESTROY:
-      return Destroy(*app);
-    case WM_SIZE:
-      return 0;
+    case WM_CREATE: return Create(*app, window);
+    case WM_DESTROY: return Destroy(*app);
+    case WM_SIZE: return 0;
     case WM_POWERBROADCAST:
       if (HandleDisplayPower(*app, wParam, lParam)) return TRUE;
       return DefScreenSaverProc(window, message, wParam, lParam);
@@ -138,10 +136,8 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_SYSCOMMAND:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-      return PassTwice(window, message, wParam, lParam);
-    default:
-      return DefScreenSaverProc(window, message, wParam, lParam);
+    case WM_MBUTTONDOWN: return PassTwice(window, message, wParam, lParam);
+    default: return DefScreenSaverProc(window, message, wParam, lParam);
   }
 }
 

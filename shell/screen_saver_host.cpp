@@ -96,17 +96,13 @@ LRESULT CALLBACK DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LP
   if (!window) return 0;
   if (fChildPreview) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
-    case WM_SETCURSOR:
-      SetCursor(nullptr);
-      return TRUE;
+    case WM_SETCURSOR: SetCursor(nullptr); return TRUE;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-    case WM_XBUTTONDOWN:
-      Close(window);
-      return 0;
+    case WM_XBUTTONDOWN: Close(window); return 0;
     case WM_MOUSEMOVE:
       if (MovedFarFromStart(window, lParam)) Close(window);
       return 0;
@@ -121,8 +117,7 @@ LRESULT CALLBACK DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LP
       // The system asking for a screen saver while this one runs.
       if ((wParam & 0xFFF0) == SC_SCREENSAVE) return 0;
       break;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -140,9 +135,9 @@ HWND CreateSaverWindow(HINSTANCE instance, const SaverCommand& command) {
     fChildPreview = TRUE;
     RECT client = {0, 0, 0, 0};
     GetClientRect(parent, &client);
-    window = CreateWindowExA(0, kSaverClassName, "Preview", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
-                             0, 0, client.right - client.left, client.bottom - client.top, parent, nullptr, instance,
-                             nullptr);
+    window =
+        CreateWindowExA(0, kSaverClassName, "Preview", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0,
+                        client.right - client.left, client.bottom - client.top, parent, nullptr, instance, nullptr);
   } else if (command.mode == SaverMode::FullScreen) {
     fChildPreview = FALSE;
     startCursorKnown = GetCursorPos(&startCursor) != 0;

@@ -146,11 +146,8 @@ LRESULT CALLBACK SwatchProc(HWND swatch, UINT message, WPARAM wParam, LPARAM lPa
       }
       return result;
     }
-    case WM_NCDESTROY:
-      RemoveWindowSubclass(swatch, SwatchProc, kSwatchSubclassId);
-      break;
-    default:
-      break;
+    case WM_NCDESTROY: RemoveWindowSubclass(swatch, SwatchProc, kSwatchSubclassId); break;
+    default: break;
   }
   return DefSubclassProc(swatch, message, wParam, lParam);
 }
@@ -180,37 +177,27 @@ class SnowDialogHalf final : public SnowConfigDialog {
         break;
       case WM_COMMAND:
         switch (LOWORD(wParam)) {
-          case IDC_SPEED:
-            saver.speedLevel = Selection(window, IDC_SPEED);
-            break;
+          case IDC_SPEED: saver.speedLevel = Selection(window, IDC_SPEED); break;
           case IDC_SMALL_FLAKES:
             saver.smallFlakeLevel = static_cast<std::uint32_t>(Selection(window, IDC_SMALL_FLAKES));
             break;
           case IDC_BIG_FLAKES:
             saver.bigFlakeLevel = static_cast<std::uint32_t>(Selection(window, IDC_BIG_FLAKES));
             break;
-          case IDC_BACKGROUND_SWATCH:
-            ChooseBackground(saver, window);
-            break;
-          default:
-            break;
+          case IDC_BACKGROUND_SWATCH: ChooseBackground(saver, window); break;
+          default: break;
         }
         // The live preview draws what the dialog shows now.
         shell::ShowInDialogPreview(saver);
         break;
       case WM_WINDOWPOSCHANGED:
-      case WM_SIZE:
-        shell::FollowDialogVisibility(window);
-        break;
+      case WM_SIZE: shell::FollowDialogVisibility(window); break;
       case WM_DESTROY:
         // The preview's thread ends before the dialog does.
         shell::StopDialogPreview();
         break;
-      case WM_PAINT:
-        PaintSwatch(saver, window);
-        break;
-      default:
-        break;
+      case WM_PAINT: PaintSwatch(saver, window); break;
+      default: break;
     }
     return 0;
   }
@@ -226,9 +213,7 @@ struct Registration {
 
 }  // namespace
 
-COLORREF SwatchColor(const Vec3& color) {
-  return RGB(ColorByte(color.x), ColorByte(color.y), ColorByte(color.z));
-}
+COLORREF SwatchColor(const Vec3& color) { return RGB(ColorByte(color.x), ColorByte(color.y), ColorByte(color.z)); }
 
 Vec3 BackgroundFromColorRef(COLORREF color) {
   return Vec3(static_cast<float>(GetRValue(color)) * kByteToUnit, static_cast<float>(GetGValue(color)) * kByteToUnit,

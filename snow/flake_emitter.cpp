@@ -50,7 +50,8 @@ bool FlakeEmitter::RebuildQuads(std::int32_t n) {
   std::uint32_t* index = quadMesh.indices.items;
   for (std::int32_t j = 0; j < n; ++j) {
     for (std::int32_t f = 0; f < kQuadFloats; ++f) v[j * kQuadFloats + f] = kUnitQuad[f];
-    for (std::uint32_t c = 0; c < 4; ++c) index[4 * j + static_cast<std::int32_t>(c)] = 4u * static_cast<std::uint32_t>(j) + c;
+    for (std::uint32_t c = 0; c < 4; ++c)
+      index[4 * j + static_cast<std::int32_t>(c)] = 4u * static_cast<std::uint32_t>(j) + c;
   }
   // Never drawn; the quads face the viewer.
   float* normal = quadMesh.faceNormals.items;

@@ -55,8 +55,8 @@ void WarmUp(SnowScene& scene) {
   const int steps = kWarmUpBase + DrawRandom() % kWarmUpSpread;
   for (int i = 0; i < steps; ++i) {
     const double fraction = static_cast<double>(DrawRandom()) * static_cast<double>(RandomScale);
-    const float dt = static_cast<float>(fraction * static_cast<double>(kWarmUpStepRange) +
-                                        static_cast<double>(kWarmUpStepMin));
+    const float dt =
+        static_cast<float>(fraction * static_cast<double>(kWarmUpStepRange) + static_cast<double>(kWarmUpStepMin));
     scene.Step(dt);
   }
 }
@@ -118,8 +118,7 @@ int SnowSaver::ExchangeSettings(void*, bool save, platform::SettingsKey* key, in
   ExchangeValue(save, key, group, firstIndex + 1, nullptr, &backgroundColor.y, nullptr, 0);
   ExchangeValue(save, key, group, firstIndex + 2, nullptr, &backgroundColor.z, nullptr, 0);
   ExchangeValue(save, key, group, firstIndex + 3, &speedLevel, nullptr, nullptr, 0);
-  ExchangeValue(save, key, group, firstIndex + 4, reinterpret_cast<std::int32_t*>(&bigFlakeLevel), nullptr, nullptr,
-                0);
+  ExchangeValue(save, key, group, firstIndex + 4, reinterpret_cast<std::int32_t*>(&bigFlakeLevel), nullptr, nullptr, 0);
   return ExchangeValue(save, key, group, firstIndex + 5, reinterpret_cast<std::int32_t*>(&smallFlakeLevel), nullptr,
                        nullptr, 0);
 }

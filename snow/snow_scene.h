@@ -83,8 +83,8 @@ class SnowScene {
   // "Warning" box and the group is not added (kFail); kOutOfMemory leaves the
   // scene as it was.
   ResultCode AddEmitter(GLDevice& device, const Vec3& spawnExtent, const Vec3& origin, const Vec3& velocityMin,
-                        const Vec3& velocityMax, const Vec3& accelerationMin, const Vec3& accelerationMax,
-                        bool rotates, const Vec3& spinMin, const Vec3& spinMax, std::int32_t count, float lifetime,
+                        const Vec3& velocityMax, const Vec3& accelerationMin, const Vec3& accelerationMax, bool rotates,
+                        const Vec3& spinMin, const Vec3& spinMax, std::int32_t count, float lifetime,
                         const char* textureName, const char* meshName);
 
   // Sets the totals to the bases and adds the eleven groups of the table; a
@@ -107,7 +107,5 @@ class SnowScene {
   ResultCode Step(float dt);
 
   std::int32_t GroupCount() const { return emitters.count; }
-  bool IsEnabled(std::int32_t group) const {
-    return group >= 0 && group < enabled.count && enabled.items[group] != 0;
-  }
+  bool IsEnabled(std::int32_t group) const { return group >= 0 && group < enabled.count && enabled.items[group] != 0; }
 };

@@ -67,8 +67,7 @@ ExtraOptionResult ParseExtraOption(const std::string& name, const std::optional<
   std::int32_t parsed = 0;
   if (!ParseExtraSettingValue(row, given->c_str(), &parsed)) {
     *error = "no " + std::string(row.name) + ": '" + *given + "' (" + ChoiceWords(row) +
-             (row.numberMeaning ? " or " + std::to_string(row.minimum) + "-" + std::to_string(row.maximum) : "") +
-             ")";
+             (row.numberMeaning ? " or " + std::to_string(row.minimum) + "-" + std::to_string(row.maximum) : "") + ")";
     return ExtraOptionResult::Failed;
   }
   values[found] = parsed;

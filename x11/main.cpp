@@ -88,8 +88,8 @@ unsigned long PixelFor(Display* display, int screen, const Vec3& color) {
 }
 
 // Our own top-level window, in the background colour until the first frame.
-Window MakeOwnWindow(Display* display, const x11::HostOptions& options, const Vec3& background, int argc,
-                     char** argv, Atom deleteWindow) {
+Window MakeOwnWindow(Display* display, const x11::HostOptions& options, const Vec3& background, int argc, char** argv,
+                     Atom deleteWindow) {
   const int screen = DefaultScreen(display);
   const x11::WindowGeometry& g = options.geometry;
   XSetWindowAttributes set{};
@@ -221,7 +221,8 @@ int main(int argc, char** argv) {
   // No file is no problem (the defaults hold); one that cannot be read is
   // worth a word. A save reports it itself, and refuses.
   const std::string loadError = platform::LastSettingsFileError();
-  if (!loadError.empty() && !options.save) std::fprintf(stderr, "frostel: %s; the defaults are used\n", loadError.c_str());
+  if (!loadError.empty() && !options.save)
+    std::fprintf(stderr, "frostel: %s; the defaults are used\n", loadError.c_str());
   x11::ApplyOverrides(options.overrides, *saver);
 
   if (options.save) {
@@ -258,7 +259,7 @@ int main(int argc, char** argv) {
     }
   } else {
     window = options.target == x11::DrawTarget::RootWindow ? DefaultRootWindow(display)
-                                                             : static_cast<Window>(options.windowId);
+                                                           : static_cast<Window>(options.windowId);
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes)) {
       char id[32];
@@ -272,8 +273,8 @@ int main(int argc, char** argv) {
     if (options.target == x11::DrawTarget::RootWindow) saver->monitors = x11::RootMonitors(display, window);
     // A settings window's preview is paced as the preview on Windows.
     saver->frameRateCeiling =
-        x11::FrameRateCeilingFor(options.target, attributes.width, attributes.height,
-                                 WidthOfScreen(attributes.screen), HeightOfScreen(attributes.screen));
+        x11::FrameRateCeilingFor(options.target, attributes.width, attributes.height, WidthOfScreen(attributes.screen),
+                                 HeightOfScreen(attributes.screen));
   }
   // Its owner destroying a given window ends the run (StructureNotifyMask);
   // the root window is watched for the display's power level only.

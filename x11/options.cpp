@@ -255,7 +255,9 @@ bool ParseShowHide(const char* text, std::uint32_t* show) {
 }
 
 const char* SpeedName(std::int32_t level) { return level >= 0 && level < kSpeedCount ? kSpeedNames[level] : "?"; }
-const char* CountName(std::uint32_t level) { return level < static_cast<std::uint32_t>(kCountCount) ? kCountNames[level] : "?"; }
+const char* CountName(std::uint32_t level) {
+  return level < static_cast<std::uint32_t>(kCountCount) ? kCountNames[level] : "?";
+}
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char* xscreensaverWindow) {
   ParsedCommandLine result;
@@ -357,8 +359,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char
     o.target = DrawTarget::RootWindow;
   }
   if (environmentWindow && !environmentUsable && !windowIdGiven) {
-    result.warnings.push_back(std::string("XSCREENSAVER_WINDOW='") + xscreensaverWindow +
-                              "' is no window id; ignored");
+    result.warnings.push_back(std::string("XSCREENSAVER_WINDOW='") + xscreensaverWindow + "' is no window id; ignored");
   }
   result.ok = true;
   return result;
@@ -402,7 +403,8 @@ Settings for this run (the stored settings otherwise; see -save):
                            shell ('#RRGGBB' is taken too)
   -show-framerate, -fps    show the frame-rate counter
   -hide-framerate, -no-fps hide it
-)" + ExtraOptionsUsage() + R"(
+)" + ExtraOptionsUsage() +
+         R"(
   -save                    store the settings, with the options above, and
                            end without drawing
   -print-settings          print the settings in use and where they are kept

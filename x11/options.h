@@ -74,8 +74,8 @@ bool ParseWindowId(const char* text, unsigned long* id);
 
 // The value words of the dialog's lists, matched without case and with
 // '-', '_' and ' ' alike ("very-slow", "Very Slow"), or the list index.
-bool ParseSpeedLevel(const char* text, std::int32_t* level);  // 0 "Very Slow" .. 4 "Insane"
-bool ParseCountLevel(const char* text, std::uint32_t* level); // 0 "None" .. 5 "A bunch"
+bool ParseSpeedLevel(const char* text, std::int32_t* level);   // 0 "Very Slow" .. 4 "Insane"
+bool ParseCountLevel(const char* text, std::uint32_t* level);  // 0 "None" .. 5 "A bunch"
 // "RRGGBB" or "#RRGGBB" (each byte / 255 as the dialog's colour chooser
 // gives it), or "R,G,B" with three numbers from 0 to 1. The forms without
 // '#' pass through a shell unquoted.

@@ -30,8 +30,7 @@ bool Visibility::Handle(const XEvent& event) {
     case VisibilityNotify:
       if (event.xvisibility.window == window_) obscured_ = event.xvisibility.state == VisibilityFullyObscured;
       break;
-    default:
-      break;
+    default: break;
   }
   return Hidden() != before;
 }

@@ -55,8 +55,7 @@ bool Event::Wait(double milliseconds) {
   if (milliseconds >= 0.0) {
     if (milliseconds > 3.6e6) milliseconds = 3.6e6;
     clock_gettime(CLOCK_MONOTONIC, &deadline);
-    const long long total =
-        static_cast<long long>(deadline.tv_nsec) + static_cast<long long>(milliseconds * 1.0e6);
+    const long long total = static_cast<long long>(deadline.tv_nsec) + static_cast<long long>(milliseconds * 1.0e6);
     deadline.tv_sec += static_cast<time_t>(total / 1000000000LL);
     deadline.tv_nsec = static_cast<long>(total % 1000000000LL);
   }

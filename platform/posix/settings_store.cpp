@@ -217,7 +217,8 @@ std::string Quote(const std::string& text) {
 }
 
 std::string Format(const std::string& name, const Value& v) {
-  return name + '=' + (v.kind == SettingKind::Integer ? std::to_string(static_cast<std::int32_t>(v.number)) : Quote(v.text));
+  return name + '=' +
+         (v.kind == SettingKind::Integer ? std::to_string(static_cast<std::int32_t>(v.number)) : Quote(v.text));
 }
 
 // The lines of `data` in turn: each without its '\n'; *carriageReturn tells
@@ -285,7 +286,8 @@ ReadResult ReadWhole(const std::string& path, std::string* data, mode_t* mode) {
     if (out.size() > kMaxFileBytes) {
       ::close(fd);
       SetError(path + " is larger than " + std::to_string(kMaxFileBytes / (1024 * 1024)) +
-                   " MiB, too large for a settings file", 0);
+                   " MiB, too large for a settings file",
+               0);
       return ReadResult::Failed;
     }
   }
@@ -552,8 +554,8 @@ class FileSettingsKey final : public SettingsKey {
     // The permissions kept may not let this user read the new file: then
     // the next load would find nothing, so the old file stays instead.
     if (!ReadsBack(temp, content)) {
-      gLastError = "the new " + path_ + " would not be readable with the mode kept from the old one (" +
-                   gLastError + ")";
+      gLastError =
+          "the new " + path_ + " would not be readable with the mode kept from the old one (" + gLastError + ")";
       return fail(std::string(), 0);
     }
     if (::rename(temp.c_str(), path_.c_str()) != 0) return fail("cannot replace " + path_, errno);
@@ -576,10 +578,10 @@ class FileSettingsKey final : public SettingsKey {
   bool exists_ = false;
   bool byteOrderMark_ = false;
   mode_t mode_ = 0600;
-  std::string data_;                            // the file as read, without the mark
-  std::map<std::string, std::size_t> lineOf_;   // the line each value was read from
-  std::map<std::string, Value> loaded_;         // the values as read
-  std::map<std::string, Value> values_;         // as read, then as set
+  std::string data_;                           // the file as read, without the mark
+  std::map<std::string, std::size_t> lineOf_;  // the line each value was read from
+  std::map<std::string, Value> loaded_;        // the values as read
+  std::map<std::string, Value> values_;        // as read, then as set
 };
 
 }  // namespace

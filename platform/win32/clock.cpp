@@ -10,8 +10,7 @@ double HighResolutionMilliseconds() {
   // across a change of processor.
   LARGE_INTEGER frequency;
   LARGE_INTEGER counter;
-  if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart != 0 &&
-      QueryPerformanceCounter(&counter)) {
+  if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart != 0 && QueryPerformanceCounter(&counter)) {
     return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart) * 1000.0;
   }
   return static_cast<double>(static_cast<std::uint32_t>(timeGetTime()));

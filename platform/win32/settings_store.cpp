@@ -45,8 +45,7 @@ HKEY CreateKey(HKEY root, const char* path) {
   if (root == HKEY_LOCAL_MACHINE && machineWideDenied.load()) return nullptr;
   if (root == HKEY_CURRENT_USER && userDenied.load()) return nullptr;
   HKEY key = nullptr;
-  const LONG rc =
-      RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr);
+  const LONG rc = RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr);
   return rc == ERROR_SUCCESS ? key : nullptr;
 }
 

@@ -145,8 +145,10 @@ unsigned long X11ErrorCount() { return gX11Errors.load(); }
 XVisualInfo* ChooseMultisampledVisual(Display* display, int screen, std::uint8_t depthBits, int samples) {
   if (!HasExtension(glXQueryExtensionsString(display, screen), "GLX_ARB_multisample")) return nullptr;
   for (int n = samples; n >= 2; n /= 2) {
+    // clang-format off
     int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, depthBits > 24 ? 24 : depthBits,
                         GLX_SAMPLE_BUFFERS_ARB, 1, GLX_SAMPLES_ARB, n, None};
+    // clang-format on
     XVisualInfo* visual = glXChooseVisual(display, screen, attributes);
     if (visual && Config(display, visual, GLX_SAMPLE_BUFFERS_ARB) > 0) return visual;
     if (visual) XFree(visual);
@@ -241,7 +243,6 @@ class GlxContextKind final : public GLContextKind {
   }
 
  public:
-
   void ClientSize(void* window, std::int32_t& width, std::int32_t& height) override {
     const auto* state = static_cast<const GlxState*>(static_cast<X11Window*>(window)->bound_);
     width = state ? state->width : 0;
@@ -317,9 +318,9 @@ class GlxContextKind final : public GLContextKind {
     const unsigned width = parent.width > 0 ? static_cast<unsigned>(parent.width) : 1u;
     const unsigned height = parent.height > 0 ? static_cast<unsigned>(parent.height) : 1u;
     // No input selected: key and button events pass on to the parent.
-    state->child = XCreateWindow(display, state->target, 0, 0, width, height, 0, state->visual->depth, InputOutput,
-                                 state->visual->visual, CWColormap | CWBorderPixel | CWBackPixmap | CWOverrideRedirect,
-                                 &set);
+    state->child =
+        XCreateWindow(display, state->target, 0, 0, width, height, 0, state->visual->depth, InputOutput,
+                      state->visual->visual, CWColormap | CWBorderPixel | CWBackPixmap | CWOverrideRedirect, &set);
     if (!state->child) return false;
     XMapWindow(display, state->child);
     state->drawable = state->child;

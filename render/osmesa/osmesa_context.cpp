@@ -50,8 +50,7 @@ struct FramebufferProcs {
     deleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(OSMesaGetProcAddress("glDeleteFramebuffers"));
     genRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(OSMesaGetProcAddress("glGenRenderbuffers"));
     bindRenderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(OSMesaGetProcAddress("glBindRenderbuffer"));
-    deleteRenderbuffers =
-        reinterpret_cast<PFNGLDELETERENDERBUFFERSPROC>(OSMesaGetProcAddress("glDeleteRenderbuffers"));
+    deleteRenderbuffers = reinterpret_cast<PFNGLDELETERENDERBUFFERSPROC>(OSMesaGetProcAddress("glDeleteRenderbuffers"));
     renderbufferStorageMultisample = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC>(
         OSMesaGetProcAddress("glRenderbufferStorageMultisample"));
     framebufferRenderbuffer =
@@ -60,8 +59,8 @@ struct FramebufferProcs {
         reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(OSMesaGetProcAddress("glCheckFramebufferStatus"));
     blitFramebuffer = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(OSMesaGetProcAddress("glBlitFramebuffer"));
     return genFramebuffers && bindFramebuffer && deleteFramebuffers && genRenderbuffers && bindRenderbuffer &&
-           deleteRenderbuffers && renderbufferStorageMultisample && framebufferRenderbuffer &&
-           checkFramebufferStatus && blitFramebuffer;
+           deleteRenderbuffers && renderbufferStorageMultisample && framebufferRenderbuffer && checkFramebufferStatus &&
+           blitFramebuffer;
   }
 };
 
@@ -94,7 +93,8 @@ class OSMesaContextKind final : public GLContextKind {
                                       surface->BufferHeight());
     gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
     gl.bindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
-    gl.renderbufferStorageMultisample(GL_RENDERBUFFER, samples, depthBits > 24 ? GL_DEPTH_COMPONENT32 : GL_DEPTH_COMPONENT24,
+    gl.renderbufferStorageMultisample(GL_RENDERBUFFER, samples,
+                                      depthBits > 24 ? GL_DEPTH_COMPONENT32 : GL_DEPTH_COMPONENT24,
                                       surface->BufferWidth(), surface->BufferHeight());
     gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
     gl.bindRenderbuffer(GL_RENDERBUFFER, 0);

@@ -45,8 +45,8 @@ Proc GetProc(const char* name) {
 // context is current, so a hidden window of our own holds one meanwhile (a
 // window's pixel format can be set only once, so not the saver's).
 int MultisampledFormat(HDC dc, std::uint8_t depthBits, int samples, int* obtained) {
-  HWND probe = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, GetModuleHandleA(nullptr),
-                               nullptr);
+  HWND probe =
+      CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!probe) return 0;
   int format = 0;
   HDC probeDc = GetDC(probe);
@@ -61,11 +61,13 @@ int MultisampledFormat(HDC dc, std::uint8_t depthBits, int samples, int* obtaine
     const char* names = extensions ? extensions(probeDc) : nullptr;
     if (choose && names && std::strstr(names, "WGL_ARB_pixel_format") && std::strstr(names, "WGL_ARB_multisample")) {
       for (int n = samples; n >= 2 && !format; n /= 2) {
+        // clang-format off
         const int attributes[] = {WGL_DRAW_TO_WINDOW_ARB, GL_TRUE,   WGL_SUPPORT_OPENGL_ARB, GL_TRUE,
                                   WGL_DOUBLE_BUFFER_ARB,  GL_TRUE,   WGL_PIXEL_TYPE_ARB,     WGL_TYPE_RGBA_ARB,
                                   WGL_COLOR_BITS_ARB,     16,        WGL_DEPTH_BITS_ARB,     depthBits,
                                   WGL_SAMPLE_BUFFERS_ARB, GL_TRUE,   WGL_SAMPLES_ARB,        n,
                                   0};
+        // clang-format on
         int found = 0;
         UINT count = 0;
         if (choose(dc, attributes, nullptr, 1, &found, &count) && count > 0 && found > 0) {

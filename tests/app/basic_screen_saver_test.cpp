@@ -64,8 +64,8 @@ TEST(BasicScreenSaver, ThreadPriorities) {
   const struct {
     std::uint32_t setting;
     P priority;
-  } cases[] = {{0, P::BelowNormal}, {1, P::Normal}, {2, P::AboveNormal}, {3, P::Highest},
-               {4, P::Normal},      {0xFFFFFFFFu, P::Normal}};
+  } cases[] = {{0, P::BelowNormal}, {1, P::Normal}, {2, P::AboveNormal},
+               {3, P::Highest},     {4, P::Normal}, {0xFFFFFFFFu, P::Normal}};
   for (const auto& c : cases) EXPECT_EQ(ThreadPriorityForSetting(c.setting), c.priority) << c.setting;
 }
 

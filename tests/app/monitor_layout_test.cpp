@@ -50,15 +50,23 @@ TEST(MonitorPlan, TwoMonitorsInEachMode) {
   };
   const std::vector<Case> cases = {
       {"each", kMonitorsEach, 0, 2, {view(kLeftGl, kLeftGl, 0, true), view(kRightGl, kRightGl, 1, false)}},
-      {"an unknown mode is each", 9, 0, 2,
-       {view(kLeftGl, kLeftGl, 0, true), view(kRightGl, kRightGl, 1, false)}},
+      {"an unknown mode is each", 9, 0, 2, {view(kLeftGl, kLeftGl, 0, true), view(kRightGl, kRightGl, 1, false)}},
       // The primary monitor always draws first with scene 0 and the counter.
-      {"each, primary on the right", kMonitorsEach, 1, 2,
+      {"each, primary on the right",
+       kMonitorsEach,
+       1,
+       2,
        {view(kRightGl, kRightGl, 0, true), view(kLeftGl, kLeftGl, 1, false)}},
       {"span", kMonitorsSpan, 0, 1, {view(kBoundsGl, kLeftGl, 0, true), view(kBoundsGl, kRightGl, 0, false)}},
-      {"primary only", kMonitorsPrimaryOnly, 0, 1,
+      {"primary only",
+       kMonitorsPrimaryOnly,
+       0,
+       1,
        {view(kLeftGl, kLeftGl, 0, true), view(kRightGl, kRightGl, -1, false)}},
-      {"primary only, primary on the right", kMonitorsPrimaryOnly, 1, 1,
+      {"primary only, primary on the right",
+       kMonitorsPrimaryOnly,
+       1,
+       1,
        {view(kRightGl, kRightGl, 0, true), view(kLeftGl, kLeftGl, -1, false)}},
   };
   for (const Case& c : cases) {
@@ -127,9 +135,20 @@ TEST(MonitorList, ParsesRectanglesTheFirstThePrimary) {
   EXPECT_EQ(Text(layout.monitors[1]), "800x600+1024+0");
 
   const std::vector<const char*> bad = {
-      "",           "1024x768",          "1024x768+0",     "1024x768+0+0,",   "x768+0+0",   "1024x768+0+0;1x1+0+0",
-      "0x768+0+0",  "1024x0+0+0",        "1824x768+1+0",   "1024x768+0+1",    "-5x5+0+0",   "5x5+-1+0",
-      "123456x1+0+0", "1024x768+0+0 ",
+      "",
+      "1024x768",
+      "1024x768+0",
+      "1024x768+0+0,",
+      "x768+0+0",
+      "1024x768+0+0;1x1+0+0",
+      "0x768+0+0",
+      "1024x0+0+0",
+      "1824x768+1+0",
+      "1024x768+0+1",
+      "-5x5+0+0",
+      "5x5+-1+0",
+      "123456x1+0+0",
+      "1024x768+0+0 ",
   };
   for (const char* text : bad) {
     EXPECT_FALSE(ParseMonitorList(text, 1824, 768, layout, error)) << text;

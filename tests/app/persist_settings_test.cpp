@@ -13,7 +13,6 @@
 #include "platform/settings_store.h"
 #include "tests/support/settings_sandbox.h"
 
-
 namespace {
 
 class StoreTest : public ::testing::Test {
@@ -136,8 +135,8 @@ TEST_F(StoreTest, ValuesOfTheWrongKindOrSizeAreRefused) {
   {
     auto key = platform::OpenSettingsKey(keyPath_.c_str(), true);
     ASSERT_TRUE(key);
-    key->SetText("000_000", "3", 2);            // a text where a number belongs
-    key->SetInteger("000_004", 5);              // a number where a text belongs
+    key->SetText("000_000", "3", 2);  // a text where a number belongs
+    key->SetInteger("000_004", 5);    // a number where a text belongs
     key->SetText("000_101", std::string(300, 'x').c_str(), 301);
     key->SetInteger("000_002", 2);
     ASSERT_TRUE(key->Commit());

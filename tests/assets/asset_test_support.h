@@ -136,8 +136,8 @@ struct Bmp {
   std::int64_t pixelOffset = -1;  // -1: right after the headers and the extra bytes
   std::uint32_t extraBytes = 0;   // colour table or masks between the headers and the rows
   std::uint32_t masks[3] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};  // written when compression is 3
-  std::int64_t truncateTo = -1;   // cut the file to this many bytes
-  std::uint8_t seed = 0;          // varies the picture
+  std::int64_t truncateTo = -1;                                      // cut the file to this many bytes
+  std::uint8_t seed = 0;                                             // varies the picture
   const char* signature = "BM";
 
   std::uint8_t PixelByte(std::int32_t x, std::int32_t y, int c) const {
@@ -180,7 +180,9 @@ struct Bmp {
       for (int i = 0; i < 3; ++i) PutInt32(b, static_cast<std::int32_t>(masks[i]));
     }
     b.insert(b.end(), extraBytes, 0x77);
-    if (pixelOffset >= 0) b.resize(static_cast<std::size_t>(pixelOffset) > b.size() ? static_cast<std::size_t>(pixelOffset) : b.size(), 0x55);
+    if (pixelOffset >= 0)
+      b.resize(static_cast<std::size_t>(pixelOffset) > b.size() ? static_cast<std::size_t>(pixelOffset) : b.size(),
+               0x55);
     const bool cut = truncateTo >= 0;
     if (width > 0) {
       for (std::int32_t r = 0; r < Rows() && !(cut && b.size() >= static_cast<std::size_t>(truncateTo)); ++r) {

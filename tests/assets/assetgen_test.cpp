@@ -67,7 +67,8 @@ TEST(AssetGenerator, ReproducesTheCommittedAssetsByteForByte) {
 TEST(AssetGenerator, RefusesMissingArgumentsAndAMissingFont) {
   ScratchDir out;
   EXPECT_NE(RunGenerator(""), 0);
-  EXPECT_NE(RunGenerator("--font \"" + (out.path / "no-such-font.ttf").string() + "\" \"" + out.path.string() + "\""), 0);
+  EXPECT_NE(RunGenerator("--font \"" + (out.path / "no-such-font.ttf").string() + "\" \"" + out.path.string() + "\""),
+            0);
   EXPECT_NE(RunGenerator("\"" + (out.path / "no" / "such" / "folder").string() + "\""), 0);
 }
 

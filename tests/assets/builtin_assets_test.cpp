@@ -37,11 +37,16 @@ struct TextureAsset {
 };
 
 const TextureAsset kTextures[] = {
-    {"FONT1-A.TEX", 256, 4, "\\font1-a.bmp"},       {"SNOWFLAKE1.TEX", 128, 3, "\\snowflake1.bmp"},
-    {"SNOWFLAKE2.TEX", 128, 3, "\\snowflake2.bmp"}, {"SNOWFLAKE3.TEX", 128, 3, "\\snowflake3.bmp"},
-    {"SNOWFLAKE4.TEX", 128, 3, "\\snowflake4.bmp"}, {"SNOWFLAKE5.TEX", 128, 3, "\\snowflake5.bmp"},
-    {"SNOWFLAKE6.TEX", 128, 3, "\\snowflake6.bmp"}, {"SNOWFLAKE7.TEX", 128, 3, "\\snowflake7.bmp"},
-    {"SF10.TEX", 128, 3, "\\sf10.bmp"},             {"SKY.TEX", 128, 3, "\\sky.bmp"},
+    {"FONT1-A.TEX", 256, 4, "\\font1-a.bmp"},
+    {"SNOWFLAKE1.TEX", 128, 3, "\\snowflake1.bmp"},
+    {"SNOWFLAKE2.TEX", 128, 3, "\\snowflake2.bmp"},
+    {"SNOWFLAKE3.TEX", 128, 3, "\\snowflake3.bmp"},
+    {"SNOWFLAKE4.TEX", 128, 3, "\\snowflake4.bmp"},
+    {"SNOWFLAKE5.TEX", 128, 3, "\\snowflake5.bmp"},
+    {"SNOWFLAKE6.TEX", 128, 3, "\\snowflake6.bmp"},
+    {"SNOWFLAKE7.TEX", 128, 3, "\\snowflake7.bmp"},
+    {"SF10.TEX", 128, 3, "\\sf10.bmp"},
+    {"SKY.TEX", 128, 3, "\\sky.bmp"},
 };
 
 struct MeshAsset {
@@ -191,7 +196,8 @@ TEST(BuiltinTextures, SpriteFlakesAreDistinctSixArmedWhiteShapesOnBlack) {
     for (std::size_t b = a + 1; b < flakes.size(); ++b) {
       double difference = 0.0;
       for (std::size_t k = 0; k < flakes[a].size(); ++k) difference += std::abs(flakes[a][k] - flakes[b][k]);
-      EXPECT_GT(difference / flakes[a].size(), 10.0) << kTextures[a + 1].resource << " and " << kTextures[b + 1].resource;
+      EXPECT_GT(difference / flakes[a].size(), 10.0)
+          << kTextures[a + 1].resource << " and " << kTextures[b + 1].resource;
     }
   }
 }
@@ -327,7 +333,8 @@ TEST(BuiltinTextures, FontGlyphsSitInTheirGridCells) {
     const auto ink = Ink(font, i);
     ASSERT_FALSE(ink.empty()) << "cell " << i;
     int solid = 0;
-    for (const auto& row : ink) solid += static_cast<int>(std::count_if(row.begin(), row.end(), [](int v) { return v > 200; }));
+    for (const auto& row : ink)
+      solid += static_cast<int>(std::count_if(row.begin(), row.end(), [](int v) { return v > 200; }));
     EXPECT_GT(solid, 0) << "cell " << i;
   }
   // The apostrophe (cells 7 and 64) and the double quote (2 and 94) occur
@@ -338,11 +345,11 @@ TEST(BuiltinTextures, FontGlyphsSitInTheirGridCells) {
   // Upright and unmirrored: a full stop sits low, an apostrophe high, an
   // underscore lowest; a slash leans right; an L has its stem on the left,
   // an F its bars at the top.
-  EXPECT_LT(InkCentre(font, 14)[1], 0.5);  // .
-  EXPECT_GT(InkCentre(font, 64)[1], 0.5);  // '
-  EXPECT_LT(InkCentre(font, 63)[1], InkCentre(font, 14)[1]);  // _
+  EXPECT_LT(InkCentre(font, 14)[1], 0.5);                                    // .
+  EXPECT_GT(InkCentre(font, 64)[1], 0.5);                                    // '
+  EXPECT_LT(InkCentre(font, 63)[1], InkCentre(font, 14)[1]);                 // _
   EXPECT_LT(InkCentre(font, 15, 0, 14)[0], InkCentre(font, 15, 18, 32)[0]);  // / : low part left of high part
-  EXPECT_LT(InkCentre(font, 44)[0], 0.5);  // L
+  EXPECT_LT(InkCentre(font, 44)[0], 0.5);                                    // L
   EXPECT_LT(InkCentre(font, 38, 0, 16)[0], InkCentre(font, 38, 16, 32)[0]);  // F
   // The glyph of A is where the glyph table looks for it: cell 33, s from
   // 9/12 to 10/12 and t from 5/8 to 6/8.

@@ -304,7 +304,7 @@ TEST(MeshTextures, SetTextureSlots) {
     Texture* slot0;
     Texture* slot1;
   } steps[] = {
-      {&a, 0, kSuccess, &a, nullptr}, {&b, 1, kSuccess, &a, &b},     {&b, 2, kFail, &a, &b},
+      {&a, 0, kSuccess, &a, nullptr}, {&b, 1, kSuccess, &a, &b},          {&b, 2, kFail, &a, &b},
       {&b, -1, kSuccess, &a, &b},     {nullptr, 0, kNullPointer, &a, &b}, {&b, 0, kSuccess, &b, &b},
   };
   for (const Case& s : steps) {

@@ -91,10 +91,35 @@ TEST(PackedAsset, DamagedContainersAreRefusedWithoutReachingTheTarget) {
       {"one byte", Bytes{8}, kFail},
       {"shorter than the header", Bytes(good.begin(), good.begin() + 7), kFail},
       {"header only, compressed", Bytes(good.begin(), good.begin() + 8), kInvalidArg},
-      {"headerSize past the end", [] { Bytes b = Container(TextureImage(2, 2, 3, 12)); b[0] = 0xFF; return b; }(), kFail},
-      {"headerSize at the end", [] { Bytes b = Container(TextureImage(2, 2, 3, 12)); b[0] = static_cast<std::uint8_t>(b.size()); return b; }(), kInvalidArg},
-      {"headerSize past the end, stored", [&] { Bytes b = Container(image, 0); b[0] = 0xF0; b.resize(100); return b; }(), kFail},
-      {"headerSize inside the header", [&] { Bytes b = good; b[0] = 4; return b; }(), kFail},
+      {"headerSize past the end",
+       [] {
+         Bytes b = Container(TextureImage(2, 2, 3, 12));
+         b[0] = 0xFF;
+         return b;
+       }(),
+       kFail},
+      {"headerSize at the end",
+       [] {
+         Bytes b = Container(TextureImage(2, 2, 3, 12));
+         b[0] = static_cast<std::uint8_t>(b.size());
+         return b;
+       }(),
+       kInvalidArg},
+      {"headerSize past the end, stored",
+       [&] {
+         Bytes b = Container(image, 0);
+         b[0] = 0xF0;
+         b.resize(100);
+         return b;
+       }(),
+       kFail},
+      {"headerSize inside the header",
+       [&] {
+         Bytes b = good;
+         b[0] = 4;
+         return b;
+       }(),
+       kFail},
       {"unpackedSize too small", Container(image, 1, 8, static_cast<std::int64_t>(image.size()) - 1), kInvalidArg},
       {"unpackedSize 0", Container(image, 1, 8, 0), kInvalidArg},
       {"unpackedSize 0xFFFFFFFF", Container(image, 1, 8, 0xFFFFFFFF), kInvalidArg},
@@ -120,8 +145,8 @@ TEST(PackedAsset, DamagedContainersAreRefusedWithoutReachingTheTarget) {
 
 TEST(PackedAsset, ImpossibleSizesAreRefusedBeforeAnyAllocation) {
   const Bytes image = TextureImage(4, 4, 3, 48);
-  for (std::int64_t unpacked : {std::int64_t{0}, std::int64_t{0xFFFFFFFF}, std::int64_t{kMaxUnpackedBytes} + 1,
-                                std::int64_t{30000000}}) {
+  for (std::int64_t unpacked :
+       {std::int64_t{0}, std::int64_t{0xFFFFFFFF}, std::int64_t{kMaxUnpackedBytes} + 1, std::int64_t{30000000}}) {
     Recorder recorder;
     platform::testing::FailAllocationAfter(0);  // an attempt would show as kOutOfMemory
     EXPECT_EQ(Unpack(recorder, Container(image, 1, 8, unpacked)), kInvalidArg) << unpacked;
@@ -215,9 +240,7 @@ TEST(PackedResource, MissingWrongKindAndDamagedResources) {
     bool mesh;
     ResultCode expected;
   } cases[] = {
-      {"none.tex", false, kFail},
-      {"tiny", false, kFail},
-      {"", false, kFail},
+      {"none.tex", false, kFail},          {"tiny", false, kFail}, {"", false, kFail},
       {"tiny.tex", true, kFail},   // a texture into a mesh: the next source is tried
       {"tiny.msh", false, kFail},  // and the other way round
       {"damaged.tex", false, kInvalidArg},

@@ -161,8 +161,8 @@ TEST(SerialArray, DamagedImagesAreRefusedAndLeaveTheArrayAlone) {
     a.Append(5.0f);
     a.Append(6.0f);
     std::int32_t size = 0;
-    EXPECT_EQ(a.Serialize(false, const_cast<std::uint8_t*>(c.image.data()),
-                          static_cast<std::uint32_t>(c.image.size()), &size, false),
+    EXPECT_EQ(a.Serialize(false, const_cast<std::uint8_t*>(c.image.data()), static_cast<std::uint32_t>(c.image.size()),
+                          &size, false),
               kFail);
     EXPECT_EQ(size, 0);
     EXPECT_EQ(a.count, 2);

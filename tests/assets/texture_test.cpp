@@ -14,9 +14,9 @@ namespace {
 
 using asset_test::Bmp;
 using asset_test::Bytes;
+using asset_test::kSep;
 using asset_test::ScratchDir;
 using asset_test::TextureImage;
-using asset_test::kSep;
 
 std::string NameOf(const Texture& t) { return std::string(t.fileName, strnlen(t.fileName, sizeof t.fileName)); }
 
@@ -100,14 +100,61 @@ TEST(TextureImage, SkySizedImageRoundTripsThroughAssignFrom) {
 // or writer that swaps or misplaces a field cannot agree with it.
 TEST(TextureImage, NonSquareImageReadsAndWritesTheBytesAsLaidOut) {
   const Bytes image = {
-      'G', 1,                          // signature, version
-      3, 0, 0, 0,                      // width 3
-      2, 0, 0, 0,                      // height 2
-      4, 0, 0, 0,                      // 4 bytes per pixel
-      '\\', 'w', 'i', 'd', 'e', '.', 'b', 'm', 'p', 0, 0, 0, 0, 0, 0, 0,  // "\wide.bmp"
+      'G',
+      1,  // signature, version
+      3,
+      0,
+      0,
+      0,  // width 3
+      2,
+      0,
+      0,
+      0,  // height 2
+      4,
+      0,
+      0,
+      0,  // 4 bytes per pixel
+      '\\',
+      'w',
+      'i',
+      'd',
+      'e',
+      '.',
+      'b',
+      'm',
+      'p',
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,  // "\wide.bmp"
       // bottom row, then the top row: blue, green, red, alpha
-      0x10, 0x11, 0x12, 0x13, 0x20, 0x21, 0x22, 0x23, 0x30, 0x31, 0x32, 0x33,
-      0x40, 0x41, 0x42, 0x43, 0x50, 0x51, 0x52, 0x53, 0x60, 0x61, 0x62, 0x63,
+      0x10,
+      0x11,
+      0x12,
+      0x13,
+      0x20,
+      0x21,
+      0x22,
+      0x23,
+      0x30,
+      0x31,
+      0x32,
+      0x33,
+      0x40,
+      0x41,
+      0x42,
+      0x43,
+      0x50,
+      0x51,
+      0x52,
+      0x53,
+      0x60,
+      0x61,
+      0x62,
+      0x63,
   };
   ASSERT_EQ(image.size(), 30u + 24u);
   Texture t;
@@ -137,7 +184,12 @@ TEST(TextureImage, DamagedImagesAreRefusedAndLeaveTheTextureUnchanged) {
     const char* what;
     Bytes image;
   } cases[] = {
-      {"wrong signature", [] { Bytes b = TextureImage(2, 2, 3, 12); b[0] = 'U'; return b; }()},
+      {"wrong signature",
+       [] {
+         Bytes b = TextureImage(2, 2, 3, 12);
+         b[0] = 'U';
+         return b;
+       }()},
       {"shorter than the header", Bytes(whole.begin(), whole.begin() + 29)},
       {"pixels run past the buffer", TextureImage(2, 2, 3, 11)},
       {"sizes claim gigabytes", TextureImage(65536, 65536, 4, 16)},
@@ -302,12 +354,24 @@ TEST(TextureBitmap, BitmapsTheTextureCannotHoldAreRefusedAndLeaveItEmpty) {
   add("pixel offset inside the file header", [](Bmp& b) { b.pixelOffset = 10; });
   add("pixel offset before the fields read end", [](Bmp& b) { b.pixelOffset = 37; });
   add("pixel offset inside the information header", [](Bmp& b) { b.pixelOffset = 53; });
-  add("pixel offset past the end", [](Bmp& b) { b.pixelOffset = 100000; b.truncateTo = 200; });
+  add("pixel offset past the end", [](Bmp& b) {
+    b.pixelOffset = 100000;
+    b.truncateTo = 200;
+  });
   add("more than 16 KiB between the file header and the rows", [](Bmp& b) { b.extraBytes = 16 * 1024 - 40 + 1; });
   add("old 12-byte core header", [](Bmp& b) { b.infoSize = 12; });
-  add("information header longer than the offset allows", [](Bmp& b) { b.infoSize = 124; b.pixelOffset = 54; });
-  add("8 bits with a palette", [](Bmp& b) { b.bits = 8; b.extraBytes = 1024; });
-  add("1 bit", [](Bmp& b) { b.bits = 1; b.extraBytes = 8; });
+  add("information header longer than the offset allows", [](Bmp& b) {
+    b.infoSize = 124;
+    b.pixelOffset = 54;
+  });
+  add("8 bits with a palette", [](Bmp& b) {
+    b.bits = 8;
+    b.extraBytes = 1024;
+  });
+  add("1 bit", [](Bmp& b) {
+    b.bits = 1;
+    b.extraBytes = 8;
+  });
   add("16 bits", [](Bmp& b) { b.bits = 16; });
   add("run-length compressed", [](Bmp& b) { b.compression = 1; });
   add("JPEG inside", [](Bmp& b) { b.compression = 4; });
@@ -321,12 +385,22 @@ TEST(TextureBitmap, BitmapsTheTextureCannotHoldAreRefusedAndLeaveItEmpty) {
   add("width 0", [](Bmp& b) { b.width = 0; });
   add("negative width", [](Bmp& b) { b.width = -4; });
   add("height 0", [](Bmp& b) { b.height = 0; });
-  add("INT_MIN height", [](Bmp& b) { b.height = INT_MIN; b.truncateTo = 54; });
-  add("sizes claim gigabytes", [](Bmp& b) { b.width = 65536; b.height = 65536; b.truncateTo = 60; });
+  add("INT_MIN height", [](Bmp& b) {
+    b.height = INT_MIN;
+    b.truncateTo = 54;
+  });
+  add("sizes claim gigabytes", [](Bmp& b) {
+    b.width = 65536;
+    b.height = 65536;
+    b.truncateTo = 60;
+  });
   add("image size smaller than the rows", [](Bmp& b) { b.imageSize = 35; });
   add("image size past the end of the file", [](Bmp& b) { b.imageSize = 1000; });
   add("rows cut short", [](Bmp& b) { b.truncateTo = 54 + 12 * 3 - 1; });
-  add("rows cut short, image size 0", [](Bmp& b) { b.imageSize = 0; b.truncateTo = 54 + 12 * 2; });
+  add("rows cut short, image size 0", [](Bmp& b) {
+    b.imageSize = 0;
+    b.truncateTo = 54 + 12 * 2;
+  });
 
   ScratchDir dir;
   for (const Case& c : cases) {
@@ -400,13 +474,13 @@ TEST(TextureBitmap, FailedAllocationsLeaveTheTextureEmpty) {
 
 TEST(TextureBitmap, FileNamePartIsCutTo16CharactersWithAWarning) {
   struct Case {
-    std::string file;      // name inside the scratch folder
-    std::string stored;    // fileName, without the separator
+    std::string file;    // name inside the scratch folder
+    std::string stored;  // fileName, without the separator
     bool warned;
   } cases[] = {
       {"snow.bmp", "snow.bmp", false},
-      {"snowflake11.bmp", "snowflake11.bmp", false},    // 16 with the separator: fills the field
-      {"snowflake123.bmp", "snowflake123.bm", true},    // 17 with the separator
+      {"snowflake11.bmp", "snowflake11.bmp", false},  // 16 with the separator: fills the field
+      {"snowflake123.bmp", "snowflake123.bm", true},  // 17 with the separator
       {"a_very_long_texture_name.bmp", "a_very_long_tex", true},
   };
   ScratchDir dir;

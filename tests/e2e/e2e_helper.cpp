@@ -36,7 +36,6 @@ namespace {
 
 const char kKey[] = "Software\\Quarlen\\Frostel\\";
 
-
 bool RootOf(const char* name, HKEY* root) {
   if (std::strcmp(name, "hklm") == 0) {
     *root = HKEY_LOCAL_MACHINE;
@@ -86,8 +85,7 @@ int Prepare(int argc, char** argv) {
   bool ok = true;
   for (int i = 0; i < 3; ++i) {
     const DWORD hundredths = static_cast<DWORD>(std::strtol(argv[2 + i], nullptr, 10));
-    ok = RegSetValueExA(key, names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&hundredths), 4) ==
-             ERROR_SUCCESS &&
+    ok = RegSetValueExA(key, names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&hundredths), 4) == ERROR_SUCCESS &&
          ok;
   }
   RegCloseKey(key);

@@ -139,9 +139,9 @@ TEST(MalformedArray, AGrowStepThatFitsTheBoundIsKept) {
 }
 
 const char* const kRefusedTextureImages[] = {
-    "texture_short_header.img",     "texture_version_2.img",         "texture_size_wraps_to_zero.img",
-    "texture_size_wraps_to_four.img", "texture_height_int_min.img",  "texture_negative_width.img",
-    "texture_pixels_past_end.img",  "texture_depth_2.img",           "texture_depth_negative.img",
+    "texture_short_header.img",       "texture_version_2.img",      "texture_size_wraps_to_zero.img",
+    "texture_size_wraps_to_four.img", "texture_height_int_min.img", "texture_negative_width.img",
+    "texture_pixels_past_end.img",    "texture_depth_2.img",        "texture_depth_negative.img",
 };
 
 TEST(MalformedTexture, RefusedImagesLeaveTheTextureAsItWas) {
@@ -255,8 +255,8 @@ TEST(MalformedPacked, ImpossibleUnpackedSizesAskOnlyForTheFileBlock) {
   // The file's own bytes are the one allocation; a second attempt (for an
   // image block the sizes cannot justify) would fail and show as
   // kOutOfMemory.
-  for (const char* name : {"packed_unpacked_size_0.tex", "packed_unpacked_size_max.tex",
-                           "packed_unpacked_size_beyond_ratio.tex"}) {
+  for (const char* name :
+       {"packed_unpacked_size_0.tex", "packed_unpacked_size_max.tex", "packed_unpacked_size_beyond_ratio.tex"}) {
     Texture t;
     platform::testing::FailAllocationAfter(1);
     EXPECT_EQ(LoadPackedFile(&t, Fixture(name).c_str()), kInvalidArg) << name;
@@ -277,13 +277,26 @@ TEST(MalformedPacked, ZlibOutputShorterThanDeclaredIsTheImage) {
 }
 
 TEST(MalformedBitmap, DamagedBitmapsAreRefusedAndLeaveTheTextureEmpty) {
-  for (const char* name :
-       {"bmp_height_int_min.bmp", "bmp_pixel_offset_in_file_header.bmp", "bmp_pixel_offset_in_info_header.bmp",
-        "bmp_pixel_offset_past_end.bmp", "bmp_image_size_too_small.bmp", "bmp_image_size_past_end.bmp",
-        "bmp_rows_past_end.bmp", "bmp_row_wraps.bmp", "bmp_area_wraps.bmp", "bmp_negative_width.bmp",
-        "bmp_info_size_past_offset.bmp", "bmp_core_header.bmp", "bmp_8_bit_palette.bmp", "bmp_rle.bmp",
-        "bmp_masks_swapped.bmp", "bmp_masks_missing.bmp", "bmp_planes_0.bmp", "bmp_not_bm.bmp",
-        "bmp_short_file_header.bmp", "bmp_header_only.bmp"}) {
+  for (const char* name : {"bmp_height_int_min.bmp",
+                           "bmp_pixel_offset_in_file_header.bmp",
+                           "bmp_pixel_offset_in_info_header.bmp",
+                           "bmp_pixel_offset_past_end.bmp",
+                           "bmp_image_size_too_small.bmp",
+                           "bmp_image_size_past_end.bmp",
+                           "bmp_rows_past_end.bmp",
+                           "bmp_row_wraps.bmp",
+                           "bmp_area_wraps.bmp",
+                           "bmp_negative_width.bmp",
+                           "bmp_info_size_past_offset.bmp",
+                           "bmp_core_header.bmp",
+                           "bmp_8_bit_palette.bmp",
+                           "bmp_rle.bmp",
+                           "bmp_masks_swapped.bmp",
+                           "bmp_masks_missing.bmp",
+                           "bmp_planes_0.bmp",
+                           "bmp_not_bm.bmp",
+                           "bmp_short_file_header.bmp",
+                           "bmp_header_only.bmp"}) {
     Texture t;
     sentinel::Make(t);
     EXPECT_EQ(t.LoadBitmap(Fixture(name).c_str(), false), kFail) << name;

@@ -55,14 +55,28 @@ class MalformedDraw : public ::testing::Test {
 };
 
 TEST_F(MalformedDraw, DamagedLooseFilesAreRefusedAndAddNothingToTheCache) {
-  for (const char* name :
-       {"packed_empty.tex", "packed_short.tex", "packed_header_size_inside_header.tex",
-        "packed_header_size_past_end.tex", "packed_unpacked_size_0.tex", "packed_unpacked_size_max.tex",
-        "packed_unpacked_size_too_small.tex", "packed_unpacked_size_beyond_ratio.tex", "packed_not_zlib.tex",
-        "packed_stream_cut.tex", "packed_output_shorter_cut_image.tex", "packed_stored_pixels_past_end.tex",
-        "packed_mesh_index_past_vertices.msh", "bmp_height_int_min.bmp", "bmp_pixel_offset_in_info_header.bmp",
-        "bmp_pixel_offset_past_end.bmp", "bmp_image_size_too_small.bmp", "bmp_rows_past_end.bmp",
-        "bmp_row_wraps.bmp", "bmp_area_wraps.bmp", "bmp_8_bit_palette.bmp", "bmp_header_only.bmp"}) {
+  for (const char* name : {"packed_empty.tex",
+                           "packed_short.tex",
+                           "packed_header_size_inside_header.tex",
+                           "packed_header_size_past_end.tex",
+                           "packed_unpacked_size_0.tex",
+                           "packed_unpacked_size_max.tex",
+                           "packed_unpacked_size_too_small.tex",
+                           "packed_unpacked_size_beyond_ratio.tex",
+                           "packed_not_zlib.tex",
+                           "packed_stream_cut.tex",
+                           "packed_output_shorter_cut_image.tex",
+                           "packed_stored_pixels_past_end.tex",
+                           "packed_mesh_index_past_vertices.msh",
+                           "bmp_height_int_min.bmp",
+                           "bmp_pixel_offset_in_info_header.bmp",
+                           "bmp_pixel_offset_past_end.bmp",
+                           "bmp_image_size_too_small.bmp",
+                           "bmp_rows_past_end.bmp",
+                           "bmp_row_wraps.bmp",
+                           "bmp_area_wraps.bmp",
+                           "bmp_8_bit_palette.bmp",
+                           "bmp_header_only.bmp"}) {
     Texture* texture = nullptr;
     EXPECT_EQ(device_.FindOrLoad(Fixture(name).c_str(), &texture), kFail) << name;
     EXPECT_EQ(texture, nullptr) << name;

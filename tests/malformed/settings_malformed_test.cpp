@@ -38,7 +38,8 @@ class Saver final : public BasicScreenSaver {
   int ExchangeSettings(void*, bool save, platform::SettingsKey* key, int group, int first) override {
     int status = 0;
     for (int i = 0; i < 3; ++i) status = ExchangeValue(save, key, group, first + i, nullptr, &color[i], nullptr, 0);
-    for (int i = 0; i < 3; ++i) status = ExchangeValue(save, key, group, first + 3 + i, &levels[i], nullptr, nullptr, 0);
+    for (int i = 0; i < 3; ++i)
+      status = ExchangeValue(save, key, group, first + 3 + i, &levels[i], nullptr, nullptr, 0);
     return status;
   }
   void ResetDefaults(void*) override {
@@ -122,17 +123,17 @@ class DamagedStore : public ::testing::Test {
 TEST_F(DamagedStore, ValuesOfTheWrongRegistryTypeKeepTheDefaults) {
   const std::uint32_t two = 2;
   const std::uint64_t wide = 2;
-  PutText("000_000", std::string("2\0", 2));               // text for an integer
-  Put("000_001", REG_BINARY, &two, 4);                     // four raw bytes
-  Put("000_002", REG_QWORD, &wide, 8);                     // 64-bit number
-  PutText("000_003", std::string("100\0", 4));             // text for hundredths
-  PutInteger("000_004", 42);                               // integer for a text
+  PutText("000_000", std::string("2\0", 2));    // text for an integer
+  Put("000_001", REG_BINARY, &two, 4);          // four raw bytes
+  Put("000_002", REG_QWORD, &wide, 8);          // 64-bit number
+  PutText("000_003", std::string("100\0", 4));  // text for hundredths
+  PutInteger("000_004", 42);                    // integer for a text
   PutText("000_100", std::string("80\0", 3), REG_EXPAND_SZ);
   PutText("000_101", std::string("90\0\0", 4), REG_MULTI_SZ);
   Put("000_102", REG_DWORD_BIG_ENDIAN, &two, 4);
   Put("000_103", REG_NONE, &two, 4);
-  Put("000_104", REG_DWORD, &two, 2);                      // a DWORD of two bytes
-  PutText("000_105", std::string("5", 1));                 // text without a terminator
+  Put("000_104", REG_DWORD, &two, 2);       // a DWORD of two bytes
+  PutText("000_105", std::string("5", 1));  // text without a terminator
   Saver s;
   ASSERT_TRUE(s.PersistSettings(nullptr, false, 0));
   ExpectDefaults(s);
@@ -143,13 +144,13 @@ TEST_F(DamagedStore, TextsWithoutTerminatorAndTextsTooLong) {
     std::string stored;
     const char* loaded;
   } cases[] = {
-      {"1024x768x32 60Hz", "1024x768x32 60Hz"},                   // no terminator: taken as it is
+      {"1024x768x32 60Hz", "1024x768x32 60Hz"},                       // no terminator: taken as it is
       {std::string("800x600x16 75Hz\0junk", 20), "800x600x16 75Hz"},  // up to the first NUL
-      {std::string(255, 'R'), nullptr},                          // 255 characters without NUL: fits
+      {std::string(255, 'R'), nullptr},                               // 255 characters without NUL: fits
       {std::string(255, 'R') + '\0', nullptr},
-      {std::string(256, 'R'), "Current Resolution"},             // one too many
+      {std::string(256, 'R'), "Current Resolution"},  // one too many
       {std::string(300, 'R') + '\0', "Current Resolution"},
-      {"", ""},                                                  // no bytes at all
+      {"", ""},  // no bytes at all
   };
   for (const Case& c : cases) {
     PutText("000_004", c.stored);
@@ -226,7 +227,7 @@ TEST(MalformedSettingsCodec, ValuesOfTheWrongTypeOrSizeAreRefused) {
     const std::uint8_t* data;
     std::uint32_t size;
   } cases[] = {
-      {SettingKind::Text, four, 4}, {SettingKind::Other, four, 4}, {SettingKind::Integer, four, 3},
+      {SettingKind::Text, four, 4},     {SettingKind::Other, four, 4},      {SettingKind::Integer, four, 3},
       {SettingKind::Integer, eight, 8}, {SettingKind::Integer, nullptr, 4}, {SettingKind::Integer, four, 0},
   };
   for (const Case& c : cases) {

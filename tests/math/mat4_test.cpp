@@ -92,10 +92,7 @@ TEST(Mat4, TheTransformAddedLastActsFirst) {
 
 TEST(Mat4, TransformPointDividesByWAndMayWorkInPlace) {
   Mat4 m;
-  m.Set(1, 0, 0, 0,
-        0, 1, 0, 0,
-        0, 0, 1, 0,
-        0, 0, 0, 2);
+  m.Set(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2);
   Vec3 p(2, 4, 6);
   TransformPoint(p, m, p);
   ExpectNear(p, 1, 2, 3);

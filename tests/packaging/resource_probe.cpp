@@ -55,8 +55,7 @@ void PrintVersion(const wchar_t* path) {
     WORD language;
     WORD codePage;
   }* translations = nullptr;
-  if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations),
-                      &length) ||
+  if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations), &length) ||
       length < sizeof(Translation)) {
     return;
   }

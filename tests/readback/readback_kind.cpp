@@ -90,8 +90,8 @@ class ReadbackKind final : public render::GLContextKind {
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels_.data());
     char header[64];
-    const int headerSize = std::snprintf(header, sizeof(header), "P6\n%d %d\n255\n", static_cast<int>(width),
-                                         static_cast<int>(height));
+    const int headerSize =
+        std::snprintf(header, sizeof(header), "P6\n%d %d\n255\n", static_cast<int>(width), static_cast<int>(height));
     file_.assign(header, header + headerSize);
     // OpenGL's rows run bottom to top; the file's top to bottom.
     for (std::int32_t y = height - 1; y >= 0; --y) {

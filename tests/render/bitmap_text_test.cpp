@@ -135,9 +135,7 @@ TEST(TextMesh, CentringMovesTheLineByHalfItsLength) {
     float first, last;  // left edge of the first glyph, right edge of the last
   };
   const Case cases[] = {
-      {20, 50.0f, kTextCentered, 40.0f, 60.0f},
-      {7, 10.0f, kTextCentered, 6.5f, 13.5f},
-      {7, 10.0f, 0, 10.0f, 17.0f},
+      {20, 50.0f, kTextCentered, 40.0f, 60.0f}, {7, 10.0f, kTextCentered, 6.5f, 13.5f}, {7, 10.0f, 0, 10.0f, 17.0f},
       {7, 10.0f, ~kTextCentered, 10.0f, 17.0f},  // other bits mean nothing
       {7, 10.0f, 0x7FFFFFFF, 6.5f, 13.5f},
   };

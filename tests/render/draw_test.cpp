@@ -160,7 +160,7 @@ TEST_F(Drawing, DrawMeshPartDrawsTheFirstIndices) {
   const float h = kSize / 2.0f;
   Mesh halves;
   // Left half, then right half; the third index set points past the vertices.
-  Shape(halves, 4, 1, {0, 0, 0, h, 0, 0, h, kSize, 0, 0, kSize, 0,  //
+  Shape(halves, 4, 1, {0, 0, 0, h,     0, 0, h,     kSize, 0, 0, kSize, 0,  //
                        h, 0, 0, kSize, 0, 0, kSize, kSize, 0, h, kSize, 0},
         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
   ASSERT_EQ(device.DrawMeshPart(&halves, 4), kSuccess);
@@ -351,7 +351,7 @@ TEST_F(Drawing, BindTextureUploadsBgrWithThreeComponentsAndBgraWithFour) {
   Texture bgr;
   Fill(bgr, 3, 2, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
   ASSERT_EQ(device.BindTexture(&bgr), kSuccess);
-  EXPECT_EQ(BoundImage(3, 2), (std::vector<std::uint8_t>{3, 2, 1, 255, 6, 5, 4, 255, 9, 8, 7, 255,
+  EXPECT_EQ(BoundImage(3, 2), (std::vector<std::uint8_t>{3,  2,  1,  255, 6,  5,  4,  255, 9,  8,  7,  255,
                                                          12, 11, 10, 255, 15, 14, 13, 255, 18, 17, 16, 255}));
   GLint alphaBits = -1;
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alphaBits);

@@ -58,9 +58,9 @@ bool TestSurface::Make(std::int32_t width, std::int32_t height) {
   // A popup has no frame: its client area is the whole window. Shown
   // without activation, Wine leaves it to no window manager, so that hiding
   // or destroying it does not wait two seconds for one.
-  state_->window = CreateWindowExA(WS_EX_TOPMOST, kClassName, "render test", WS_POPUP, FROSTEL_TEST_SURFACE_X,
-                                   FROSTEL_TEST_SURFACE_Y, width, height, nullptr, nullptr, GetModuleHandleA(nullptr),
-                                   nullptr);
+  state_->window =
+      CreateWindowExA(WS_EX_TOPMOST, kClassName, "render test", WS_POPUP, FROSTEL_TEST_SURFACE_X,
+                      FROSTEL_TEST_SURFACE_Y, width, height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!state_->window) return false;
   ShowWindow(state_->window, SW_SHOWNOACTIVATE);
   UpdateWindow(state_->window);

@@ -117,7 +117,8 @@ TEST_F(AboutDialogTest, MailLinkStartsAFeedbackMailWithTheTitle) {
   Command(IDC_MAIL_LINK, STN_CLICKED);
   Command(IDC_MAIL_LINK, STN_DBLCLK);  // any notification
   ASSERT_EQ(openRequests.size(), 2u);
-  EXPECT_EQ(openRequests[0], std::string("mailto:") + kFeedbackMailAddress + "?SUBJECT=Frostel Screen Saver v1.0 Comment");
+  EXPECT_EQ(openRequests[0],
+            std::string("mailto:") + kFeedbackMailAddress + "?SUBJECT=Frostel Screen Saver v1.0 Comment");
   EXPECT_EQ(openRequests[1], openRequests[0]);
   EXPECT_TRUE(IsWindowVisible(dialog_));
 }
@@ -148,8 +149,8 @@ TEST_F(AboutDialogTest, LinksAreBlueOnTheFaceColour) {
   for (int id : {IDC_WEB_LINK, IDC_MAIL_LINK}) {
     SetTextColor(dc, RGB(1, 2, 3));
     SetBkColor(dc, RGB(4, 5, 6));
-    const LRESULT brush =
-        SendMessageA(dialog_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(GetDlgItem(dialog_, id)));
+    const LRESULT brush = SendMessageA(dialog_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                       reinterpret_cast<LPARAM>(GetDlgItem(dialog_, id)));
     EXPECT_EQ(brush, reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE))) << id;
     EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 255)) << id;
     EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_BTNFACE)) << id;

@@ -274,8 +274,8 @@ TEST_F(ConfigDialogTest, EveryControlShowsWithItsIdKindTextPlaceAndStyle) {
   for (std::size_t i = 0; i < children.size(); ++i) {
     const ExpectedControl& want = kConfigureControls[i];
     HWND control = children[i];
-    const std::string what = std::string("control ") + std::to_string(i) + " (" + want.text + ", " +
-                             std::to_string(want.id) + ")";
+    const std::string what =
+        std::string("control ") + std::to_string(i) + " (" + want.text + ", " + std::to_string(want.id) + ")";
     EXPECT_EQ(GetDlgCtrlID(control), want.id) << what;
     EXPECT_STREQ(dialogs::ClassOf(control).c_str(), want.className) << what;
     const DWORD style = dialogs::StyleOf(control);
@@ -535,8 +535,8 @@ TEST_F(ConfigDialogTest, DefaultsResetsOnlyTheSnowflakeGroup) {
 }
 
 TEST_F(ConfigDialogTest, StoredValuesTheListsDoNotHoldLeaveThemUnselected) {
-  Store("000_000", 3);           // highest priority: only the registry gives it
-  Store("000_002", 0xFFFFFFFFu); // -1
+  Store("000_000", 3);            // highest priority: only the registry gives it
+  Store("000_002", 0xFFFFFFFFu);  // -1
   Store("000_103", 7);
   Store("000_105", 6);
   StoreText("000_004", "Nonsense");
@@ -649,10 +649,14 @@ struct LabelledControl {
   char mnemonic;
 };
 const LabelledControl kLabelledControls[] = {
-    {IDC_THREAD_PRIORITY, "Thread &Priority:", 'p'}, {IDC_RESOLUTION, "&Resolution to use:", 'r'},
-    {IDC_SHOW_FRAME_RATE, "Show &Framerate:", 'f'},  {IDC_MOUSE_FILTER, "Filter &Mouse:", 'm'},
-    {IDC_SPEED, "&Speed:", 's'},                     {IDC_SMALL_FLAKES, "Small &White Snowflakes:", 'w'},
-    {IDC_BIG_FLAKES, "&Big Blue Snowflakes:", 'b'},  {IDC_BACKGROUND_SWATCH, "Back&ground Color:", 'g'},
+    {IDC_THREAD_PRIORITY, "Thread &Priority:", 'p'},
+    {IDC_RESOLUTION, "&Resolution to use:", 'r'},
+    {IDC_SHOW_FRAME_RATE, "Show &Framerate:", 'f'},
+    {IDC_MOUSE_FILTER, "Filter &Mouse:", 'm'},
+    {IDC_SPEED, "&Speed:", 's'},
+    {IDC_SMALL_FLAKES, "Small &White Snowflakes:", 'w'},
+    {IDC_BIG_FLAKES, "&Big Blue Snowflakes:", 'b'},
+    {IDC_BACKGROUND_SWATCH, "Back&ground Color:", 'g'},
 };
 
 TEST_F(ConfigDialogTest, EachListFollowsItsOwnLabelWhoseMnemonicFocusesIt) {
@@ -691,7 +695,7 @@ TEST_F(ConfigDialogTest, EachListFollowsItsOwnLabelWhoseMnemonicFocusesIt) {
     EXPECT_NE(SendMessageA(Item(IDOK), BM_GETSTATE, 0, 0) & BST_PUSHED, BST_PUSHED);
   }
   EXPECT_TRUE(IsWindow(dialog_));
-  EXPECT_EQ(StoredCount(), -1);  // no key: nothing was saved
+  EXPECT_EQ(StoredCount(), -1);           // no key: nothing was saved
   EXPECT_TRUE(chooser.requests.empty());  // focusing the swatch opens nothing
 }
 
@@ -704,10 +708,20 @@ TEST_F(ConfigDialogTest, TabVisitsEveryButtonListAndTheSwatchInTemplateOrder) {
     if (FocusedId() == IDOK) break;
     visited.push_back(FocusedId());
   }
-  const std::vector<int> tabStops = {IDOK,          IDCANCEL,        IDC_ABOUT_BUTTON,    IDC_THREAD_PRIORITY,
-                                     IDC_RESOLUTION, IDC_SHOW_FRAME_RATE, IDC_MOUSE_FILTER, IDC_HELP_BUTTON,
-                                     IDC_SPEED,     IDC_SMALL_FLAKES, IDC_BIG_FLAKES,      IDC_BACKGROUND_SWATCH,
-                                     IDC_DEFAULTS_BUTTON, IDC_DISPLAY_BUTTON};
+  const std::vector<int> tabStops = {IDOK,
+                                     IDCANCEL,
+                                     IDC_ABOUT_BUTTON,
+                                     IDC_THREAD_PRIORITY,
+                                     IDC_RESOLUTION,
+                                     IDC_SHOW_FRAME_RATE,
+                                     IDC_MOUSE_FILTER,
+                                     IDC_HELP_BUTTON,
+                                     IDC_SPEED,
+                                     IDC_SMALL_FLAKES,
+                                     IDC_BIG_FLAKES,
+                                     IDC_BACKGROUND_SWATCH,
+                                     IDC_DEFAULTS_BUTTON,
+                                     IDC_DISPLAY_BUTTON};
   EXPECT_EQ(visited, tabStops);
   EXPECT_EQ(FocusedId(), IDOK);  // and round again
   EXPECT_TRUE(chooser.requests.empty());

@@ -99,7 +99,7 @@ DialogTemplate ReadDialogTemplate(HINSTANCE module, int id) {
   TemplateReader in(data, SizeofResource(module, found));
   result.style = in.Dword();
   if (result.style == 0xFFFF0001u) return result;  // DLGTEMPLATEEX: not what the script writes
-  in.Dword();  // extended style
+  in.Dword();                                      // extended style
   const int count = in.Word();
   result.x = in.Short();
   result.y = in.Short();

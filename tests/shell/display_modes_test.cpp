@@ -64,8 +64,8 @@ class ScriptedDisplay final : public DisplaySettingsApi {
 class DisplayModeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    display_.modes = {Mode(640, 480, 8, 60), Mode(1024, 768, 16, 60), Mode(1024, 768, 32, 75),
-                      Mode(1024, 768, 16, 75), Mode(800, 600, 32, 0)};
+    display_.modes = {Mode(640, 480, 8, 60), Mode(1024, 768, 16, 60), Mode(1024, 768, 32, 75), Mode(1024, 768, 16, 75),
+                      Mode(800, 600, 32, 0)};
     shell::testing::UseDisplaySettings(&display_);
     platform::testing::ClearCapturedMessageBoxes();
     platform::testing::CaptureMessageBoxes(true);
@@ -236,26 +236,23 @@ class ResolutionListTest : public DisplayModeTest {
 };
 
 TEST_F(ResolutionListTest, ListsModesDeeperThan8BitsInOrderAndSelectsTheSetting) {
-  display_.modes = {Mode(640, 480, 4, 60), Mode(800, 600, 8, 60),  Mode(800, 600, 16, 60),
+  display_.modes = {Mode(640, 480, 4, 60),  Mode(800, 600, 8, 60),  Mode(800, 600, 16, 60),
                     Mode(1024, 768, 32, 0), Mode(800, 600, 16, 60), Mode(1024, 768, 32, 75)};
   SendMessageA(combo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("left over"));
   const struct {
     const char* resolution;
     LRESULT selected;
   } cases[] = {
-      {"Current Resolution", 0},
-      {"current resolution", 0},  // letters compared without case
-      {"800x600x16 60Hz", 1},     // the first of two equal entries
-      {"1024x768x32 0Hz", 2},
-      {"1024x768x32 75Hz", 4},
-      {"1024x768x32", 2},         // a prefix: the first entry it begins
-      {"640x480x4 60Hz", CB_ERR}, // never listed: no selection
+      {"Current Resolution", 0},  {"current resolution", 0},                      // letters compared without case
+      {"800x600x16 60Hz", 1},                                                     // the first of two equal entries
+      {"1024x768x32 0Hz", 2},     {"1024x768x32 75Hz", 4},   {"1024x768x32", 2},  // a prefix: the first entry it begins
+      {"640x480x4 60Hz", CB_ERR},                                                 // never listed: no selection
       {"800x600x8 60Hz", CB_ERR},
   };
   for (const auto& c : cases) {
     FillResolutionList(combo_, c.resolution);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"Current Resolution", "800x600x16 60Hz", "1024x768x32 0Hz",
-                                                  "800x600x16 60Hz", "1024x768x32 75Hz"}));
+                                                   "800x600x16 60Hz", "1024x768x32 75Hz"}));
     EXPECT_EQ(Selection(), c.selected) << c.resolution;
   }
 }

@@ -8,17 +8,16 @@ namespace registry {
 
 std::string UniquePath(const char* tag) {
   static unsigned counter = 0;
-  return std::string("Software\\Quarlen\\") + tag + std::to_string(GetTickCount()) + "x" +
-         std::to_string(++counter) + "\\";
+  return std::string("Software\\Quarlen\\") + tag + std::to_string(GetTickCount()) + "x" + std::to_string(++counter) +
+         "\\";
 }
 
 int CountValues(HKEY root, const std::string& path) {
   HKEY key = nullptr;
   if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return -1;
   DWORD values = 0;
-  const LONG rc =
-      RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
-                       nullptr);
+  const LONG rc = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                                   nullptr, nullptr);
   RegCloseKey(key);
   return rc == ERROR_SUCCESS ? static_cast<int>(values) : -1;
 }
@@ -110,4 +109,3 @@ bool MakeReadOnly(HKEY root, const std::string& path) {
 bool MakeWritable(HKEY root, const std::string& path) { return SetEveryoneAccess(root, path, KEY_ALL_ACCESS); }
 
 }  // namespace registry
-

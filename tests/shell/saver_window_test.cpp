@@ -525,8 +525,8 @@ TEST_F(SaverWindowTest, FramesArePacedAndThePreviewDrawsAtMost30ASecond) {
 }
 
 TEST_F(SaverWindowTest, PreviewOfAWindowThatDoesNotExistEndsAtOnce) {
-  HWND gone = CreateWindowExA(0, "STATIC", "gone", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, GetModuleHandleA(nullptr),
-                              nullptr);
+  HWND gone =
+      CreateWindowExA(0, "STATIC", "gone", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   DestroyWindow(gone);
   char arguments[64];
   std::snprintf(arguments, sizeof(arguments), "/p %llu",

@@ -157,12 +157,12 @@ TEST_F(SnowSettingsTest, ValuesOfAnUnexpectedRegistryTypeAreRefused) {
   const char speedText[] = "4";
   // Good values beside them are still taken.
   registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_002", 3);
-  registry::WriteRaw(HKEY_LOCAL_MACHINE, path_, "000_103", REG_BINARY, &four, 4);       // bytes, not a number
-  registry::WriteRaw(HKEY_LOCAL_MACHINE, path_, "000_104", REG_QWORD, &eight, 8);       // a 64-bit number
-  registry::WriteRaw(HKEY_LOCAL_MACHINE, path_, "000_105", REG_SZ, speedText, 2);       // a text
+  registry::WriteRaw(HKEY_LOCAL_MACHINE, path_, "000_103", REG_BINARY, &four, 4);  // bytes, not a number
+  registry::WriteRaw(HKEY_LOCAL_MACHINE, path_, "000_104", REG_QWORD, &eight, 8);  // a 64-bit number
+  registry::WriteRaw(HKEY_LOCAL_MACHINE, path_, "000_105", REG_SZ, speedText, 2);  // a text
   registry::WriteRaw(HKEY_LOCAL_MACHINE, path_, "000_100", REG_DWORD_BIG_ENDIAN, &four, 4);
   registry::WriteRaw(HKEY_LOCAL_MACHINE, path_, "000_004", REG_EXPAND_SZ, "800x600x16 60Hz", 16);
-  registry::WriteRaw(HKEY_LOCAL_MACHINE, path_, "000_000", REG_DWORD, &eight, 2);       // a cut-off number
+  registry::WriteRaw(HKEY_LOCAL_MACHINE, path_, "000_000", REG_DWORD, &eight, 2);  // a cut-off number
   registry::WriteRaw(HKEY_LOCAL_MACHINE, path_, "000_001", REG_MULTI_SZ, "1\0\0", 3);
   saver_.PersistSettings(nullptr, false, 0);
   EXPECT_EQ(saver_.mouseFilter, 3);
@@ -201,9 +201,9 @@ TEST_F(SnowSettingsTest, UserValuesOverrideMachineWideOnesOneByOne) {
   registry::WriteDword(HKEY_CURRENT_USER, path_, "000_104", 5);
   registry::WriteDword(HKEY_CURRENT_USER, path_, "000_105", 0);
   EXPECT_TRUE(saver_.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(saver_.speedLevel, 1);          // machine-wide only
-  EXPECT_EQ(saver_.bigFlakeLevel, 5u);      // the user's wins
-  EXPECT_EQ(saver_.smallFlakeLevel, 0u);    // the user's only
+  EXPECT_EQ(saver_.speedLevel, 1);        // machine-wide only
+  EXPECT_EQ(saver_.bigFlakeLevel, 5u);    // the user's wins
+  EXPECT_EQ(saver_.smallFlakeLevel, 0u);  // the user's only
   EXPECT_STREQ(saver_.resolution, "640x480x32 60Hz");
 }
 
@@ -363,10 +363,10 @@ TEST_F(SnowSettingsTest, RefusedUserValuesLetTheMachineWideOnesThrough) {
     registry::WriteDword(HKEY_LOCAL_MACHINE, path, "000_104", 5);
     registry::WriteDword(HKEY_LOCAL_MACHINE, path, "000_100", 10);
     registry::WriteText(HKEY_LOCAL_MACHINE, path, "000_004", "800x600x16 60Hz");
-    registry::WriteRaw(HKEY_CURRENT_USER, path, "000_103", REG_SZ, "4", 2);         // a text
-    registry::WriteRaw(HKEY_CURRENT_USER, path, "000_104", REG_DWORD, &four, 2);    // cut off
-    registry::WriteRaw(HKEY_CURRENT_USER, path, "000_100", REG_BINARY, &four, 4);   // bytes
-    registry::WriteText(HKEY_CURRENT_USER, path, "000_004", longText.c_str());      // too long
+    registry::WriteRaw(HKEY_CURRENT_USER, path, "000_103", REG_SZ, "4", 2);        // a text
+    registry::WriteRaw(HKEY_CURRENT_USER, path, "000_104", REG_DWORD, &four, 2);   // cut off
+    registry::WriteRaw(HKEY_CURRENT_USER, path, "000_100", REG_BINARY, &four, 4);  // bytes
+    registry::WriteText(HKEY_CURRENT_USER, path, "000_004", longText.c_str());     // too long
     if (machineReadOnly) ASSERT_TRUE(registry::MakeReadOnly(HKEY_LOCAL_MACHINE, path));
 
     for (int run = 0; run < 2; ++run) {

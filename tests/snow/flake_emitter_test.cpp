@@ -394,9 +394,10 @@ TEST(FlakeEmitter, QuadsArePackedFromTheLiveParticles) {
     m.Translate(e.items[live[k]].position);
     Vec3 eye;
     TransformPoint(eye, m, Vec3(0, 0, 0));
-    const float want[4][3] = {
-        {eye.x - h, eye.y - h, eye.z}, {eye.x + h, eye.y - h, eye.z},
-        {eye.x + h, eye.y + h, eye.z}, {eye.x - h, eye.y + h, eye.z}};
+    const float want[4][3] = {{eye.x - h, eye.y - h, eye.z},
+                              {eye.x + h, eye.y - h, eye.z},
+                              {eye.x + h, eye.y + h, eye.z},
+                              {eye.x - h, eye.y + h, eye.z}};
     const float st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int c = 0; c < 4; ++c) {
       const float* v = e.quadMesh.vertices.items + k * 20 + c * 5;

@@ -288,8 +288,8 @@ TEST(SnowCounter, GlyphsAreNeverSmallerThan8x12Pixels) {
     bool twoMonitors;
     double cellWidth, cellHeight;
   };
-  for (const Case& c : {Case{320, 240, false, 8.0, 12.0}, Case{1000, 700, false, 10.0, 14.0},
-                        Case{320, 160, true, 8.0, 12.0}}) {
+  for (const Case& c :
+       {Case{320, 240, false, 8.0, 12.0}, Case{1000, 700, false, 10.0, 14.0}, Case{320, 160, true, 8.0, 12.0}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     const Picture p = FirstFrame(c.width, c.height, 3u, 0, [&](SnowSaver& s) {
       s.showFrameRate = 1;
@@ -378,7 +378,8 @@ std::vector<bool> Edges(const Picture& p, int margin = 0) {
       for (int dy = -margin; dy <= margin; ++dy) {
         for (int dx = -margin; dx <= margin; ++dx) {
           const int nx = x + dx, ny = y + dy;
-          if (nx >= 0 && ny >= 0 && nx < p.width && ny < p.height) grown[static_cast<std::size_t>(ny) * p.width + nx] = true;
+          if (nx >= 0 && ny >= 0 && nx < p.width && ny < p.height)
+            grown[static_cast<std::size_t>(ny) * p.width + nx] = true;
         }
       }
     }

@@ -29,10 +29,11 @@ TEST(RenderOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(o.proportions, kProportionsClassic);
   EXPECT_EQ(o.samples, 1);
 
-  ASSERT_TRUE(Parse({"--width", "1920", "--height", "1080", "--seed", "4294967295", "--frames", "12", "--skip", "3",
-                     "--step", "0.05", "--speed", "4", "--small-flakes", "5", "--big-flakes", "0", "--background",
-                     "#1a2B3c", "--frame-rate", "--output", "out/snow", "--timing"},
-                    o, error))
+  ASSERT_TRUE(Parse(
+      {"--width",      "1920", "--height",     "1080",    "--seed",       "4294967295", "--frames",       "12",
+       "--skip",       "3",    "--step",       "0.05",    "--speed",      "4",          "--small-flakes", "5",
+       "--big-flakes", "0",    "--background", "#1a2B3c", "--frame-rate", "--output",   "out/snow",       "--timing"},
+      o, error))
       << error;
   EXPECT_EQ(o.width, 1920);
   EXPECT_EQ(o.height, 1080);
@@ -69,12 +70,30 @@ TEST(RenderOptions, DefaultsAndEveryOption) {
 
 TEST(RenderOptions, RefusesBadValues) {
   const std::vector<std::vector<const char*>> bad = {
-      {"--width"},           {"--width", "0"},        {"--width", "16385"},     {"--height", "12x"},
-      {"--seed", "-1"},      {"--seed", "4294967296"}, {"--frames", "0"},        {"--step", "-0.1"},
-      {"--step", "nan"},     {"--step", "inf"},       {"--speed", "5"},         {"--small-flakes", "6"},
-      {"--big-flakes", "-1"}, {"--background", "12345"}, {"--background", "12345g"}, {"--output", ""}, {"--monitors", "640x480+1+0"}, {"--monitors"}, {"--monitor-mode", "both"},
-      {"--proportions", "wide"}, {"--samples", "0"}, {"--samples", "17"},
-      {"--colour", "red"},   {"frames"},
+      {"--width"},
+      {"--width", "0"},
+      {"--width", "16385"},
+      {"--height", "12x"},
+      {"--seed", "-1"},
+      {"--seed", "4294967296"},
+      {"--frames", "0"},
+      {"--step", "-0.1"},
+      {"--step", "nan"},
+      {"--step", "inf"},
+      {"--speed", "5"},
+      {"--small-flakes", "6"},
+      {"--big-flakes", "-1"},
+      {"--background", "12345"},
+      {"--background", "12345g"},
+      {"--output", ""},
+      {"--monitors", "640x480+1+0"},
+      {"--monitors"},
+      {"--monitor-mode", "both"},
+      {"--proportions", "wide"},
+      {"--samples", "0"},
+      {"--samples", "17"},
+      {"--colour", "red"},
+      {"frames"},
   };
   for (const auto& args : bad) {
     RenderOptions o;

@@ -473,12 +473,12 @@ std::vector<Frame> RenderRun(const SavingsCase& c, bool savings, int frames, Fla
 
 TEST(SnowRender, FrameSavingsKeepEveryPixel) {
   const SavingsCase cases[] = {
-      {320, 240, 3, 3, 2, 0, 101u},   // the defaults
-      {800, 600, 5, 5, 4, 0, 102u},   // "A bunch" of both, "Insane"
-      {640, 360, 5, 5, 2, 1, 103u},   // "A bunch" with the counter (wide window, same 1.33 projection)
-      {300, 500, 1, 4, 0, 1, 104u},   // a tall window
+      {320, 240, 3, 3, 2, 0, 101u},    // the defaults
+      {800, 600, 5, 5, 4, 0, 102u},    // "A bunch" of both, "Insane"
+      {640, 360, 5, 5, 2, 1, 103u},    // "A bunch" with the counter (wide window, same 1.33 projection)
+      {300, 500, 1, 4, 0, 1, 104u},    // a tall window
       {1280, 1024, 4, 0, 3, 0, 105u},  // sprites only
-      {200, 150, 0, 5, 2, 0, 106u},   // meshes only
+      {200, 150, 0, 5, 2, 0, 106u},    // meshes only
 #ifndef _WIN32
       {1920, 1080, 3, 3, 2, 0, 107u},  // the size of the benchmarks (larger than the Wine tests' screen)
 #endif
@@ -538,14 +538,14 @@ TEST(SnowRender, GroupWithoutTextureDrawsAsWithoutSavings) {
 // is loaded instead, the flakes past them are in view and drawn.
 struct EdgeCase {
   const char* what;
-  bool mesh;         // group 7 ("snowflake9.msh") or group 0 (a sprite group)
-  double depth;      // eye-space distance
+  bool mesh;     // group 7 ("snowflake9.msh") or group 0 (a sprite group)
+  double depth;  // eye-space distance
   // How far the centre lies past the edge, in units of the flake's bound: for
   // a sprite along x or y (its square lies at one depth), for a mesh from the
   // slanted plane itself.
   double past;
-  bool top;          // past the top edge, else the right one
-  double aspect;     // of the projection loaded after Initialize; 0: the snowfall's own
+  bool top;       // past the top edge, else the right one
+  double aspect;  // of the projection loaded after Initialize; 0: the snowfall's own
   bool drawn;
 };
 

@@ -120,9 +120,9 @@ TEST_F(SceneTest, BuildAddsTheElevenGroupsInOrder) {
 // Counts for every level of both settings (sprite groups, then mesh groups),
 // truncated: 218 x 200/650 = 67.08 gives 67; 66 x 0.16 = 10.56 gives 10.
 TEST_F(SceneTest, CountLevelsGiveTruncatedShares) {
-  const std::vector<std::int32_t> sprites[6] = {
-      {0, 0, 0, 0, 0, 0, 0},           {33, 67, 16, 33, 25, 25, 16},     {66, 133, 33, 66, 50, 50, 33},
-      {100, 200, 50, 100, 75, 75, 50}, {133, 266, 66, 133, 99, 99, 66}, {166, 332, 83, 166, 124, 124, 83}};
+  const std::vector<std::int32_t> sprites[6] = {{0, 0, 0, 0, 0, 0, 0},           {33, 67, 16, 33, 25, 25, 16},
+                                                {66, 133, 33, 66, 50, 50, 33},   {100, 200, 50, 100, 75, 75, 50},
+                                                {133, 266, 66, 133, 99, 99, 66}, {166, 332, 83, 166, 124, 124, 83}};
   const std::vector<std::int32_t> meshes[6] = {{0, 0, 0, 0},   {10, 2, 1, 4},   {20, 5, 2, 8},
                                                {30, 8, 4, 12}, {39, 10, 5, 15}, {49, 13, 6, 19}};
   const std::int32_t spriteTotals[6] = {0, 218, 434, 650, 866, 1082};

@@ -18,8 +18,8 @@ Mat4 Perspective(double fovyDegrees, double aspect, double zNear, double zFar) {
   Mat4 p;
   p.Set(static_cast<float>(f / aspect), 0, 0, 0,  //
         0, static_cast<float>(f), 0, 0,           //
-        0, 0, static_cast<float>((zFar + zNear) / (zNear - zFar)), static_cast<float>(2 * zFar * zNear / (zNear - zFar)),
-        0, 0, -1, 0);
+        0, 0, static_cast<float>((zFar + zNear) / (zNear - zFar)),
+        static_cast<float>(2 * zFar * zNear / (zNear - zFar)), 0, 0, -1, 0);
   return p;
 }
 
@@ -32,7 +32,9 @@ Mat4 IdentityMatrix() {
 // The snowfall's projection: 50 degrees, aspect 1.33, planes 1 and 4000.
 const Mat4 kSnow = Perspective(50.0, 1.33f, 1.0, 4000.0);
 // Right (and left) edge of that volume at eye depth d: x = d * 1.33 * tan 25.
-double RightEdge(double depth, double aspect = 1.33f) { return depth * aspect * std::tan(25.0 * 3.14159265358979323846 / 180.0); }
+double RightEdge(double depth, double aspect = 1.33f) {
+  return depth * aspect * std::tan(25.0 * 3.14159265358979323846 / 180.0);
+}
 double TopEdge(double depth) { return depth * std::tan(25.0 * 3.14159265358979323846 / 180.0); }
 
 TEST(ViewVolume, SpheresInEyeSpace) {
@@ -121,7 +123,8 @@ TEST(ViewVolume, PlanesComeFromTheMatrices) {
   EXPECT_FALSE(world.SphereOutside(Vec3(0, 350, 0), 1.0f));
   EXPECT_TRUE(world.SphereOutside(Vec3(0, -60, 0), 5.0f)) << "behind the camera";
   EXPECT_TRUE(world.SphereOutside(Vec3(0, 350, static_cast<float>(TopEdge(d) + 12)), 10.0f)) << "above the view";
-  EXPECT_FALSE(world.SphereOutside(Vec3(0, 350, static_cast<float>(TopEdge(d) + 8)), 10.0f)) << "reaching in from above";
+  EXPECT_FALSE(world.SphereOutside(Vec3(0, 350, static_cast<float>(TopEdge(d) + 8)), 10.0f))
+      << "reaching in from above";
   EXPECT_TRUE(world.SphereOutside(Vec3(static_cast<float>(RightEdge(d) + 12), 350, 0), 10.0f)) << "right of the view";
 
   // Before Set nothing is outside.

@@ -17,8 +17,8 @@ class SettingsSandbox {
   explicit SettingsSandbox(const char* tag) {
     static int counter = 0;
     keyPath_ = std::string("Software\\Quarlen\\") + tag +
-               std::to_string(static_cast<unsigned>(platform::SystemMilliseconds())) + "x" +
-               std::to_string(++counter) + "\\";
+               std::to_string(static_cast<unsigned>(platform::SystemMilliseconds())) + "x" + std::to_string(++counter) +
+               "\\";
 #ifndef _WIN32
     char dir[] = "/tmp/frostel-settings-XXXXXX";
     if (mkdtemp(dir)) {

@@ -57,10 +57,18 @@ TEST(ExtraOptions, FrameRateLimitAndDelaySetTheLimit) {
 
 TEST(ExtraOptions, ValuesOutsideTheTableAreRefused) {
   const std::vector<std::string> bad[] = {
-      {"-frame-rate-limit", "0"},    {"-frame-rate-limit", "1001"}, {"-frame-rate-limit", "-5"},
-      {"-frame-rate-limit", "fast"}, {"-frame-rate-limit", ""},     {"-frame-rate-limit", "60x"},
-      {"-frame-rate-limit"},         {"-delay", "-1"},              {"-delay", "1e6"},
-      {"-delay", ""},                {"-delay"},                    {"-delay", "99999999999999"},
+      {"-frame-rate-limit", "0"},
+      {"-frame-rate-limit", "1001"},
+      {"-frame-rate-limit", "-5"},
+      {"-frame-rate-limit", "fast"},
+      {"-frame-rate-limit", ""},
+      {"-frame-rate-limit", "60x"},
+      {"-frame-rate-limit"},
+      {"-delay", "-1"},
+      {"-delay", "1e6"},
+      {"-delay", ""},
+      {"-delay"},
+      {"-delay", "99999999999999"},
   };
   for (const auto& args : bad) {
     const x11::ParsedCommandLine parsed = Parse(args);

@@ -407,16 +407,16 @@ TEST_F(Frostel, TheSettingsFileIsWhatIsDrawnAndOptionsChangeOneRun) {
 TEST_F(Frostel, SaveStoresTheOptionsForLaterRuns) {
   std::string output;
   xtest::Child save;
-  ASSERT_TRUE(Start(save, {"--save", "--speed", "fast", "--background-color", "0,0,1", "-small-flakes", "a-lot",
-                           "-fps"},
+  ASSERT_TRUE(Start(save,
+                    {"--save", "--speed", "fast", "--background-color", "0,0,1", "-small-flakes", "a-lot", "-fps"},
                     {{"DISPLAY", ""}}));  // storing needs no display
   int status = -1;
   ASSERT_TRUE(save.Wait(kEndMilliseconds, &status));
   EXPECT_EQ(status, 0) << save.Output();
   EXPECT_NE(save.Output().find(SettingsFile()), std::string::npos) << save.Output();
   const std::string stored = xtest::ReadFile(SettingsFile());
-  for (const char* line : {"000_001=1\n", "000_100=0\n", "000_101=0\n", "000_102=100\n", "000_103=3\n",
-                           "000_104=3\n", "000_105=4\n"}) {
+  for (const char* line :
+       {"000_001=1\n", "000_100=0\n", "000_101=0\n", "000_102=100\n", "000_103=3\n", "000_104=3\n", "000_105=4\n"}) {
     EXPECT_NE(stored.find(line), std::string::npos) << line << "in\n" << stored;
   }
 

@@ -53,10 +53,10 @@ class GlxKind : public ::testing::Test {
     set.border_pixel = 0;
     set.colormap = visual ? XCreateColormap(display_, RootWindow(display_, screen), visual->visual, AllocNone)
                           : DefaultColormap(display_, screen);
-    const Window w = XCreateWindow(display_, RootWindow(display_, screen), x, 0, static_cast<unsigned>(width),
-                                   static_cast<unsigned>(height), 0, visual ? visual->depth : CopyFromParent,
-                                   InputOutput, visual ? visual->visual : CopyFromParent,
-                                   CWBackPixel | CWBorderPixel | CWColormap, &set);
+    const Window w =
+        XCreateWindow(display_, RootWindow(display_, screen), x, 0, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), 0, visual ? visual->depth : CopyFromParent, InputOutput,
+                      visual ? visual->visual : CopyFromParent, CWBackPixel | CWBorderPixel | CWColormap, &set);
     XMapWindow(display_, w);
     XSync(display_, False);
     windows_.push_back(w);

@@ -113,9 +113,9 @@ TEST(HostCommandLine, SetsTheDialogsSettingsForOneRun) {
 }
 
 TEST(HostCommandLine, LevelWordsAreTheDialogsListTexts) {
-  const std::pair<const char*, std::int32_t> speeds[] = {
-      {"very-slow", 0}, {"Very Slow", 0}, {"VERY_SLOW", 0}, {"slow", 1}, {"normal", 2},
-      {"fast", 3},      {"insane", 4},    {"0", 0},         {"4", 4}};
+  const std::pair<const char*, std::int32_t> speeds[] = {{"very-slow", 0}, {"Very Slow", 0}, {"VERY_SLOW", 0},
+                                                         {"slow", 1},      {"normal", 2},    {"fast", 3},
+                                                         {"insane", 4},    {"0", 0},         {"4", 4}};
   for (const auto& [text, level] : speeds) {
     std::int32_t parsed = -1;
     EXPECT_TRUE(x11::ParseSpeedLevel(text, &parsed)) << text;
@@ -126,8 +126,8 @@ TEST(HostCommandLine, LevelWordsAreTheDialogsListTexts) {
     EXPECT_FALSE(x11::ParseSpeedLevel(bad, &parsed)) << bad;
     EXPECT_EQ(parsed, -7);
   }
-  const std::pair<const char*, std::uint32_t> counts[] = {
-      {"none", 0}, {"very-few", 1}, {"A few", 2}, {"normal", 3}, {"a-lot", 4}, {"a_bunch", 5}, {"5", 5}};
+  const std::pair<const char*, std::uint32_t> counts[] = {{"none", 0},  {"very-few", 1}, {"A few", 2}, {"normal", 3},
+                                                          {"a-lot", 4}, {"a_bunch", 5},  {"5", 5}};
   for (const auto& [text, level] : counts) {
     std::uint32_t parsed = 99;
     EXPECT_TRUE(x11::ParseCountLevel(text, &parsed)) << text;
@@ -211,21 +211,21 @@ TEST(HostCommandLine, OtherOptions) {
 
 TEST(HostCommandLine, MistakesAreReported) {
   const std::vector<std::vector<std::string>> bad = {
-      {"-speed"},                       // value missing
-      {"-speed", "warp"},               // not a speed
-      {"--small-flakes=7"},             // not a count
-      {"-window-id", "nope"},           // not a window
-      {"-window-id"},                   //
-      {"-background-color", "blue"},    // not a colour
-      {"-geometry", "0x10"},            // no size
-      {"-geometry", "10x10+5"},         // half a position
-      {"-geometry", "20000x10"},        // too big
-      {"-display="},                    // empty
-      {"-frobnicate"},                  // unknown
-      {"--save=yes"},                   // takes no value
-      {"--show-framerate=sometimes"},   //
-      {"stray"},                        // not an option
-      {"-"},                            //
+      {"-speed"},                      // value missing
+      {"-speed", "warp"},              // not a speed
+      {"--small-flakes=7"},            // not a count
+      {"-window-id", "nope"},          // not a window
+      {"-window-id"},                  //
+      {"-background-color", "blue"},   // not a colour
+      {"-geometry", "0x10"},           // no size
+      {"-geometry", "10x10+5"},        // half a position
+      {"-geometry", "20000x10"},       // too big
+      {"-display="},                   // empty
+      {"-frobnicate"},                 // unknown
+      {"--save=yes"},                  // takes no value
+      {"--show-framerate=sometimes"},  //
+      {"stray"},                       // not an option
+      {"-"},                           //
   };
   for (const auto& args : bad) {
     const x11::ParsedCommandLine parsed = Parse(args);
@@ -237,9 +237,8 @@ TEST(HostCommandLine, MistakesAreReported) {
 TEST(HostCommandLine, HelpNamesEveryOption) {
   const std::string help = x11::UsageText("frostel");
   for (const char* option : {"-window-id", "XSCREENSAVER_WINDOW", "-root", "-display", "-geometry", "-speed",
-                             "-small-white-snowflakes", "-big-blue-snowflakes", "-background-color",
-                             "-show-framerate", "-hide-framerate", "-save", "-print-settings", "-help",
-                             "frostel.conf", "SIGTERM"}) {
+                             "-small-white-snowflakes", "-big-blue-snowflakes", "-background-color", "-show-framerate",
+                             "-hide-framerate", "-save", "-print-settings", "-help", "frostel.conf", "SIGTERM"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }
@@ -327,16 +326,17 @@ TEST(HostCommandLine, OnlyAGivenWindowOfPreviewSizeIsCappedAtThePreviewRate) {
     int width, height;
     double ceiling;
   } const cases[] = {
-      {x11::DrawTarget::GivenWindow, 152, 112, kPreviewFrameRate},    // the Screen Saver settings' picture
-      {x11::DrawTarget::GivenWindow, 640, 512, kPreviewFrameRate},    // exactly half of 1280 x 1024
-      {x11::DrawTarget::GivenWindow, 641, 300, 0.0},                  // wider than half
-      {x11::DrawTarget::GivenWindow, 300, 513, 0.0},                  // taller than half
-      {x11::DrawTarget::GivenWindow, 1280, 1024, 0.0},                // a locker's window
-      {x11::DrawTarget::GivenWindow, 0, 0, 0.0},                      // a size the server did not give
+      {x11::DrawTarget::GivenWindow, 152, 112, kPreviewFrameRate},  // the Screen Saver settings' picture
+      {x11::DrawTarget::GivenWindow, 640, 512, kPreviewFrameRate},  // exactly half of 1280 x 1024
+      {x11::DrawTarget::GivenWindow, 641, 300, 0.0},                // wider than half
+      {x11::DrawTarget::GivenWindow, 300, 513, 0.0},                // taller than half
+      {x11::DrawTarget::GivenWindow, 1280, 1024, 0.0},              // a locker's window
+      {x11::DrawTarget::GivenWindow, 0, 0, 0.0},                    // a size the server did not give
       {x11::DrawTarget::RootWindow, 152, 112, 0.0},
       {x11::DrawTarget::OwnWindow, 152, 112, 0.0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(x11::FrameRateCeilingFor(c.target, c.width, c.height, 1280, 1024), c.ceiling) << c.width << "x" << c.height;
+    EXPECT_EQ(x11::FrameRateCeilingFor(c.target, c.width, c.height, 1280, 1024), c.ceiling)
+        << c.width << "x" << c.height;
   }
 }

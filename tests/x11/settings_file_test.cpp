@@ -93,9 +93,9 @@ TEST_F(SettingsFile, EveryValueRoundTripsWithItsEncoding) {
   // One line per value: integers in decimal, floats in hundredths, the text
   // in quotes.
   const std::string text = xtest::ReadFile(file_);
-  for (const char* line : {"000_000=2\n", "000_001=1\n", "000_002=-1\n", "000_003=250\n",
-                           "000_004=\"1024x768x32 60Hz\"\n", "000_100=25\n", "000_101=50\n", "000_102=75\n",
-                           "000_103=4\n", "000_104=5\n", "000_105=0\n"}) {
+  for (const char* line :
+       {"000_000=2\n", "000_001=1\n", "000_002=-1\n", "000_003=250\n", "000_004=\"1024x768x32 60Hz\"\n", "000_100=25\n",
+        "000_101=50\n", "000_102=75\n", "000_103=4\n", "000_104=5\n", "000_105=0\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
   }
 
@@ -171,23 +171,23 @@ TEST_F(SettingsFile, ADamagedFileLoadsWhatItCan) {
   std::string content =
       "# a comment\n"
       "\n"
-      "000_103=4\r\n"                          // CRLF is fine
-      "  000_105 = 1  \n"                      // so are spaces around name and value
-      "000_104=\n"                             // no value
-      "000_100=\"unterminated\n"               // wrong kind and unterminated
-      "000_101=99999999999\n"                  // does not fit 32 bits
-      "000_102=5O\n"                           // a letter O, not a zero
-      "000_001=+1\n"                           // no sign but '-'
-      "000_002=1 2\n"                          // two numbers
-      "000 003=50\n"                           // a space in the name
-      "=7\n"                                   // no name
+      "000_103=4\r\n"             // CRLF is fine
+      "  000_105 = 1  \n"         // so are spaces around name and value
+      "000_104=\n"                // no value
+      "000_100=\"unterminated\n"  // wrong kind and unterminated
+      "000_101=99999999999\n"     // does not fit 32 bits
+      "000_102=5O\n"              // a letter O, not a zero
+      "000_001=+1\n"              // no sign but '-'
+      "000_002=1 2\n"             // two numbers
+      "000 003=50\n"              // a space in the name
+      "=7\n"                      // no name
       "just some words\n"
       "000_004=\"bad escape \\q\"\n"
       "\xff\xfe\x80 binary junk \x01\x02\n";
   content += std::string("000_000=2\0junk\n", 15);  // a NUL inside the line
-  content += "000_101=50\n";                         // a later good line still counts
-  content += "000_103=3\n";                          // and the last of two wins
-  content += "000_004=\"1280x1024x32 75Hz\"";         // no final newline
+  content += "000_101=50\n";                        // a later good line still counts
+  content += "000_103=3\n";                         // and the last of two wins
+  content += "000_004=\"1280x1024x32 75Hz\"";       // no final newline
   WriteSettings(content);
 
   SnowSaver loaded;
@@ -206,7 +206,9 @@ TEST_F(SettingsFile, ADamagedFileLoadsWhatItCan) {
 
   // A UTF-8 byte-order mark, as some editors write one, is no part of the
   // first name.
-  WriteSettings("\xEF\xBB\xBF" "000_103=1\n000_104=0\n");
+  WriteSettings(
+      "\xEF\xBB\xBF"
+      "000_103=1\n000_104=0\n");
   ASSERT_TRUE(loaded.PersistSettings(nullptr, false, 0));
   EXPECT_EQ(loaded.speedLevel, 1);
   EXPECT_EQ(loaded.bigFlakeLevel, 0u);
@@ -214,12 +216,12 @@ TEST_F(SettingsFile, ADamagedFileLoadsWhatItCan) {
 
 TEST_F(SettingsFile, ValuesOfTheWrongKindOrSizeAreRefused) {
   WriteSettings(
-      "000_000=\"2\"\n"        // text where an integer belongs
-      "000_003=\"1.5\"\n"      // text where hundredths belong
-      "000_004=640\n"          // an integer where the text belongs
+      "000_000=\"2\"\n"    // text where an integer belongs
+      "000_003=\"1.5\"\n"  // text where hundredths belong
+      "000_004=640\n"      // an integer where the text belongs
       "000_103=\"fast\"\n"
       "000_105=\"\"\n"
-      "000_104=4\n");         // the one good value
+      "000_104=4\n");  // the one good value
   SnowSaver loaded;
   ASSERT_TRUE(loaded.PersistSettings(nullptr, false, 0));
   EXPECT_EQ(loaded.threadPriority, 1u);
@@ -329,18 +331,18 @@ TEST_F(SettingsFile, ALargeFileIsReadWholeAndAFileTooLargeIsRefusedNotCut) {
 TEST_F(SettingsFile, ASaveKeepsEveryLineItDoesNotSet) {
   const std::string bom = "\xEF\xBB\xBF";
   WriteSettings(bom +
-                "000_103=4\n"                     // after a byte-order mark
+                "000_103=4\n"  // after a byte-order mark
                 "# my colours, from the sky at dusk\n"
                 "\n"
-                "  000_100 = 10  \r\n"            // set to the same value: kept as written
-                "000_101=20\r\n"                  // set to another value: rewritten, CRLF kept
-                "000_104=\n"                      // damaged: kept, the saved value follows
+                "  000_100 = 10  \r\n"  // set to the same value: kept as written
+                "000_101=20\r\n"        // set to another value: rewritten, CRLF kept
+                "000_104=\n"            // damaged: kept, the saved value follows
                 "somebody_else=7\n"
                 "just some words\n" +
                 std::string("000_105=2\0junk\n", 15) +  // a NUL: ignored and kept
-                "000_102=1\n"                     // a name twice: the last one is read and set
+                "000_102=1\n"                           // a name twice: the last one is read and set
                 "000_102=30\n"
-                "000_004=\"unterminated");          // no final newline
+                "000_004=\"unterminated");  // no final newline
   SnowSaver saver;
   ASSERT_TRUE(saver.PersistSettings(nullptr, false, 0));
   EXPECT_EQ(saver.speedLevel, 4);
@@ -384,9 +386,8 @@ int RunUnprivileged(const std::function<int()>& body) {
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
-    if (geteuid() == 0 &&
-        (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-         setresuid(kNobody, kNobody, kNobody) != 0)) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+                           setresuid(kNobody, kNobody, kNobody) != 0)) {
       _exit(kNoUser);
     }
     if (geteuid() == 0) _exit(kNoUser);
@@ -457,7 +458,8 @@ std::vector<std::string> TemporaryFiles(const std::string& folder) {
     const std::string name = listing.substr(start, end - start);
     start = end + 1;
     if (name.size() == 19 && name.compare(0, 13, "frostel.conf.") == 0 &&
-        std::all_of(name.begin() + 13, name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+        std::all_of(name.begin() + 13, name.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
       found.push_back(name);
     }
   }
@@ -526,8 +528,8 @@ TEST_F(SettingsFile, TheNextSaveRemovesWhatKilledSavesLeftAndNothingElse) {
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   MakeOld(folder);
   std::vector<std::string> otherNames = {folder_ + "/frostel.conf.bak", folder_ + "/frostel.conf.backup",
-                                         folder_ + "/frostel.conf.Long5555",
-                                         folder_ + "/other.conf.Abc123", folder_ + "/frostel.conf.A-b_c1"};
+                                         folder_ + "/frostel.conf.Long5555", folder_ + "/other.conf.Abc123",
+                                         folder_ + "/frostel.conf.A-b_c1"};
   for (const std::string& other : otherNames) {
     ASSERT_TRUE(xtest::WriteFile(other, "mine"));
     MakeOld(other);

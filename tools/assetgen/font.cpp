@@ -120,10 +120,9 @@ Picture PaintFont(const std::string& fontPath, std::string* error) {
     const FT_Bitmap& bitmap = slot->bitmap;
     const int inkLeft = originX + slot->bitmap_left;
     const int inkTop = baselineY - slot->bitmap_top;
-    if (bitmap.width > 0 &&
-        (inkLeft < spanLeft || inkLeft + static_cast<int>(bitmap.width) > spanRight ||
-         inkTop < row * kCellHeight + kMargin ||
-         inkTop + static_cast<int>(bitmap.rows) > (row + 1) * kCellHeight - kMargin)) {
+    if (bitmap.width > 0 && (inkLeft < spanLeft || inkLeft + static_cast<int>(bitmap.width) > spanRight ||
+                             inkTop < row * kCellHeight + kMargin ||
+                             inkTop + static_cast<int>(bitmap.rows) > (row + 1) * kCellHeight - kMargin)) {
       *error = std::string("the glyph ") + kGlyphString[i] + " does not fit its cell";
       return {};
     }

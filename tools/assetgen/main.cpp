@@ -69,8 +69,7 @@ bool WriteTexture(const std::string& dir, const std::string& resource, const Pic
   return true;
 }
 
-bool WriteMesh(const std::string& dir, const std::string& resource, const assetgen::Solid& solid,
-               std::string* error) {
+bool WriteMesh(const std::string& dir, const std::string& resource, const assetgen::Solid& solid, std::string* error) {
   Mesh mesh;
   mesh.primitiveType = PrimitiveType::Triangles;
   mesh.vertexFormat = VertexFormat::TexNormalPosition;

@@ -28,9 +28,9 @@ std::vector<std::uint8_t> PackAsset(Serializable& object, std::string* error) {
     return {};
   }
   container.resize(8 + packedSize);
-  container[0] = 8;     // header size
+  container[0] = 8;  // header size
   container[1] = 1;
-  container[2] = 1;     // compressed
+  container[2] = 1;  // compressed
   container[3] = 0xCC;
   WriteInt32(container.data() + 4, size);
   return container;

@@ -14,8 +14,7 @@ struct Picture {
   std::vector<float> values;
 
   Picture() = default;
-  Picture(int w, int h, int c)
-      : width(w), height(h), channels(c), values(static_cast<std::size_t>(w) * h * c, 0.0f) {}
+  Picture(int w, int h, int c) : width(w), height(h), channels(c), values(static_cast<std::size_t>(w) * h * c, 0.0f) {}
 
   float* At(int x, int y) { return &values[(static_cast<std::size_t>(y) * width + x) * channels]; }
   const float* At(int x, int y) const { return &values[(static_cast<std::size_t>(y) * width + x) * channels]; }

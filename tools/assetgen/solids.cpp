@@ -256,8 +256,7 @@ bool Triangulate(const Shape& shape, const std::vector<Vec2>& extra, Planar* pla
     for (std::size_t i = 0; i < loop.size(); ++i) {
       planar->points.push_back(loop[i]);
       indices->push_back(first + static_cast<int>(i));
-      planar->fixedEdges.insert(
-          EdgeKey(first + static_cast<int>(i), first + static_cast<int>((i + 1) % loop.size())));
+      planar->fixedEdges.insert(EdgeKey(first + static_cast<int>(i), first + static_cast<int>((i + 1) % loop.size())));
     }
   };
   addLoop(shape.outline, &outer);
@@ -300,8 +299,7 @@ Vec3d Normalized(const Vec3d& a) {
 
 bool BuildSlab(const Shape& shape, Solid* solid, std::string* error) {
   Planar front, back;
-  if (!Triangulate(shape, shape.frontPoints, &front, error) ||
-      !Triangulate(shape, shape.backPoints, &back, error)) {
+  if (!Triangulate(shape, shape.frontPoints, &front, error) || !Triangulate(shape, shape.backPoints, &back, error)) {
     return false;
   }
   // The outline (and hole) points come first in both caps, in the same order.
@@ -320,7 +318,8 @@ bool BuildSlab(const Shape& shape, Solid* solid, std::string* error) {
   }
   // Plane (x, y) maps to (x, z): a counter-clockwise triangle in the plane
   // faces -y.
-  for (const auto& t : front.triangles) solid->triangles.push_back({frontIndex[t[0]], frontIndex[t[1]], frontIndex[t[2]]});
+  for (const auto& t : front.triangles)
+    solid->triangles.push_back({frontIndex[t[0]], frontIndex[t[1]], frontIndex[t[2]]});
   for (const auto& t : back.triangles) solid->triangles.push_back({backIndex[t[0]], backIndex[t[2]], backIndex[t[1]]});
   // Walls: along a loop the shape lies to the left of each edge a -> b.
   auto addWalls = [&](std::size_t first, std::size_t count) {
@@ -388,8 +387,8 @@ Shape Snowflake9() {
 Shape Sf10() {
   ArmProfile arm;
   arm.valley = ValleyAt(2.6);
-  arm.side = {{3.6, -0.62}, BranchTip(3.9, 4.6), {5.5, -0.58},
-              {6.7, -0.55}, BranchTip(7.0, 3.0), {8.1, -0.5}, {11.0, -0.45}};
+  arm.side = {{3.6, -0.62},        BranchTip(3.9, 4.6), {5.5, -0.58}, {6.7, -0.55},
+              BranchTip(7.0, 3.0), {8.1, -0.5},         {11.0, -0.45}};
   Shape shape{StarOutline(arm), {}, {{0.0, 0.0}}, {{0.0, 0.0}}};
   for (int a = 0; a < 6; a += 2) shape.backPoints.push_back(ArmPoint({5.0, 0.0}, a));
   return shape;
@@ -405,8 +404,8 @@ Shape Sf14() {
   Shape shape{StarOutline(arm), {}, {}, {}};
   for (int a = 0; a < 6; ++a) {
     // Clockwise, as holes go.
-    shape.holes.push_back({ArmPoint({2.4, 0.0}, a), ArmPoint({4.4, 1.1}, a), ArmPoint({6.6, 0.0}, a),
-                           ArmPoint({4.4, -1.1}, a)});
+    shape.holes.push_back(
+        {ArmPoint({2.4, 0.0}, a), ArmPoint({4.4, 1.1}, a), ArmPoint({6.6, 0.0}, a), ArmPoint({4.4, -1.1}, a)});
   }
   return shape;
 }

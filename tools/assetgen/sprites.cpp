@@ -109,10 +109,12 @@ Sample Evaluate(const Design& design, Vec2 p) {
   Sample s{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
   // Centred bands are symmetric already.
   for (const Design::Band& band : design.bands) {
-    s.shape = std::min(s.shape, std::fabs(HexagonDistance(p, Hexagon{{0, 0}, band.radius, band.angle})) - band.halfWidth);
+    s.shape =
+        std::min(s.shape, std::fabs(HexagonDistance(p, Hexagon{{0, 0}, band.radius, band.angle})) - band.halfWidth);
   }
   for (const Design::Band& band : design.ridgeBands) {
-    s.ridge = std::min(s.ridge, std::fabs(HexagonDistance(p, Hexagon{{0, 0}, band.radius, band.angle})) - band.halfWidth);
+    s.ridge =
+        std::min(s.ridge, std::fabs(HexagonDistance(p, Hexagon{{0, 0}, band.radius, band.angle})) - band.halfWidth);
   }
   // The arm nearest to p and its two neighbours cover everything that can
   // reach p; arm 0 points along +y.

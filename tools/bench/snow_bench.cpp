@@ -210,12 +210,16 @@ void BM_FrameToFloor(benchmark::State& state) {
     state.counters["meshes_culled"] = pass.meshes.culled;
     state.counters["meshes_drawn"] = pass.meshes.drawn;
   }
-  state.counters["floor_ms"] =
-      1000.0 * floorTotal / (static_cast<double>(state.iterations()) * kBlockFrames);
+  state.counters["floor_ms"] = 1000.0 * floorTotal / (static_cast<double>(state.iterations()) * kBlockFrames);
 }
 
 BENCHMARK(BM_FrameFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Frame)->Args({3, 3})->Args({5, 5})->ArgNames({"small", "big"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Frame)
+    ->Args({3, 3})
+    ->Args({5, 5})
+    ->ArgNames({"small", "big"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_FrameToFloor)
     ->Args({3, 3, 1})
     ->Args({5, 5, 1})
