@@ -115,8 +115,7 @@ ResultCode GLDevice::CreateContext(void* windowHandle, std::uint8_t depthBitsWan
 
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(fieldOfView, aspect, nearPlane, farPlane);
+  glLoadMatrixf(Mat4::Perspective(fieldOfView, aspect, nearPlane, farPlane).m);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   return kSuccess;

@@ -26,8 +26,7 @@ constexpr double kFarPlane = 4000.0;
 
 void LoadSnowProjection(float aspect) {
   glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(kFieldOfView, aspect, kNearPlane, kFarPlane);
+  glLoadMatrixf(Mat4::Perspective(kFieldOfView, aspect, kNearPlane, kFarPlane).m);
   glMatrixMode(GL_MODELVIEW);
 }
 
@@ -353,10 +352,9 @@ void SnowSaver::DrawScene(SnowScene& drawn, bool step, float dt, float aspect, b
     device.BindTexture(&fontTexture);
     glMatrixMode(GL_PROJECTION);
     if (savings) glPushMatrix();
-    glLoadIdentity();
     double right = 0.0, top = 0.0;
     OverlayGrid(overlayRect.width, overlayRect.height, &right, &top);
-    glOrtho(0.0, right, 0.0, top, -1.0, 1.0);
+    glLoadMatrixf(Mat4::Ortho(0.0f, static_cast<float>(right), 0.0f, static_cast<float>(top), -1.0f, 1.0f).m);
     glMatrixMode(GL_MODELVIEW);
   }
 

@@ -566,8 +566,7 @@ EdgeRun RenderEdgeCase(const EdgeCase& c, bool savings) {
   glGetFloatv(GL_PROJECTION_MATRIX, projection);
   if (c.aspect > 0.0) {
     glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(50.0, c.aspect, 1.0, 4000.0);
+    glLoadMatrixf(Mat4::Perspective(50.0, c.aspect, 1.0, 4000.0).m);
     glMatrixMode(GL_MODELVIEW);
   }
 
