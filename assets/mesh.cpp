@@ -92,6 +92,24 @@ std::int64_t IndexCount(PrimitiveType type, std::int64_t p) {
   }
 }
 
+const std::uint32_t kQuadCorners[kQuadIndexCount] = {0, 1, 3, 1, 2, 3};
+
+ResultCode ShapeQuads(Mesh& mesh, std::int32_t quads) {
+  // 20 vertex floats and 6 indices a quad.
+  if (quads < 1 || quads > std::numeric_limits<std::int32_t>::max() / 20) return kFail;
+  mesh.primitiveType = PrimitiveType::Triangles;
+  mesh.vertexFormat = VertexFormat::TexPosition;
+  const ResultCode sized = mesh.SetGeometry(4 * quads, 2 * quads);
+  if (sized != kSuccess) return sized;
+  if (mesh.vertices.count != 20 * quads || mesh.indices.count != kQuadIndexCount * quads) return kOutOfMemory;
+  std::uint32_t* index = mesh.indices.items;
+  for (std::int32_t q = 0; q < quads; ++q) {
+    const std::uint32_t first = 4u * static_cast<std::uint32_t>(q);
+    for (std::uint32_t corner : kQuadCorners) *index++ = first + corner;
+  }
+  return kSuccess;
+}
+
 Mesh::~Mesh() {
   boundTextures[0] = nullptr;
   boundTextures[1] = nullptr;

@@ -105,6 +105,20 @@ class Mesh final : public Serializable {
   std::int32_t VertexCount() const;
 };
 
+// Indices of one quad drawn as triangles: corners 0 to 3 counter-clockwise,
+// split along the diagonal from corner 1 to corner 3. That is the split
+// OpenGL's quads are drawn with (Mesa's at least), so the pixels are the
+// quad's; devices without quads (OpenGL ES) draw the same triangles.
+constexpr std::int32_t kQuadIndexCount = 6;
+extern const std::uint32_t kQuadCorners[kQuadIndexCount];
+
+// Shapes `mesh` for `quads` quads of TexPosition vertices: Triangles, quad q
+// on vertices 4q..4q+3 (contents left to the caller) and indices
+// 6q..6q+5. kFail for a count below 1 or one whose arrays pass int32,
+// kOutOfMemory when they cannot be had; the mesh is then as SetGeometry
+// leaves it.
+ResultCode ShapeQuads(Mesh& mesh, std::int32_t quads);
+
 // One drawn copy of a shared mesh.
 struct MeshInstance {
   Mesh* mesh = nullptr;  // not owned

@@ -53,13 +53,8 @@ const BitmapFont::Glyph& BitmapFont::Lookup(char c) {
 
 ResultCode BuildTextMesh(Mesh& mesh, float x, float y, std::int32_t flags, const char* text, std::int32_t length) {
   if (!text || length < 1 || length > kMaxTextChars) return kFail;
-  mesh.primitiveType = PrimitiveType::Quads;
-  mesh.vertexFormat = VertexFormat::TexPosition;
-  const ResultCode sized = mesh.SetGeometry(4 * length, length);
-  if (sized != kSuccess) return sized;
-  if (mesh.vertices.count < 20 * length || mesh.indices.count < 4 * length) return kOutOfMemory;
-
-  for (std::int32_t i = 0; i < 4 * length; ++i) mesh.indices.items[i] = static_cast<std::uint32_t>(i);
+  const ResultCode shaped = ShapeQuads(mesh, length);
+  if (shaped != kSuccess) return shaped;
 
   if (flags & kTextCentered) x -= static_cast<float>(length) * 0.5f;
   float* v = mesh.vertices.items;

@@ -40,8 +40,8 @@ class BitmapFont {
 constexpr std::int32_t kMaxTextChars = 1023;
 
 // Shapes `mesh` as the line PrintText draws for `length` characters of
-// `text` (no terminator needed): Quads of TexPosition, glyph j on vertices
-// 4j..4j+3 (bottom-left, bottom-right, top-right, top-left), one unit
+// `text` (no terminator needed): quads as ShapeQuads makes them, glyph j on
+// vertices 4j..4j+3 (bottom-left, bottom-right, top-right, top-left), one unit
 // square each, left edges x, x + 1, ...; with flags bit 0 the line is
 // centred on x. kFail for a length below 1 or above kMaxTextChars,
 // kOutOfMemory when the arrays cannot be had.

@@ -37,21 +37,10 @@ void FlakeEmitter::Spawn(std::int32_t index) {
 }
 
 bool FlakeEmitter::RebuildQuads(std::int32_t n) {
-  // 4n vertices must fit the mesh's 32-bit counts.
-  if (n > std::numeric_limits<std::int32_t>::max() / 4) return false;
-  quadMesh.primitiveType = PrimitiveType::Quads;
-  quadMesh.vertexFormat = VertexFormat::TexPosition;
-  if (quadMesh.SetGeometry(4 * n, n) != kSuccess) return false;
-  if (static_cast<std::int64_t>(quadMesh.vertices.count) != static_cast<std::int64_t>(n) * kQuadFloats ||
-      quadMesh.indices.count != 4 * n) {
-    return false;
-  }
+  if (ShapeQuads(quadMesh, n) != kSuccess) return false;
   float* v = quadMesh.vertices.items;
-  std::uint32_t* index = quadMesh.indices.items;
   for (std::int32_t j = 0; j < n; ++j) {
     for (std::int32_t f = 0; f < kQuadFloats; ++f) v[j * kQuadFloats + f] = kUnitQuad[f];
-    for (std::uint32_t c = 0; c < 4; ++c)
-      index[4 * j + static_cast<std::int32_t>(c)] = 4u * static_cast<std::uint32_t>(j) + c;
   }
   // Never drawn; the quads face the viewer.
   float* normal = quadMesh.faceNormals.items;
@@ -237,7 +226,7 @@ ResultCode FlakeEmitter::Draw(const Mat4& view, GLDevice& device, FlakePass& pas
     Mat4 identity;
     identity.Identity();
     device.LoadMatrix(&identity);
-    device.DrawMeshPart(&quadMesh, 4 * built);
+    device.DrawMeshPart(&quadMesh, kQuadIndexCount * built);
     pass.sprites.drawn += built;
   }
   return kSuccess;

@@ -85,7 +85,8 @@ class FlakePass {
 // The particle array is the emitter itself: `count` particles in `items`.
 class FlakeEmitter final : public SerialArray<Particle> {
  public:
-  // One textured quad per particle (sprite emitters only); owned.
+  // One textured quad per particle, shaped by ShapeQuads (sprite emitters
+  // only); owned.
   Mesh quadMesh;
   // Set for mesh emitters; the scene owns the instance and its mesh.
   MeshInstance* meshInstance = nullptr;

@@ -292,6 +292,30 @@ TEST(MeshGeometry, FailedAllocationChangesNothing) {
   }
 }
 
+// Quads as triangle pairs: refused counts (none, or arrays past int32) and
+// no memory leave the caller without quads; a quad's indices count from its
+// first vertex.
+TEST(MeshGeometry, QuadsAreShapedAsTrianglePairs) {
+  for (std::int32_t quads : {0, -1, 107374183, 0x7FFFFFFF}) {
+    Mesh m;
+    EXPECT_EQ(ShapeQuads(m, quads), kFail) << quads;
+    EXPECT_EQ(m.indices.count, 0) << quads;
+  }
+  Mesh starved;
+  platform::testing::FailAllocationAfter(1);
+  EXPECT_EQ(ShapeQuads(starved, 3), kOutOfMemory);
+  platform::testing::FailAllocationAfter(-1);
+
+  Mesh m;
+  ASSERT_EQ(ShapeQuads(m, 2), kSuccess);
+  EXPECT_EQ(m.primitiveType, PrimitiveType::Triangles);
+  EXPECT_EQ(m.vertexFormat, VertexFormat::TexPosition);
+  EXPECT_EQ(m.VertexCount(), 8);
+  const std::uint32_t expected[12] = {0, 1, 3, 1, 2, 3, 4, 5, 7, 5, 6, 7};
+  ASSERT_EQ(m.indices.count, 12);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(m.indices.items[i], expected[i]) << i;
+}
+
 // ---- Texture slots -----------------------------------------------------------
 
 TEST(MeshTextures, SetTextureSlots) {
