@@ -66,15 +66,17 @@ bool WriteArray(SerialArray<T>& array, std::uint8_t* buffer, std::uint32_t buffe
 
 }  // namespace
 
-std::int32_t FloatsPerVertex(VertexFormat format) {
+VertexLayout VertexLayoutOf(VertexFormat format) {
   switch (format) {
-    case VertexFormat::Position: return 3;
-    case VertexFormat::TexPosition: return 5;
-    case VertexFormat::NormalPosition: return 6;
-    case VertexFormat::TexNormalPosition: return 8;
-    default: return 0;
+    case VertexFormat::Position: return {3, -1, -1, 0};
+    case VertexFormat::TexPosition: return {5, 0, -1, 2};
+    case VertexFormat::NormalPosition: return {6, -1, 0, 3};
+    case VertexFormat::TexNormalPosition: return {8, 0, 2, 5};
+    default: return {0, -1, -1, -1};
   }
 }
+
+std::int32_t FloatsPerVertex(VertexFormat format) { return VertexLayoutOf(format).floats; }
 
 std::int64_t IndexCount(PrimitiveType type, std::int64_t p) {
   if (p < 1) return 0;

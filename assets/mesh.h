@@ -47,6 +47,18 @@ enum class VertexFormat : std::int32_t {
 
 // Floats per vertex of a format: 3, 5, 6, 8; 0 for None or an unknown code.
 std::int32_t FloatsPerVertex(VertexFormat format);
+
+// Where a format's attributes lie in one interleaved vertex, in floats: the
+// stride and offsets a vertex buffer's attribute pointers take (times 4
+// bytes). -1 for an attribute the format lacks; all of them -1 and a stride
+// of 0 for None or an unknown code.
+struct VertexLayout {
+  std::int32_t floats;
+  std::int32_t texCoord;  // s, t
+  std::int32_t normal;    // nx, ny, nz
+  std::int32_t position;  // x, y, z
+};
+VertexLayout VertexLayoutOf(VertexFormat format);
 // Indices that `primitiveCount` primitives of a type take (3p, p + 2, 4p,
 // ...); 0 for None, an unknown code or a count below 1.
 std::int64_t IndexCount(PrimitiveType type, std::int64_t primitiveCount);

@@ -1,7 +1,7 @@
 #pragma once
 // The bitmap font: a monospaced font texture of 12 x 8 equal cells, one
 // glyph per cell, and the table that maps character codes to the texture
-// coordinates of their cells. GLDevice::PrintText draws with it.
+// coordinates of their cells. RenderDevice::PrintText draws with it.
 #include <cstdint>
 
 #include "assets/mesh.h"
@@ -35,6 +35,9 @@ class BitmapFont {
   // signed) get the all-zero glyph.
   static const Glyph& Lookup(char c);
 };
+
+// Bit 0 of PrintText's flags: centre the line on x.
+constexpr std::int32_t kTextCentered = 1;
 
 // Longest line PrintText draws; longer formatted text is cut to this.
 constexpr std::int32_t kMaxTextChars = 1023;

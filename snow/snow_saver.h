@@ -20,7 +20,8 @@
 #include "math/mat4.h"
 #include "math/quaternion.h"
 #include "math/vec3.h"
-#include "render/gl_device.h"
+#include "render/render_device.h"
+#include "snow/flake_pass.h"
 #include "snow/snow_scene.h"
 
 class SnowSaver;
@@ -162,7 +163,14 @@ class SnowSaver : public BasicScreenSaver {
   int SceneCount() const { return plan_.sceneCount; }
   SnowScene& SceneAt(int index) { return index <= 0 ? scene : *moreScenes_[index - 1]; }
 
-  GLDevice device;
+  // The device frames are drawn with; NoDevice until the host gives one.
+  RenderDevice& Device() { return *device_; }
+  const RenderDevice& Device() const { return *device_; }
+  // The device from the next Initialize on, chosen by the host with the
+  // context kind it makes contexts with (null: NoDevice again). Give it
+  // before the drawing thread starts; the saver owns it.
+  void UseDevice(std::unique_ptr<RenderDevice> device);
+
   // Set by Initialize (the identity); read by every frame.
   Mat4 cameraMatrix;
   SnowScene scene;
@@ -178,6 +186,7 @@ class SnowSaver : public BasicScreenSaver {
   Vec3 backgroundColor;
 
  private:
+  std::unique_ptr<RenderDevice> device_;
   SnowClock* clock_;
   // The frame timer: the clock at the end of the previous time-step
   // measurement. A double for the reason FrameRateCounter gives.
@@ -195,12 +204,28 @@ class SnowSaver : public BasicScreenSaver {
   // The projection's aspect ratio on the whole window.
   float wholeAspect_ = 1.33f;
 
+  // Where the frame-rate counter of a view goes: drawn there or not, on a
+  // flat overlay over `rect` (the viewport is moved there first when
+  // `moveThere`).
+  struct CounterPlace {
+    bool drawn;
+    PixelRect rect;
+    bool moveThere;
+  };
+
   // The aspect ratio of the projection on a view of that size.
   float AspectFor(const PixelRect& viewport) const;
+  // The frame on the whole window, and on the monitors' views.
+  void DrawWindow(float dt);
+  void DrawMonitorViews(float dt);
   // Steps 2 to 10 of the frame on one scene: the caller has set the view's
-  // viewport, scissor and projection. `counter`: the frame-rate counter is
-  // drawn here, on `overlay` (the viewport is moved there first when
-  // `moveToOverlay`).
-  void DrawScene(SnowScene& drawn, bool step, float dt, float aspect, bool counter, const PixelRect& overlay,
-                 bool moveToOverlay);
+  // viewport, scissor and projection (of `aspect`).
+  void DrawScene(SnowScene& drawn, bool step, float dt, float aspect, const CounterPlace& counter);
+  // V = T(0, 0, -50) x camera x R, the eye at world (0, -50, 0).
+  Mat4 ViewMatrix() const;
+  // The two flake passes; `savings`: through framePass_.
+  void DrawSprites(SnowScene& drawn, const Mat4& view, bool savings);
+  void DrawMeshes(SnowScene& drawn, const Mat4& view, bool savings);
+  // Steps 8 to 10: the overlay, the counter on it, the state put back.
+  void DrawOverlay(const CounterPlace& counter, float aspect, bool savings);
 };

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <memory>
 
 #include "platform/memory.h"
 #include "render/gl.h"
@@ -98,7 +99,7 @@ Picture FirstFrame(int width, int height, std::uint32_t seed, std::uint32_t mark
   EXPECT_TRUE(surface.Make(width, height));
   SnowSaver saver;
   SteppedClock clock(1.0 / 30.0, seed);
-  saver.device.UseContextKind(surface.Kind());
+  saver.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
   saver.saverWindow = surface.Window();
   saver.UseClock(&clock);
   setUp(saver);
@@ -222,7 +223,7 @@ TEST(SnowProportions, ASpriteFlakeIsSquareOnlyWhenTheScreenIsMatched) {
     ASSERT_TRUE(surface.Make(1920, 1080));
     SnowSaver saver;
     SteppedClock clock(1.0 / 30.0, 3u);
-    saver.device.UseContextKind(surface.Kind());
+    saver.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
     saver.saverWindow = surface.Window();
     saver.UseClock(&clock);
     saver.Extra(ExtraSetting::Proportions) = c.proportions;
@@ -327,6 +328,7 @@ TEST(SnowCounter, GlyphsAreNeverSmallerThan8x12Pixels) {
 
 #if !defined(_WIN32)
 #include "render/osmesa/osmesa_context.h"
+#include "render/gl_device.h"
 
 namespace {
 
@@ -338,14 +340,14 @@ Picture SmoothFrame(int samples, std::uint32_t smallLevel, std::uint32_t bigLeve
   surface.samplesOffered = samples;
   SnowSaver saver;
   SteppedClock clock(1.0 / 30.0, 99u);
-  saver.device.UseContextKind(&render::OSMesaKind());
+  saver.UseDevice(std::make_unique<GLDevice>(&render::OSMesaKind()));
   saver.saverWindow = &surface;
   saver.UseClock(&clock);
   saver.smallFlakeLevel = smallLevel;
   saver.bigFlakeLevel = bigLevel;
   EXPECT_EQ(saver.Extra(ExtraSetting::SmoothEdges), kSmoothEdgesOn) << "on by default";
   saver.Initialize();
-  *obtained = saver.device.samples;
+  *obtained = saver.Device().samples;
   clock.Advance();
   saver.RenderFrame(0.0f);
   saver.Present();

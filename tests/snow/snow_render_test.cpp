@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <vector>
+#include <memory>
 
 #include "math/random.h"
 #include "platform/clock.h"
@@ -18,6 +19,7 @@
 #include "snow/snow_saver.h"
 #include "tests/render/test_surface.h"
 #include "tests/snow/allocation_counter.h"
+#include "render/gl_device.h"
 
 namespace {
 
@@ -64,7 +66,7 @@ class RunningSaver {
   RunningSaver(std::uint32_t seed, double stepSeconds, int width = kWidth, int height = kHeight)
       : clock(stepSeconds, seed), width_(width), height_(height) {
     made = surface.Make(width, height);
-    saver.device.UseContextKind(surface.Kind());
+    saver.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
     saver.saverWindow = surface.Window();
     saver.UseClock(&clock);
   }
@@ -106,9 +108,9 @@ TEST(SnowRender, InitializeSetsUpContextCameraFontAndScene) {
   s.backgroundColor.Set(0.25f, 0.5f, 0.75f);
   s.Initialize();
 
-  EXPECT_EQ(s.device.window, run.surface.Window());
+  EXPECT_EQ(s.Device().window, run.surface.Window());
   EXPECT_TRUE(HasCurrentContext());
-  EXPECT_EQ(s.device.clearColor, 0x000000FFu);
+  EXPECT_EQ(s.Device().clearColor, 0x000000FFu);
   float clear[4];
   glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
   EXPECT_FLOAT_EQ(clear[0], 0.25f);
@@ -156,9 +158,9 @@ TEST(SnowRender, WarmUpFollowsTheSeed) {
   run.saver.bigFlakeLevel = 1;
   run.saver.Initialize();
 
-  GLDevice other;
+  TextureCache textures;
   SnowScene scene;
-  scene.Build(other);
+  scene.Build(textures);
   scene.ApplyLevels(1, 4);
   SeedRandom(777u);
   const int steps = 200 + DrawRandom() % 100;
@@ -564,11 +566,7 @@ EdgeRun RenderEdgeCase(const EdgeCase& c, bool savings) {
   // The edges are those of the snowfall's projection.
   float projection[16];
   glGetFloatv(GL_PROJECTION_MATRIX, projection);
-  if (c.aspect > 0.0) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(Mat4::Perspective(50.0, c.aspect, 1.0, 4000.0).m);
-    glMatrixMode(GL_MODELVIEW);
-  }
+  if (c.aspect > 0.0) run.saver.Device().SetProjection(Mat4::Perspective(50.0, c.aspect, 1.0, 4000.0));
 
   SnowScene& scene = run.saver.scene;
   for (std::int32_t g = 0; g < scene.emitters.count; ++g) {
@@ -654,7 +652,7 @@ class ThreadedSaver : public SnowSaver {
     ++frames;
   }
   void Shutdown() override {
-    contextInShutdown = device.window != nullptr;
+    contextInShutdown = Device().window != nullptr;
     SnowSaver::Shutdown();
     ++shutdowns;
   }
@@ -664,7 +662,7 @@ TEST(SnowRender, StopDuringInitializeDrawsNoFrameAndShutsDown) {
   TestSurface surface;
   ASSERT_TRUE(surface.Make(kWidth, kHeight));
   ThreadedSaver s;
-  s.device.UseContextKind(surface.Kind());
+  s.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
   s.holdInitialize = true;
   ASSERT_TRUE(s.StartDrawing(surface.Window()));
   while (!s.entered.load()) platform::SleepMilliseconds(1);
@@ -673,14 +671,14 @@ TEST(SnowRender, StopDuringInitializeDrawsNoFrameAndShutsDown) {
   EXPECT_EQ(s.frames.load(), 0);
   EXPECT_EQ(s.shutdowns.load(), 1);
   EXPECT_TRUE(s.contextInShutdown.load());
-  EXPECT_EQ(s.device.window, nullptr);
+  EXPECT_EQ(s.Device().window, nullptr);
 }
 
 TEST(SnowRender, DrawingThreadDrawsUntilStopped) {
   TestSurface surface;
   ASSERT_TRUE(surface.Make(kWidth, kHeight));
   ThreadedSaver s;
-  s.device.UseContextKind(surface.Kind());
+  s.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
   ASSERT_TRUE(s.StartDrawing(surface.Window()));
   const double start = platform::HighResolutionMilliseconds();
   while (s.frames.load() < 3 && platform::HighResolutionMilliseconds() - start < 60000.0) {
@@ -689,7 +687,7 @@ TEST(SnowRender, DrawingThreadDrawsUntilStopped) {
   s.StopDrawing();
   EXPECT_GE(s.frames.load(), 3);
   EXPECT_EQ(s.shutdowns.load(), 1);
-  EXPECT_EQ(s.device.window, nullptr);
+  EXPECT_EQ(s.Device().window, nullptr);
   EXPECT_EQ(s.scene.GroupCount(), kFlakeGroupCount);
 }
 
@@ -704,7 +702,7 @@ TEST(SnowRender, TheDrawingThreadIsPacedToTheRefreshRate) {
   TestSurface surface;
   ASSERT_TRUE(surface.Make(kWidth, kHeight));
   ThreadedSaver s;
-  s.device.UseContextKind(surface.Kind());
+  s.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
   ASSERT_TRUE(s.StartDrawing(surface.Window()));
   // Past the first frames, which a swap that took the interval spends on
   // showing whether it waits for the refresh (without pacing them).
