@@ -39,7 +39,8 @@
 // Geometry is a Mesh (assets/mesh.h): interleaved float vertices (layouts by
 // VertexFormat, VertexLayoutOf), 32-bit indices, and a PrimitiveType. What
 // the snowfall draws is all Triangles; a device without some other type
-// (OpenGL ES has no quads) refuses meshes of it.
+// (OpenGL ES has no quads) refuses meshes of it. Textures hold BGR or BGRA
+// rows bottom-up; Texture::CopyRgbPixels gives them red first.
 #include <cstdint>
 
 #include "assets/mesh.h"

@@ -235,6 +235,39 @@ TEST(TextureImage, WritingNeedsRoomForTheWholeImage) {
   EXPECT_EQ(size, 42);
 }
 
+// Red first for devices without BGR uploads; alpha stays last.
+TEST(TextureImage, RgbPixelsSwapRedAndBlue) {
+  for (std::int32_t depth : {3, 4}) {
+    SCOPED_TRACE(depth);
+    Texture t;
+    t.width = 2;
+    t.height = 1;
+    t.bytesPerPixel = depth;
+    t.pixels = static_cast<std::uint8_t*>(platform::Allocate(static_cast<std::size_t>(2 * depth)));
+    ASSERT_NE(t.pixels, nullptr);
+    const std::uint8_t bgra[8] = {1, 2, 3, 4, 5, 6, 7, 8};  // blue, green, red, alpha
+    for (std::int32_t i = 0; i < 2; ++i)
+      std::memcpy(t.pixels + i * depth, bgra + 4 * i, static_cast<std::size_t>(depth));
+    Bytes out(8, 0xEE);
+    EXPECT_EQ(t.CopyRgbPixels(out.data(), static_cast<std::uint32_t>(2 * depth) - 1), kFail);
+    EXPECT_EQ(out, Bytes(8, 0xEE));
+    ASSERT_EQ(t.CopyRgbPixels(out.data(), 8), kSuccess);
+    const Bytes rgb = depth == 3 ? Bytes{3, 2, 1, 7, 6, 5, 0xEE, 0xEE} : Bytes{3, 2, 1, 4, 7, 6, 5, 8};
+    EXPECT_EQ(out, rgb);
+  }
+  // No image, or one of a depth the upload would misread.
+  Texture empty;
+  Bytes out(16, 0);
+  EXPECT_EQ(empty.CopyRgbPixels(out.data(), 16), kFail);
+  Texture odd;
+  odd.width = 2;
+  odd.height = 2;
+  odd.bytesPerPixel = 2;
+  odd.pixels = static_cast<std::uint8_t*>(platform::Allocate(8));
+  ASSERT_NE(odd.pixels, nullptr);
+  EXPECT_EQ(odd.CopyRgbPixels(out.data(), 16), kFail);
+}
+
 // ---- Bitmap import ---------------------------------------------------------
 
 TEST(TextureBitmap, SnowBitmapGivesTheDocumentedTexture) {
