@@ -49,10 +49,6 @@ constexpr int kWarmUpSpread = 100;
 constexpr float kWarmUpStepRange = 0.09f;
 constexpr float kWarmUpStepMin = 0.01f;
 
-// The longest step the first frame after a pause may take: the warm-up's
-// longest.
-constexpr float kLongestStepAfterPause = kWarmUpStepMin + kWarmUpStepRange;
-
 // The warm-up: 200 to 299 steps of 0.01 to 0.1 s, all drawn from the
 // drawing thread's generator.
 void WarmUp(SnowScene& scene) {
@@ -106,6 +102,7 @@ void FrameRateCounter::CountFrame(SnowClock& clock) {
 }
 
 SnowSaver::SnowSaver() : device_(new NoDevice), clock_(&systemClock) {
+  UseFrameClock(clock_);
   title = "Frostel Screen Saver v1.0";
   name = "Frostel";
   version = "v1.0";
@@ -115,7 +112,10 @@ SnowSaver::SnowSaver() : device_(new NoDevice), clock_(&systemClock) {
 
 SnowSaver::~SnowSaver() = default;
 
-void SnowSaver::UseClock(SnowClock* clock) { clock_ = clock ? clock : &systemClock; }
+void SnowSaver::UseClock(SnowClock* clock) {
+  clock_ = clock ? clock : &systemClock;
+  UseFrameClock(clock_);
+}
 
 void SnowSaver::UseDevice(std::unique_ptr<RenderDevice> device) {
   device_ = device ? std::move(device) : std::unique_ptr<RenderDevice>(new NoDevice);
@@ -211,22 +211,13 @@ void SnowSaver::ApplyChangedSettings(bool countsChanged) {
 }
 
 void SnowSaver::RenderFrame(float) {
-  SnowClock& clock = *clock_;
-
-  // 1. The time step, from the frame's own timer. The second reading starts
-  // the next step: the time between the two belongs to no frame.
-  if (!frameTimerStarted_) {
-    frameTimer_ = clock.Milliseconds();
-    frameTimerStarted_ = true;
+  // 1. The time step: the first frame's begins it, so however long
+  // Initialize took the first frame moves nothing on.
+  if (!stepStarted_) {
+    RestartTimeStep();
+    stepStarted_ = true;
   }
-  const double now = clock.Milliseconds();
-  float dt = static_cast<float>((now - frameTimer_) * 0.001);
-  frameTimer_ = clock.Milliseconds();
-  // The first step after a pause: the time nobody saw is not one huge step.
-  if (capNextStep_) {
-    capNextStep_ = false;
-    if (dt > kLongestStepAfterPause) dt = kLongestStepAfterPause;
-  }
+  const float dt = TakeTimeStep();
 
   if (plan_.whole) {
     DrawWindow(dt);
@@ -391,7 +382,5 @@ void SnowSaver::DrawOverlay(const CounterPlace& counter, float aspect, bool savi
 }
 
 void SnowSaver::Present() { device_->Swap(); }
-
-void SnowSaver::Resumed() { capNextStep_ = true; }
 
 void SnowSaver::Shutdown() { device_->CreateContext(nullptr, 32); }

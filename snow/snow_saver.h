@@ -27,13 +27,12 @@
 class SnowSaver;
 
 // Where the snowfall takes its time and its seed from. By default the
-// system's clocks: NowMilliseconds for the frame and frame-rate timers, the
-// millisecond system clock for the seed. Repeatable runs (frostel-render,
-// tests, benchmarks) install their own with SnowSaver::UseClock.
-class SnowClock {
+// system's clocks: NowMilliseconds for the time step and the frame-rate
+// counter, the millisecond system clock for the seed. Repeatable runs
+// (frostel-render, tests, benchmarks) install their own with
+// SnowSaver::UseClock.
+class SnowClock : public FrameClock {
  public:
-  // Milliseconds; only differences mean something.
-  virtual double Milliseconds() = 0;
   // The value Initialize seeds the drawing thread's generator with.
   virtual std::uint32_t Seed() = 0;
 
@@ -118,12 +117,11 @@ class SnowSaver : public BasicScreenSaver {
   // status.
   int ExchangeSettings(void* dialog, bool save, platform::SettingsKey* key, int group, int firstIndex) override;
   void Initialize() override;
-  // The argument is not used: the frame keeps its own timer.
+  // The argument is not used: the frame takes its time step itself
+  // (TakeTimeStep, on the snowfall's clock), the first frame's being 0.
   void RenderFrame(float elapsedSeconds) override;
   void Present() override;
   void Shutdown() override;
-  // The next frame's time step is cut to 0.1 s (the warm-up's longest).
-  void Resumed() override;
   // speedLevel, both counts and the background colour back to their
   // defaults; with a dialog, its controls show them.
   void ResetDefaults(void* dialog) override;
@@ -138,8 +136,9 @@ class SnowSaver : public BasicScreenSaver {
   // frame reads it.
   void ApplyChangedSettings(bool countsChanged);
 
-  // The clocks the frame and Initialize read; null puts back the system's.
-  // Set it before Initialize and keep it alive while the saver draws.
+  // The clocks the frame and Initialize read (the time step's too); null puts
+  // back the system's. Set it before Initialize and keep it alive while the
+  // saver draws.
   void UseClock(SnowClock* clock);
 
   // The frame-rate counter's state (advanced only while the counter shows).
@@ -188,11 +187,8 @@ class SnowSaver : public BasicScreenSaver {
  private:
   std::unique_ptr<RenderDevice> device_;
   SnowClock* clock_;
-  // The frame timer: the clock at the end of the previous time-step
-  // measurement. A double for the reason FrameRateCounter gives.
-  bool frameTimerStarted_ = false;
-  double frameTimer_ = 0.0;
-  bool capNextStep_ = false;
+  // The first frame has begun the time step.
+  bool stepStarted_ = false;
   FrameRateCounter frameRate_;
   bool frameSavings_ = true;
   FlakePass framePass_;

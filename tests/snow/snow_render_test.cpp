@@ -280,15 +280,16 @@ class SetClock final : public SnowClock {
   std::uint32_t Seed() override { return 11u; }
 };
 
-// After a pause (Resumed), the first frame's step is cut to 0.1 s, however
-// long the pause; the next frame and frames without a pause are not cut.
+// After a pause, the first frame's step is cut to 0.1 s, however long the
+// pause; the next frame and frames without a pause are not cut. The frames
+// are the framework's (Step), which makes the cut.
 TEST(SnowRender, TheFirstStepAfterAPauseIsCapped) {
   RunningSaver run(11u, 0.040);
   ASSERT_TRUE(run.made);
   SetClock clock;
   run.saver.UseClock(&clock);
   run.saver.Initialize();
-  run.saver.RenderFrame(0.0f);  // starts the frame timer
+  ASSERT_TRUE(run.saver.Step());  // starts the time step
 
   // The age one enabled, not respawned particle gains over one frame that
   // comes `gap` ms after the last.
@@ -299,16 +300,21 @@ TEST(SnowRender, TheFirstStepAfterAPauseIsCapped) {
     EXPECT_LT(k, e.count);
     const float before = e.items[k].age;
     clock.now += gap;
-    run.saver.RenderFrame(0.0f);
+    EXPECT_TRUE(run.saver.Step());
     return e.items[k].age - before;
+  };
+  auto pause = [&] {
+    run.saver.SetPaused(true);
+    EXPECT_FALSE(run.saver.Step());  // nothing drawn while paused
+    run.saver.SetPaused(false);
   };
   const float speed = SpeedFactor(run.saver.speedLevel);
   EXPECT_NEAR(ageGained(40.0), speed * 0.04f, 1e-5f);
 
-  run.saver.Resumed();
+  pause();
   EXPECT_NEAR(ageGained(600000.0), speed * 0.1f, 1e-5f);  // ten minutes paused
   EXPECT_NEAR(ageGained(40.0), speed * 0.04f, 1e-5f);
-  run.saver.Resumed();
+  pause();
   EXPECT_NEAR(ageGained(30.0), speed * 0.03f, 1e-5f);  // a short pause: nothing to cut
   // Without a pause a long step stays what the clock says (a stall).
   EXPECT_NEAR(ageGained(2000.0), speed * 2.0f, 1e-4f);
