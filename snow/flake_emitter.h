@@ -10,10 +10,10 @@
 //   mesh emitter: every flake is the shared mesh, drawn with its own matrix.
 //
 // Simulation (Update, Spawn) and quad building (BuildQuads) only; the groups
-// are drawn by snow/flake_pass.h. All random numbers come from the calling thread's generator
-// (math/random.h), and the order of the draws is part of the behaviour: a
-// spawn makes 9 draws, 15 when the emitter rotates, and a particle created by
-// Update takes one more for its waiting delay.
+// are drawn by snow/flake_pass.h. All random numbers come from the calling
+// thread's generator (math/random.h), and the order of the draws is part of
+// the behaviour: a spawn makes 9 draws, 15 when the emitter rotates, and a
+// particle created by Update takes one more for its waiting delay.
 #include <cstdint>
 
 #include "assets/mesh.h"

@@ -1,12 +1,19 @@
 #pragma once
-// The snowfall screen saver: the product half of the application object.
+// The snowfall screen saver: the product half of the application object. It
+// draws through the RenderDevice its host gives it (UseDevice) and knows no
+// OpenGL.
 //
-// On the drawing thread (see BasicScreenSaver):
+// On the drawing thread, or in a host's frames (see BasicScreenSaver):
 //   Initialize   context, camera, projection, font, the eleven groups with the
 //                count settings applied, seed, 200-299 warm-up steps
-//   RenderFrame  time step, clear, view matrix, Update every group, additive
-//                sprite pass, lit sphere-mapped mesh pass, overlay with the
-//                frame-rate counter, render state put back
+//   RenderFrame  one frame:
+//     1      the time step (TakeTimeStep)
+//     per view (the whole window, or each monitor's viewport and scissor):
+//     2-5    clear, view matrix, Update every group of the view's scene
+//     6      additive sprite pass (DrawSprites)
+//     7      lit, sphere-mapped mesh pass (DrawMeshes)
+//     8-10   overlay with the frame-rate counter, render state put back
+//            (DrawOverlay)
 //   Present      swap
 //   Shutdown     context released
 // The configuration dialog's snowfall half is Win32 code that the shell plugs

@@ -12,30 +12,12 @@
 #include "app/extra_settings.h"
 #include "app/frame_pacer.h"
 #include "app/frame_timer.h"
+#include "tests/app/fake_clock.h"
 
 namespace {
 
-class SetClock final : public PacerClock {
- public:
-  double now = 0.0;
-  int reads = 0;
-  std::vector<double> sleeps;
-  // Added to `now` after every reading (a clock that moves while it is read).
-  double drift = 0.0;
-  double Milliseconds() override {
-    ++reads;
-    const double t = now;
-    now += drift;
-    return t;
-  }
-  void Sleep(double milliseconds) override {
-    sleeps.push_back(milliseconds);
-    now += milliseconds;
-  }
-};
-
 TEST(FrameTimer, AStepRunsFromOneStepsEndToTheNext) {
-  SetClock clock;
+  FakeClock clock;
   clock.now = 1000.0;
   FrameTimer timer(clock);
   clock.now = 1040.0;
@@ -61,7 +43,7 @@ TEST(FrameTimer, AStepRunsFromOneStepsEndToTheNext) {
 }
 
 TEST(FrameTimer, OnlyTheStepAfterAPauseIsCut) {
-  SetClock clock;
+  FakeClock clock;
   FrameTimer timer(clock);
   const struct {
     const char* what;
@@ -84,7 +66,7 @@ TEST(FrameTimer, OnlyTheStepAfterAPauseIsCut) {
 
 // The pacer answers when the next frame is due and never sleeps itself.
 TEST(FramePacer, TellsWhenTheNextFrameIsDueWithoutSleeping) {
-  SetClock clock;
+  FakeClock clock;
   FramePacer pacer(clock);
   const double never = -INFINITY;
   pacer.Start(60, DisplayTiming{75.0, false}, 0.0);
@@ -121,7 +103,7 @@ TEST(FramePacer, TellsWhenTheNextFrameIsDueWithoutSleeping) {
 // told to take its step.
 class SteppedSaver final : public BasicScreenSaver {
  public:
-  SteppedSaver(SetClock& pacerClock, SetClock& frameClock) {
+  SteppedSaver(FakeClock& pacerClock, FakeClock& frameClock) {
     UsePacerClock(&pacerClock);
     UseFrameClock(&frameClock);
   }
@@ -142,7 +124,7 @@ class SteppedSaver final : public BasicScreenSaver {
 };
 
 TEST(Step, DrawsOneFrameAndNeverSleeps) {
-  SetClock pacerClock, frameClock;
+  FakeClock pacerClock, frameClock;
   SteppedSaver s(pacerClock, frameClock);
   s.Extra(ExtraSetting::FrameRateLimit) = 60;
   s.BeginFrames();
@@ -166,7 +148,7 @@ TEST(Step, DrawsOneFrameAndNeverSleeps) {
 
 // A product that takes its own step takes the only one of the frame.
 TEST(Step, AProductThatTakesItsStepTakesTheOnlyOne) {
-  SetClock pacerClock, frameClock;
+  FakeClock pacerClock, frameClock;
   SteppedSaver s(pacerClock, frameClock);
   s.takesStep = true;
   s.BeginFrames();
@@ -183,7 +165,7 @@ TEST(Step, AProductThatTakesItsStepTakesTheOnlyOne) {
 }
 
 TEST(Step, PausedDrawsNothingAndTheFrameAfterIsCut) {
-  SetClock pacerClock, frameClock;
+  FakeClock pacerClock, frameClock;
   SteppedSaver s(pacerClock, frameClock);
   s.Extra(ExtraSetting::FrameRateLimit) = 30;
   s.BeginFrames();
@@ -213,7 +195,7 @@ TEST(Step, PausedDrawsNothingAndTheFrameAfterIsCut) {
 // same frames a second as the drawing thread under the same limits.
 TEST(Step, AHostCalledBackOncePerFrameIsPacedByTheAnswer) {
   for (std::int32_t limit : {30, 60, 120}) {
-    SetClock pacerClock, frameClock;
+    FakeClock pacerClock, frameClock;
     SteppedSaver s(pacerClock, frameClock);
     s.Extra(ExtraSetting::FrameRateLimit) = limit;
     s.BeginFrames();

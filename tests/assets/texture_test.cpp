@@ -7,6 +7,7 @@
 #include <string>
 
 #include "asset_test_support.h"
+#include "tests/support/test_texture.h"
 #include "platform/memory.h"
 #include "platform/message_box.h"
 
@@ -239,15 +240,10 @@ TEST(TextureImage, WritingNeedsRoomForTheWholeImage) {
 TEST(TextureImage, RgbPixelsSwapRedAndBlue) {
   for (std::int32_t depth : {3, 4}) {
     SCOPED_TRACE(depth);
+    // Blue, green, red (and alpha) of two pixels.
     Texture t;
-    t.width = 2;
-    t.height = 1;
-    t.bytesPerPixel = depth;
-    t.pixels = static_cast<std::uint8_t*>(platform::Allocate(static_cast<std::size_t>(2 * depth)));
-    ASSERT_NE(t.pixels, nullptr);
-    const std::uint8_t bgra[8] = {1, 2, 3, 4, 5, 6, 7, 8};  // blue, green, red, alpha
-    for (std::int32_t i = 0; i < 2; ++i)
-      std::memcpy(t.pixels + i * depth, bgra + 4 * i, static_cast<std::size_t>(depth));
+    ASSERT_TRUE(
+        test_texture::Copy(t, 2, 1, depth, depth == 3 ? Bytes{1, 2, 3, 5, 6, 7} : Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
     Bytes out(8, 0xEE);
     EXPECT_EQ(t.CopyRgbPixels(out.data(), static_cast<std::uint32_t>(2 * depth) - 1), kFail);
     EXPECT_EQ(out, Bytes(8, 0xEE));
@@ -260,11 +256,7 @@ TEST(TextureImage, RgbPixelsSwapRedAndBlue) {
   Bytes out(16, 0);
   EXPECT_EQ(empty.CopyRgbPixels(out.data(), 16), kFail);
   Texture odd;
-  odd.width = 2;
-  odd.height = 2;
-  odd.bytesPerPixel = 2;
-  odd.pixels = static_cast<std::uint8_t*>(platform::Allocate(8));
-  ASSERT_NE(odd.pixels, nullptr);
+  ASSERT_TRUE(test_texture::Fill(odd, 2, 2, 2, 0));
   EXPECT_EQ(odd.CopyRgbPixels(out.data(), 16), kFail);
 }
 

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/memory.h"
 #include "render/gl.h"
 #include "tests/render/test_surface.h"
+#include "tests/support/test_texture.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -429,12 +429,7 @@ TEST(GLDevice, ATextureIsReadyOnceUploaded) {
   GLDevice device;
   ASSERT_EQ(target.Attach(device), kSuccess);
   Texture t;
-  t.width = 2;
-  t.height = 2;
-  t.bytesPerPixel = 3;
-  t.pixels = static_cast<std::uint8_t*>(platform::Allocate(12));
-  ASSERT_NE(t.pixels, nullptr);
-  std::memset(t.pixels, 0x80, 12);
+  ASSERT_TRUE(test_texture::Fill(t, 2, 2, 3, 0x80));
   EXPECT_FALSE(device.TextureReady(t));
   ASSERT_EQ(device.BindTexture(&t), kSuccess);
   EXPECT_TRUE(device.TextureReady(t));

@@ -17,6 +17,7 @@
 #include "render/gl.h"
 #include "snow/snow_saver.h"
 #include "tests/render/test_surface.h"
+#include "tests/support/test_texture.h"
 
 namespace {
 
@@ -206,12 +207,7 @@ TEST(SnowMonitors, PrimaryOnlyLeavesTheOtherMonitorsBlack) {
 // the classic proportions and square with the screen's.
 TEST(SnowProportions, ASpriteFlakeIsSquareOnlyWhenTheScreenIsMatched) {
   Texture white;
-  white.width = 4;
-  white.height = 4;
-  white.bytesPerPixel = 3;
-  white.pixels = static_cast<std::uint8_t*>(platform::Allocate(48));
-  ASSERT_NE(white.pixels, nullptr);
-  std::memset(white.pixels, 255, 48);
+  ASSERT_TRUE(test_texture::Fill(white, 4, 4, 3, 255));
 
   struct Case {
     std::int32_t proportions;
