@@ -57,6 +57,13 @@ struct Mat4 {
 
 static_assert(sizeof(Mat4) == 64, "Mat4 must be exactly 16 floats");
 
+// A new identity matrix.
+inline Mat4 IdentityMatrix() {
+  Mat4 m;
+  m.Identity();
+  return m;
+}
+
 // out := a x b; out must be a third matrix.
 void Multiply(const Mat4& a, const Mat4& b, Mat4& out);
 

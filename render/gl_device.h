@@ -83,10 +83,4 @@ class GLDevice final : public RenderDevice {
 
   render::GLContextKind* contextKind_ = nullptr;
   Mat4 projection_ = IdentityMatrix();
-
-  static Mat4 IdentityMatrix() {
-    Mat4 m;
-    m.Identity();
-    return m;
-  }
 };

@@ -1,15 +1,5 @@
 #include "snow/flake_pass.h"
 
-namespace {
-
-Mat4 IdentityMatrix() {
-  Mat4 m;
-  m.Identity();
-  return m;
-}
-
-}  // namespace
-
 ResultCode DrawFlakeGroup(FlakeEmitter& group, const Mat4& view, RenderDevice& device) {
   if (group.meshInstance) {
     Mesh* mesh = group.meshInstance->mesh;

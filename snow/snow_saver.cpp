@@ -31,12 +31,6 @@ void SetClearColor(RenderDevice& device, const Vec3& colour) {
   device.SetClearColor(colour.x, colour.y, colour.z, 1.0f);
 }
 
-Mat4 IdentityMatrix() {
-  Mat4 m;
-  m.Identity();
-  return m;
-}
-
 // The camera sits 50 units in front of the world origin.
 constexpr float kCameraDistance = 50.0f;
 // -pi/2 as a float: a quarter turn about x, so that world +y points into the

@@ -12,12 +12,6 @@
 
 namespace {
 
-Mat4 IdentityMatrix() {
-  Mat4 m;
-  m.Identity();
-  return m;
-}
-
 // The snowfall's projection: 50 degrees, aspect 1.33, planes 1 and 4000.
 const Mat4 kSnow = Mat4::Perspective(50.0, 1.33f, 1.0, 4000.0);
 // Right (and left) edge of that volume at eye depth d: x = d * 1.33 * tan 25.
