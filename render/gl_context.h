@@ -13,6 +13,10 @@
 
 namespace render {
 
+// Looks up an entry point of the current context by its full name
+// ("glCreateShader"); null when there is none.
+using ProcLoader = void* (*)(const char* name);
+
 // What a kind hands back from a successful creation.
 struct GLContextHandles {
   // The window's drawing surface (WGL: its device context); may be null for
@@ -69,6 +73,11 @@ class GLContextKind {
     (void)interval;
     return false;
   }
+
+  // How the entry points of this kind's contexts are looked up, for a
+  // device that reaches its library only through them (the shader device);
+  // null for kinds whose contexts the classic device links against.
+  virtual ProcLoader EntryPoints() { return nullptr; }
 
   // The refresh rate in Hz of the display mode the window is shown in; 0
   // when it cannot be told (offscreen kinds).

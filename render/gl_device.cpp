@@ -18,7 +18,8 @@ constexpr GLenum kPrimitiveModes[] = {
     GL_LINE_STRIP,      // LineStrip
     GL_POINTS,          // Points
 };
-constexpr std::int32_t kPrimitiveTypeCount = sizeof(kPrimitiveModes) / sizeof(kPrimitiveModes[0]);
+static_assert(sizeof(kPrimitiveModes) / sizeof(kPrimitiveModes[0]) == static_cast<int>(PrimitiveType::Points) + 1,
+              "one mode for each primitive type");
 
 // The interleaved-array format of each VertexFormat code (its layout is
 // VertexLayoutOf's).
@@ -29,7 +30,9 @@ constexpr GLenum kInterleavedFormats[] = {
     GL_N3F_V3F,      // NormalPosition
     GL_T2F_N3F_V3F,  // TexNormalPosition
 };
-constexpr std::int32_t kVertexFormatCount = sizeof(kInterleavedFormats) / sizeof(kInterleavedFormats[0]);
+static_assert(sizeof(kInterleavedFormats) / sizeof(kInterleavedFormats[0]) ==
+                  static_cast<int>(VertexFormat::TexNormalPosition) + 1,
+              "one format for each vertex format");
 
 void Switch(GLenum capability, bool on) {
   if (on) {
@@ -37,11 +40,6 @@ void Switch(GLenum capability, bool on) {
   } else {
     glDisable(capability);
   }
-}
-
-template <typename T>
-bool ArrayIsSound(const SerialArray<T>& a) {
-  return a.count >= 0 && a.count <= a.capacity && (a.count == 0 || a.items != nullptr);
 }
 
 }  // namespace
@@ -217,25 +215,12 @@ ResultCode GLDevice::LoadMatrix(const Mat4* matrix) {
 
 ResultCode GLDevice::DrawMeshPart(const Mesh* mesh, std::int32_t indexCount) {
   if (!window || !mesh) return kFail;
-  const std::int32_t type = static_cast<std::int32_t>(mesh->primitiveType);
-  const std::int32_t format = static_cast<std::int32_t>(mesh->vertexFormat);
-  if (type == 0 && format == 0) return kNothingToDo;
-  // Without a layout the arrays of an earlier draw would be read instead.
-  if (type < 0 || type >= kPrimitiveTypeCount || format < 1 || format >= kVertexFormatCount) return kFail;
-
-  // OpenGL reads whatever the indices point at: every index must name a
-  // whole vertex of the array, whatever floatsPerVertex claims.
-  const SerialArray<float>& vertices = mesh->vertices;
-  const SerialArray<std::uint32_t>& indices = mesh->indices;
-  if (!ArrayIsSound(vertices) || !ArrayIsSound(indices)) return kFail;
-  if (indexCount < 0 || indexCount > indices.count) return kFail;
-  const std::uint32_t vertexCount = static_cast<std::uint32_t>(vertices.count / FloatsPerVertex(mesh->vertexFormat));
-  for (std::int32_t i = 0; i < indexCount; ++i) {
-    if (indices.items[i] >= vertexCount) return kFail;
-  }
-
-  glInterleavedArrays(kInterleavedFormats[format], 0, vertices.items);
-  glDrawElements(kPrimitiveModes[type], indexCount, GL_UNSIGNED_INT, indices.items);
+  std::uint32_t highest = 0;
+  const ResultCode checked = CheckMeshDraw(*mesh, indexCount, &highest);
+  if (checked != kSuccess) return checked;
+  glInterleavedArrays(kInterleavedFormats[static_cast<std::int32_t>(mesh->vertexFormat)], 0, mesh->vertices.items);
+  glDrawElements(kPrimitiveModes[static_cast<std::int32_t>(mesh->primitiveType)], indexCount, GL_UNSIGNED_INT,
+                 mesh->indices.items);
   return kSuccess;
 }
 
@@ -254,15 +239,9 @@ ResultCode GLDevice::BindTexture(Texture* texture) {
   }
 
   // The upload reads width x height x bytesPerPixel bytes (3 for any depth
-  // but 4): anything the block may not cover is refused. A texture's block
-  // holds PixelBytes() bytes; sizes it cannot vouch for give 0.
-  if (!texture->pixels) return kFail;
+  // but 4): anything the block may not cover is refused.
+  if (!TextureUploadable(*texture)) return kFail;
   const std::int32_t components = texture->bytesPerPixel;
-  if (components != 3 && components != 4) return kFail;
-  if (texture->width < 1 || texture->height < 1) return kFail;
-  const std::uint64_t needed = static_cast<std::uint64_t>(texture->width) *
-                               static_cast<std::uint64_t>(texture->height) * static_cast<std::uint64_t>(components);
-  if (needed != texture->PixelBytes()) return kFail;
 
   GLuint name = 0;
   glGenTextures(1, &name);

@@ -196,6 +196,19 @@ class RenderDevice {
   ResultCode AttachMeshTexture(Mesh* mesh) { return textures.AttachMeshTexture(mesh); }
 };
 
+// The checks every device makes before it hands a mesh to its library:
+// kNothingToDo for both codes None; kFail for a code outside the tables, a
+// vertex format None with a primitive type, arrays that are not sound, a
+// count below 0 or above the mesh's, or a drawn index past the last whole
+// vertex (OpenGL reads whatever the indices point at). kSuccess otherwise,
+// with the highest drawn index in `highestIndex` (0 when nothing is drawn).
+ResultCode CheckMeshDraw(const Mesh& mesh, std::int32_t indexCount, std::uint32_t* highestIndex);
+
+// A texture whose upload reads only its own pixel block: pixels, a depth of
+// 3 or 4, sizes of at least 1 and a block of exactly width x height x
+// bytesPerPixel bytes.
+bool TextureUploadable(const Texture& texture);
+
 // A device that never gets a context: CreateContext fails, Clear and the
 // drawing refuse, the state is kept and not used. A saver draws with it until
 // its host gives it a device, as one whose window got no context.

@@ -59,6 +59,7 @@ class OffscreenSurface {
 
  private:
   friend class OSMesaContextKind;
+  friend class EglContextKind;
   // The context that draws into the pixels, if any.
   void* boundContext_ = nullptr;
   // Its multisampled framebuffer and renderbuffers (colour, depth); 0: none.

@@ -15,6 +15,8 @@
 #include "snow/snow_saver.h"
 #include "tools/render/render_options.h"
 #include "render/gl_device.h"
+#include "render/shader/egl_context.h"
+#include "render/shader/shader_device.h"
 
 namespace {
 
@@ -57,7 +59,9 @@ bool WritePng(const std::string& path, const render::OffscreenSurface& surface) 
 }
 
 // Waits for the frame and reads it back, as a frame that is shown must be.
-void ReadBack(std::vector<std::uint8_t>& pixels, int width, int height) {
+// (The shader device's Swap has read it into the surface already.)
+void ReadBack(std::vector<std::uint8_t>& pixels, int width, int height, bool shader) {
+  if (shader) return;
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
 }
@@ -90,7 +94,12 @@ int main(int argc, char** argv) {
   SnowSaver* saver = &snowSaver;
   SteppedClock clock(options.step, options.seed);
   saver->UseClock(&clock);
-  saver->UseDevice(std::make_unique<GLDevice>(&render::OSMesaKind()));
+  const bool shader = options.renderer == Renderer::Shader;
+  if (shader) {
+    saver->UseDevice(std::make_unique<ShaderDevice>(&render::EglKind()));
+  } else {
+    saver->UseDevice(std::make_unique<GLDevice>(&render::OSMesaKind()));
+  }
   saver->saverWindow = &surface;
   saver->speedLevel = options.speed;
   saver->smallFlakeLevel = options.smallFlakes;
@@ -108,7 +117,7 @@ int main(int argc, char** argv) {
   const double initStart = platform::HighResolutionMilliseconds();
   saver->Initialize();
   if (!saver->Device().window) {
-    std::fprintf(stderr, "frostel-render: no offscreen OpenGL context\n");
+    std::fprintf(stderr, "frostel-render: no offscreen %s context\n", shader ? "OpenGL ES 2 (EGL)" : "OpenGL");
     return 1;
   }
   if (options.samples > 1 && saver->Device().samples <= 1) {
@@ -127,7 +136,7 @@ int main(int argc, char** argv) {
     saver->RenderFrame(static_cast<float>(options.step));
     saver->Present();
     if (options.timing) {
-      ReadBack(readBack, options.width, options.height);
+      ReadBack(readBack, options.width, options.height, shader);
       const double end = platform::HighResolutionMilliseconds();
       if (i == 0) {
         firstFrame = end - initStart;
@@ -149,7 +158,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < floorFrames; ++i) {
       saver->Device().Clear(true, true);
       saver->Present();
-      ReadBack(readBack, options.width, options.height);
+      ReadBack(readBack, options.width, options.height, shader);
     }
     const double floor = (platform::HighResolutionMilliseconds() - floorStart) / floorFrames;
     std::printf("initialisation to first frame: %.2f ms\n", firstFrame);

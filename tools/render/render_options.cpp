@@ -54,7 +54,7 @@ bool ParseColour(const char* text, std::uint8_t out[3]) {
 
 const char* RenderUsage() {
   return "Usage: frostel-render [options]\n"
-         "Renders frames of the Frostel snowfall offscreen (OSMesa) and writes them as PNG files.\n"
+         "Renders frames of the Frostel snowfall offscreen and writes them as PNG files.\n"
          "A fixed seed and step give the same pixels on every run.\n"
          "\n"
          "  --width N          frame width in pixels, 1-16384 (640)\n"
@@ -75,6 +75,8 @@ const char* RenderUsage() {
          "                     all, or one on the primary and the others black (each)\n"
          "  --proportions P    classic (the fixed 4:3 aspect) or match-screen (classic)\n"
          "  --samples N        samples a pixel for smooth edges, 1-16 (1: none)\n"
+         "  --renderer R       classic (OpenGL 1.1 on OSMesa) or shader (OpenGL ES 2 on EGL,\n"
+         "                     the web page's device; single-sampled) (classic)\n"
          "  --output PREFIX    write PREFIX-0001.png, PREFIX-0002.png, ... (frame)\n"
          "  --timing           print the time from the start of initialisation to the first\n"
          "                     frame, the mean frame time and a clear-and-read-back floor\n"
@@ -147,6 +149,15 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     } else if (std::strcmp(name, "--samples") == 0) {
       if (!ParseInteger(value(), 1, 16, n)) return bad("a whole number from 1 to 16");
       options.samples = static_cast<std::int32_t>(n);
+    } else if (std::strcmp(name, "--renderer") == 0) {
+      const char* text = value();
+      if (text && std::strcmp(text, "classic") == 0) {
+        options.renderer = Renderer::Classic;
+      } else if (text && std::strcmp(text, "shader") == 0) {
+        options.renderer = Renderer::Shader;
+      } else {
+        return bad("classic or shader");
+      }
     } else if (std::strcmp(name, "--output") == 0 || std::strcmp(name, "-o") == 0) {
       const char* text = value();
       if (!text || !*text) return bad("a file name prefix");

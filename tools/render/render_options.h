@@ -6,6 +6,10 @@
 #include "app/extra_settings.h"
 #include "app/monitor_layout.h"
 
+// Which device draws: the classic OpenGL 1.1 one on OSMesa, or the shader
+// device (OpenGL ES 2, the web page's) on EGL.
+enum class Renderer { Classic, Shader };
+
 struct RenderOptions {
   std::int32_t width = 640;
   std::int32_t height = 480;
@@ -29,6 +33,7 @@ struct RenderOptions {
   std::int32_t proportions = kProportionsClassic;
   // Samples a pixel; 1 draws the classic single-sampled frame.
   std::int32_t samples = 1;
+  Renderer renderer = Renderer::Classic;
   // Files are <output>-0001.png, <output>-0002.png, ...
   std::string output = "frame";
   bool timing = false;
