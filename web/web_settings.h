@@ -1,0 +1,71 @@
+#pragma once
+// The web page's settings: what its panel shows, and values as URL
+// parameters and localStorage carry them (text, named as frostel's options:
+// ?speed=fast&small-flakes=a-lot&background-color=0a1430). Both come from
+// outside the program: a value is taken only when the setting's own parser
+// accepts it (the same parsers as frostel's options), and an unknown name or
+// a refused value changes nothing.
+//
+// Two sources, kept apart:
+//   the classic values (kClassicWebSettings below): background colour,
+//     speed, both flake counts, the frame-rate counter; their lists are the
+//     configuration dialog's (x11::SpeedName, CountName)
+//   every row of the settings table (app/extra_settings.h) but the ones a
+//     page has no use for (kRowsNotOnTheWeb: one canvas is one monitor)
+// so a new row of the table appears in the panel by itself. The defaults are
+// a new SnowSaver's.
+#include <cstdint>
+#include <string>
+
+#include "app/extra_settings.h"
+#include "math/vec3.h"
+
+class SnowSaver;
+
+namespace web {
+
+// What changing a setting takes.
+enum class Change {
+  // The next frame shows it (colour, speed, the counter).
+  Live,
+  // The scene's groups are rebuilt (the counts).
+  Counts,
+  // The snowfall starts again with the settings (frame-rate limit,
+  // proportions).
+  Restart,
+  // As Restart, on a new canvas: a WebGL context keeps the attributes it
+  // was made with (smooth edges).
+  NewContext,
+};
+
+// The settings of one page, as a SnowSaver holds them.
+struct PageSettings {
+  std::int32_t speedLevel;
+  std::uint32_t smallFlakeLevel;
+  std::uint32_t bigFlakeLevel;
+  Vec3 backgroundColor;
+  std::uint32_t showFrameRate;
+  std::int32_t extra[kExtraSettingCount];
+
+  // A new SnowSaver's.
+  static PageSettings Defaults();
+  void ApplyTo(SnowSaver& saver) const;
+};
+
+// The panel's description, a JSON array in the panel's order: for each
+// setting {"option", "aliases", "label", "help", "kind" ("color", "choice" or
+// "switch"), "choices": [{"word", "text"}], "default"}.
+const std::string& SettingsDescription();
+
+// Takes `value` for the setting named `option` (or an alias). False, and
+// nothing changed, for an unknown name or a value it does not take.
+bool SetSetting(PageSettings& settings, const char* option, const char* value);
+
+// The word of each setting's value, as SetSetting takes it and the panel
+// shows it: a JSON object {"speed": "normal", ...}.
+std::string CurrentValues(const PageSettings& settings);
+
+// What changing `option` takes; Live for an unknown name.
+Change ChangeFor(const char* option);
+
+}  // namespace web
