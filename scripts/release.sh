@@ -4,6 +4,8 @@
 #   Frostel.scr                  the Windows saver (stripped)
 #   FrostelSetup-<version>.exe   its installer
 #   frostel_<version>_<arch>.deb the Debian package
+#   frostel-web-<version>.zip    the web page: a folder frostel-web-<version>/
+#                                of static files for any static host
 #   SHA256SUMS                   their checksums (sha256sum -c SHA256SUMS)
 # Two runs from the same commit give the same bytes: every time stamp is the
 # commit's (SOURCE_DATE_EPOCH), the linker writes none, build paths are
@@ -46,11 +48,27 @@ cmake -S "$src" -B "$work/native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFROSTEL_
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$work/native" --target frostel -j "$jobs"
 
+echo "=== the web page"
+version=$(sed -n 's/^project(Frostel VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+export NODE_PATH=/usr/share/nodejs
+cmake -S "$src" -B "$work/web" -G Ninja -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DFROSTEL_BUILD_TESTS=OFF -DCMAKE_CXX_LINKER_LAUNCHER="env;NODE_PATH=$NODE_PATH" \
+  -DCMAKE_C_FLAGS="$prefix_map" -DCMAKE_CXX_FLAGS="$prefix_map" >/dev/null
+cmake --build "$work/web" -j "$jobs"
+web="frostel-web-$version"
+mkdir -p "$work/zip"
+cp -r "$work/web/site" "$work/zip/$web"
+# The same bytes every time: the commit's time stamps, a fixed file order,
+# no extra fields (owners, Unix times).
+find "$work/zip/$web" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
+chmod -R u=rwX,go=rX "$work/zip/$web"
+(cd "$work/zip" && find "$web" | LC_ALL=C sort | zip -X -D -q -@ "$out/$web.zip")
+
 cp "$work/windows/shell/Frostel.scr" "$out/"
 cp "$work/windows/packaging/"FrostelSetup-*.exe "$out/"
 bash "$src/packaging/make-deb.sh" "$work/native/x11/frostel" "$out" >/dev/null
 touch -d "@$SOURCE_DATE_EPOCH" "$out"/*
-(cd "$out" && sha256sum Frostel.scr FrostelSetup-*.exe frostel_*.deb >SHA256SUMS)
+(cd "$out" && sha256sum Frostel.scr FrostelSetup-*.exe frostel_*.deb frostel-web-*.zip >SHA256SUMS)
 rm -rf "$work"
 
 echo "=== build/release from $commit"

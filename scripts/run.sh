@@ -12,6 +12,8 @@
 #   bash scripts/run.sh -speed fast -root    any frostel options (frostel --help)
 #   bash scripts/run.sh --windows            also build Frostel.scr
 #   bash scripts/run.sh --wine [/s|/c]       Frostel.scr under Wine (default /s)
+#   bash scripts/run.sh --web [PORT]         the web page, built and served on
+#                                            127.0.0.1 (a free port by default)
 #   FROSTEL_BUILD_ROOT  where the build goes (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +22,15 @@ windows=0
 case ${1:-} in
   --windows) windows=1; shift ;;
   --wine) windows=2 ;;
+  --web)
+    bash scripts/setup.sh web
+    build_root=${FROSTEL_BUILD_ROOT:-build}
+    export NODE_PATH=/usr/share/nodejs
+    cmake --preset web -B "$build_root/web" >/dev/null
+    cmake --build "$build_root/web" -j "$(nproc)"
+    echo "Built the web page: $build_root/web/site (static files for any static host)."
+    exec node web/serve.mjs "$build_root/web/site" "${2:-0}"
+    ;;
 esac
 case $windows in
   0) bash scripts/setup.sh run ;;

@@ -10,13 +10,17 @@
 #   windows  cross-build Frostel.scr with MinGW-w64
 #   wine     windows, and run Frostel.scr under Wine
 #   release  run and windows, and make the installer and the Debian package
-#   test     everything the tests need (every set above and the test tools)
+#   web      run, and build the web page (emscripten) and serve it (node)
+#   test     everything the tests need (every set above and the test tools:
+#            for the web page Chromium and npm, which some nodejs packages
+#            bring themselves, so it is installed only where it is missing)
 set -euo pipefail
 
 RUN_PACKAGES=(
   cmake ninja-build g++
   zlib1g-dev libosmesa6-dev libgl-dev libopengl-dev libpng-dev libx11-dev libxext-dev libxrandr-dev
   libxinerama-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   x11-utils
 )
 WINDOWS_PACKAGES=(
@@ -24,13 +28,15 @@ WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
 )
 WINE_PACKAGES=(wine wine64 x11-utils)
-RELEASE_PACKAGES=(nsis dpkg-dev lintian man-db git)
+RELEASE_PACKAGES=(nsis dpkg-dev lintian man-db git zip emscripten)
+WEB_PACKAGES=(emscripten nodejs)
 PACKAGES=(
   clang libclang-rt-14-dev
   libgtest-dev libbenchmark-dev libfreetype-dev
   fonts-dejavu-core
-  xvfb x11-apps xdotool imagemagick libxml2-utils
+  xvfb x11-apps xdotool imagemagick libxml2-utils unzip
   xserver-xephyr
+  chromium
 )
 
 set_packages() {
@@ -39,9 +45,13 @@ set_packages() {
     windows) printf '%s\n' "${WINDOWS_PACKAGES[@]}" ;;
     wine) set_packages windows && printf '%s\n' "${WINE_PACKAGES[@]}" ;;
     release) set_packages run && set_packages windows && printf '%s\n' "${RELEASE_PACKAGES[@]}" ;;
-    test) set_packages release && set_packages wine && printf '%s\n' "${PACKAGES[@]}" ;;
+    web) set_packages run && printf '%s\n' "${WEB_PACKAGES[@]}" ;;
+    test)
+      set_packages release && set_packages wine && set_packages web && printf '%s\n' "${PACKAGES[@]}"
+      command -v npm >/dev/null 2>&1 || echo npm
+      ;;
     *)
-      echo "setup.sh: unknown set '$1' (run, windows, wine, release, test)" >&2
+      echo "setup.sh: unknown set '$1' (run, windows, wine, release, web, test)" >&2
       return 1
       ;;
   esac

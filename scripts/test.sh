@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test: native, native under ASan and UBSan, and the Windows build
-# under Wine on a private Xvfb display and Wine prefix. Exits non-zero when
-# anything fails.
+# Runs every test: native, native under ASan and UBSan, the Windows build
+# under Wine on a private Xvfb display and Wine prefix, and the web page in
+# headless Chromium. Exits non-zero when anything fails.
 #   FROSTEL_BUILD_ROOT  where the three builds go (default: build)
 #   FROSTEL_JOBS        parallel build and test jobs (default: nproc)
 set -uo pipefail
@@ -35,6 +35,20 @@ build_and_test() {
     tee "$build_root/$preset/ctest-summary.log"
 }
 
+# The web page: the web preset built, the browser test's npm packages as
+# pinned (web/test/package-lock.json), the page in headless Chromium against
+# the native frostel-render's frames (web/test/browser_test.mjs).
+web_test() (
+  export NODE_PATH=/usr/share/nodejs
+  rm -f "$build_root/web/browser-test.log"
+  cmake --preset web -B "$build_root/web" >/dev/null &&
+    cmake --build "$build_root/web" -j "$jobs" &&
+    (cd web/test && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) &&
+    FROSTEL_WEB_SITE="$build_root/web/site" FROSTEL_RENDER="$build_root/native/tools/render/frostel-render" \
+      FROSTEL_WEB_WORK="$build_root/web/browser-test" \
+      node --test-reporter=spec --test web/test/browser_test.mjs 2>&1 | tee "$build_root/web/browser-test.log"
+)
+
 source scripts/wine-env.sh
 trap frostel_stop_all EXIT
 
@@ -44,6 +58,7 @@ FROSTEL_WINE_DIR="$build_root/wine" frostel_start_wine >/dev/null 2>&1 &
 wine_setup=$!
 
 run_step "native" build_and_test native
+run_step "web (chromium)" web_test
 run_step "sanitizers" env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 bash -c "$(declare -f build_and_test); build_root='$build_root' jobs=$jobs build_and_test asan"
 
@@ -66,6 +81,13 @@ for preset in native asan windows; do
     failed=$((failed + f))
   fi
 done
+
+# And the browser test's (node's test runner).
+web_log=$build_root/web/browser-test.log
+if [ -f "$web_log" ]; then
+  passed=$((passed + $(sed -n 's/^ℹ pass \([0-9]*\)$/\1/p' "$web_log" | tail -n1 | grep . || echo 0)))
+  failed=$((failed + $(sed -n 's/^ℹ fail \([0-9]*\)$/\1/p' "$web_log" | tail -n1 | grep . || echo 0)))
+fi
 
 echo
 printf '%s\n' "${summary[@]}"

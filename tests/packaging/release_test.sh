@@ -21,7 +21,7 @@ for run in first second; do
   fi
 done
 version=$(sed -n 's/^project(Frostel VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
-expected="Frostel.scr FrostelSetup-$version.exe SHA256SUMS frostel_${version}_$(dpkg --print-architecture).deb"
+expected="Frostel.scr FrostelSetup-$version.exe SHA256SUMS frostel-web-$version.zip frostel_${version}_$(dpkg --print-architecture).deb"
 for run in first second; do
   files=$(cd "$scratch/$run" && ls | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
   [ "$files" = "$expected" ] || { echo "FAIL: the $run run made: $files"; fail=1; }
@@ -35,5 +35,9 @@ for file in $expected; do
     fail=1
   fi
 done
+# The web zip: one folder of the page's static files.
+listing=$(unzip -Z1 "$scratch/first/frostel-web-$version.zip" 2>/dev/null | LC_ALL=C sort | tr '\n' ' ')
+want="frostel-web-$version/frostel.js frostel-web-$version/frostel.wasm frostel-web-$version/index.html frostel-web-$version/page.css frostel-web-$version/page.js "
+[ "$listing" = "$want" ] || { echo "FAIL: the web zip holds: $listing"; fail=1; }
 [ $fail -eq 0 ] && echo PASS
 exit $fail

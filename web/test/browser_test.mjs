@@ -17,7 +17,7 @@ import { promisify } from 'node:util';
 import puppeteer from 'puppeteer-core';
 
 import { comparison, commonestShare, readPng } from './frames.mjs';
-import { serveFolder } from './serve.mjs';
+import { serveFolder } from '../serve.mjs';
 
 const run = promisify(execFile);
 const site = process.env.FROSTEL_WEB_SITE;

@@ -1,5 +1,7 @@
-// A static server for the built page on 127.0.0.1 and a free port: GET and
-// HEAD of the folder's files only, nothing outside it.
+// A static server for the built page on 127.0.0.1: GET and HEAD of the
+// folder's files only, nothing outside it. The browser test imports it;
+// scripts/run.sh --web runs it:
+//   node web/serve.mjs FOLDER [PORT]     (PORT 0 or none: a free one)
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -13,7 +15,7 @@ const kTypes = {
   '.png': 'image/png',
 };
 
-export function serveFolder(folder) {
+export function serveFolder(folder, port = 0) {
   const root = fs.realpathSync(folder);
   const server = http.createServer((request, response) => {
     const fail = (status) => {
@@ -43,6 +45,16 @@ export function serveFolder(folder) {
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => resolve(server));
+    server.listen(port, '127.0.0.1', () => resolve(server));
   });
+}
+
+if (process.argv[1] && fs.realpathSync(process.argv[1]) === fs.realpathSync(new URL(import.meta.url).pathname)) {
+  const [folder, portText = '0'] = process.argv.slice(2);
+  if (!folder || !/^[0-9]{1,5}$/.test(portText) || Number(portText) > 65535) {
+    console.error('Usage: node serve.mjs FOLDER [PORT]');
+    process.exit(2);
+  }
+  const server = await serveFolder(folder, Number(portText));
+  console.log(`Frostel's page is at http://127.0.0.1:${server.address().port}/ (Ctrl+C ends the server)`);
 }
