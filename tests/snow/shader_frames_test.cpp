@@ -13,7 +13,9 @@
 #include "render/osmesa/osmesa_context.h"
 #include "render/shader/egl_context.h"
 #include "render/shader/shader_device.h"
+#include "platform/memory.h"
 #include "snow/snow_saver.h"
+#include "tests/snow/allocation_counter.h"
 #include "tests/snow/frame_tolerance.h"
 
 namespace {
@@ -110,6 +112,53 @@ TEST(ShaderFramesTolerance, AnotherFrameIsOutsideIt) {
   ASSERT_FALSE(otherSeed.empty());
   EXPECT_FALSE(frame_tolerance::Compare(otherSeed, shader).WithinEdgeTolerance());
   EXPECT_FALSE(frame_tolerance::Compare(laterFrame, shader).WithinEdgeTolerance());
+}
+
+}  // namespace
+
+namespace {
+
+// The shader device's frame allocates nothing either while the counter is
+// hidden (no operator new, no platform block), at the levels with the most
+// flakes; the counter's line shows that the probes see allocations.
+TEST(ShaderFramesHeap, HiddenCounterFrameAllocatesNothing) {
+  for (std::uint32_t shown : {0u, 1u}) {
+    SCOPED_TRACE(shown);
+    render::OffscreenSurface surface;
+    ASSERT_EQ(surface.Resize(320, 240), kSuccess);
+    SnowSaver saver;
+    SteppedClock clock(1.0 / 60.0, 10u);
+    saver.UseClock(&clock);
+    saver.UseDevice(std::make_unique<ShaderDevice>(&render::EglKind()));
+    saver.saverWindow = &surface;
+    saver.showFrameRate = shown;
+    saver.smallFlakeLevel = 5;
+    saver.bigFlakeLevel = 5;
+    saver.Initialize();
+    ASSERT_NE(saver.Device().window, nullptr);
+    for (int i = 0; i < 4; ++i) {
+      clock.Advance();
+      saver.RenderFrame(0.0f);
+      saver.Present();
+    }
+    clock.Advance();
+    platform::testing::FailAllocationAfter(0);
+    allocation_counter::Start();
+    saver.RenderFrame(0.0f);
+    saver.Present();
+    const std::size_t news = allocation_counter::Stop();
+    void* probe = platform::Allocate(1);
+    platform::testing::FailAllocationAfter(-1);
+    const bool blockAllocated = probe != nullptr;
+    platform::Free(probe);
+    if (shown) {
+      EXPECT_TRUE(blockAllocated || news > 0);
+    } else {
+      EXPECT_EQ(news, 0u);
+      EXPECT_FALSE(blockAllocated);
+    }
+    saver.Shutdown();
+  }
 }
 
 }  // namespace
