@@ -46,32 +46,17 @@ void Switch(GLenum capability, bool on) {
 
 GLDevice::~GLDevice() { Release(); }
 
-ResultCode GLDevice::UseContextKind(render::GLContextKind* kind) {
-  if (window) return kFail;
-  contextKind_ = kind;
-  return kSuccess;
-}
-
 void GLDevice::Release() {
   // A detached device holds nothing: touching the thread's current context
   // here could take away another device's context.
-  if (window && contextKind_) contextKind_->Release(window, deviceContext, glContext);
-  window = nullptr;
-  deviceContext = nullptr;
-  glContext = nullptr;
-  samples = 1;
+  DetachThroughKind();
 }
 
 ResultCode GLDevice::CreateContext(void* windowHandle, std::uint8_t depthBitsWanted) {
   Release();
   if (!windowHandle) return kSuccess;
-  if (!contextKind_) return kFail;
-
-  render::GLContextHandles made;
-  const ResultCode created = samplesWanted > 1
-                                 ? contextKind_->CreateMultisampled(windowHandle, depthBitsWanted, samplesWanted, made)
-                                 : contextKind_->Create(windowHandle, depthBitsWanted, made);
-  if (created != kSuccess) return created;
+  const ResultCode attached = AttachThroughKind(windowHandle, depthBitsWanted);
+  if (attached != kSuccess) return attached;
 
   glEnable(GL_COLOR_MATERIAL);
   glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
@@ -85,21 +70,10 @@ ResultCode GLDevice::CreateContext(void* windowHandle, std::uint8_t depthBitsWan
   glEnableClientState(GL_NORMAL_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  contextKind_->ClientSize(windowHandle, width, height);
-
-  window = windowHandle;
-  deviceContext = made.deviceContext;
-  glContext = made.glContext;
+  const std::int32_t width = viewport[2];
+  const std::int32_t height = viewport[3];
   nearPlane = 1.0f;
   farPlane = 5000.0f;
-  depthBits = made.depthBits;
-  samples = made.samples > 1 ? made.samples : 1;
-  viewport[0] = 0;
-  viewport[1] = 0;
-  viewport[2] = width;
-  viewport[3] = height;
   // A window without client height (minimised, or a zero-height preview)
   // has no shape to match; keep the square aspect rather than divide by 0.
   aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
@@ -147,19 +121,6 @@ void GLDevice::SetScissor(std::int32_t x, std::int32_t y, std::int32_t width, st
 }
 
 void GLDevice::ClearScissor() { glDisable(GL_SCISSOR_TEST); }
-
-ResultCode GLDevice::Swap() {
-  if (window && contextKind_) contextKind_->Swap(window, deviceContext);
-  return kSuccess;
-}
-
-bool GLDevice::SetSwapInterval(int interval) {
-  return window && contextKind_ && contextKind_->SetSwapInterval(window, deviceContext, interval);
-}
-
-double GLDevice::RefreshRate() {
-  return window && contextKind_ ? contextKind_->RefreshRate(window, deviceContext) : 0.0;
-}
 
 void GLDevice::SetProjection(const Mat4& projection) {
   projection_ = projection;

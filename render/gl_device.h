@@ -11,14 +11,10 @@
 #include "math/mat4.h"
 #include "platform/result.h"
 #include "render/gl_context.h"
-#include "render/render_device.h"
+#include "render/kind_device.h"
 
-class GLDevice final : public RenderDevice {
+class GLDevice final : public KindDevice {
  public:
-  // Handles of the attached context besides `window`; null while detached.
-  // Opaque: the context kind knows what they are (WGL: HDC, HGLRC).
-  void* deviceContext = nullptr;
-  void* glContext = nullptr;
   // Projection set by CreateContext; read only by it. The field of view is
   // vertical, in degrees.
   float aspect = 1.0f;
@@ -29,23 +25,15 @@ class GLDevice final : public RenderDevice {
   // No context kind until one is given (here or by UseContextKind):
   // CreateContext then fails.
   GLDevice() = default;
-  explicit GLDevice(render::GLContextKind* kind) : contextKind_(kind) {}
+  explicit GLDevice(render::GLContextKind* kind) : KindDevice(kind) {}
   // Releases the context as CreateContext(nullptr, 0) does; then the cache.
   ~GLDevice() override;
-
-  // How later CreateContext calls make their context. Ignored with kFail
-  // while attached.
-  ResultCode UseContextKind(render::GLContextKind* kind);
-  render::GLContextKind* ContextKind() const { return contextKind_; }
 
   // Its own projection after creation: fieldOfView degrees over the client
   // area's aspect (1 for a client area without height), near 1, far 5000.
   // The fixed state besides: colour material (ambient and diffuse) for both
   // faces, light 0, the vertex, normal and texture-coordinate arrays.
   ResultCode CreateContext(void* windowHandle, std::uint8_t depthBitsWanted) override;
-  ResultCode Swap() override;
-  bool SetSwapInterval(int interval) override;
-  double RefreshRate() override;
 
   ResultCode SetClearColor(std::uint32_t rgba) override;
   void SetClearColor(float red, float green, float blue, float alpha) override;
@@ -81,6 +69,5 @@ class GLDevice final : public RenderDevice {
  private:
   void Release();
 
-  render::GLContextKind* contextKind_ = nullptr;
   Mat4 projection_ = IdentityMatrix();
 };

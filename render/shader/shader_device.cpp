@@ -72,27 +72,15 @@ ShaderDevice::~ShaderDevice() {
   platform::Free(shortIndices_);
 }
 
-ResultCode ShaderDevice::UseContextKind(render::GLContextKind* kind) {
-  if (window) return kFail;
-  contextKind_ = kind;
-  return kSuccess;
-}
-
 void ShaderDevice::Release() {
-  if (window && contextKind_) {
-    if (gl_.Loaded()) {
-      gl_.DeleteBuffers(2, buffers_);
-      if (program_) gl_.DeleteProgram(program_);
-    }
-    contextKind_->Release(window, deviceContextHandle_, glContextHandle_);
+  if (window && gl_.Loaded()) {
+    gl_.DeleteBuffers(2, buffers_);
+    if (program_) gl_.DeleteProgram(program_);
   }
   program_ = 0;
   buffers_[0] = buffers_[1] = 0;
   gl_.Reset();
-  window = nullptr;
-  deviceContextHandle_ = nullptr;
-  glContextHandle_ = nullptr;
-  samples = 1;
+  DetachThroughKind();
 }
 
 bool ShaderDevice::BuildProgram() {
@@ -154,17 +142,9 @@ bool ShaderDevice::BuildProgram() {
 ResultCode ShaderDevice::CreateContext(void* windowHandle, std::uint8_t depthBitsWanted) {
   Release();
   if (!windowHandle) return kSuccess;
-  if (!contextKind_) return kFail;
-
-  render::GLContextHandles made;
-  const ResultCode created = samplesWanted > 1
-                                 ? contextKind_->CreateMultisampled(windowHandle, depthBitsWanted, samplesWanted, made)
-                                 : contextKind_->Create(windowHandle, depthBitsWanted, made);
-  if (created != kSuccess) return created;
   // Attached from here on, so that a failure below releases what was made.
-  window = windowHandle;
-  deviceContextHandle_ = made.deviceContext;
-  glContextHandle_ = made.glContext;
+  const ResultCode attached = AttachThroughKind(windowHandle, depthBitsWanted);
+  if (attached != kSuccess) return attached;
   if (!gl_.Load(contextKind_->EntryPoints()) || !BuildProgram()) {
     Release();
     return kFail;
@@ -180,15 +160,8 @@ ResultCode ShaderDevice::CreateContext(void* windowHandle, std::uint8_t depthBit
   gl_.Uniform1i(uTexture_, 0);
   gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  contextKind_->ClientSize(windowHandle, width, height);
-  depthBits = made.depthBits;
-  samples = made.samples > 1 ? made.samples : 1;
-  viewport[0] = 0;
-  viewport[1] = 0;
-  viewport[2] = width;
-  viewport[3] = height;
+  const std::int32_t width = viewport[2];
+  const std::int32_t height = viewport[3];
   gl_.Viewport(0, 0, width, height);
 
   // The starting state the RenderDevice describes.
@@ -214,19 +187,6 @@ ResultCode ShaderDevice::CreateContext(void* windowHandle, std::uint8_t depthBit
   projection_ = Mat4::Perspective(kFieldOfView, aspect, kNearPlane, kFarPlane);
   stateDirty_ = true;
   return kSuccess;
-}
-
-ResultCode ShaderDevice::Swap() {
-  if (window && contextKind_) contextKind_->Swap(window, deviceContextHandle_);
-  return kSuccess;
-}
-
-bool ShaderDevice::SetSwapInterval(int interval) {
-  return window && contextKind_ && contextKind_->SetSwapInterval(window, deviceContextHandle_, interval);
-}
-
-double ShaderDevice::RefreshRate() {
-  return window && contextKind_ ? contextKind_->RefreshRate(window, deviceContextHandle_) : 0.0;
 }
 
 ResultCode ShaderDevice::SetClearColor(std::uint32_t rgba) {

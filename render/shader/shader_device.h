@@ -17,26 +17,20 @@
 #include "math/mat4.h"
 #include "platform/result.h"
 #include "render/gl_context.h"
-#include "render/render_device.h"
+#include "render/kind_device.h"
 #include "render/shader/es2_api.h"
 
-class ShaderDevice final : public RenderDevice {
+class ShaderDevice final : public KindDevice {
  public:
   ShaderDevice() = default;
-  explicit ShaderDevice(render::GLContextKind* kind) : contextKind_(kind) {}
+  explicit ShaderDevice(render::GLContextKind* kind) : KindDevice(kind) {}
   ~ShaderDevice() override;
-
-  // As GLDevice's: ignored with kFail while attached.
-  ResultCode UseContextKind(render::GLContextKind* kind);
 
   // As the RenderDevice describes, with a projection of 80 degrees over the
   // client area's aspect, near 1, far 5000 (GLDevice's). Fails with kFail,
   // holding nothing, when the kind names no entry points, one is missing or
   // the program does not build (the reason is in BuildLog()).
   ResultCode CreateContext(void* windowHandle, std::uint8_t depthBitsWanted) override;
-  ResultCode Swap() override;
-  bool SetSwapInterval(int interval) override;
-  double RefreshRate() override;
 
   ResultCode SetClearColor(std::uint32_t rgba) override;
   void SetClearColor(float red, float green, float blue, float alpha) override;
@@ -78,10 +72,6 @@ class ShaderDevice final : public RenderDevice {
   // Puts the render state into the program's uniforms before a draw.
   void FlushState();
 
-  render::GLContextKind* contextKind_ = nullptr;
-  // The context kind's handles besides `window`.
-  void* deviceContextHandle_ = nullptr;
-  void* glContextHandle_ = nullptr;
   render::Es2Api gl_;
   std::uint32_t program_ = 0;
   std::uint32_t buffers_[2] = {0, 0};  // vertices, indices
