@@ -167,37 +167,29 @@ EMSCRIPTEN_KEEPALIVE const char* frostel_values() {
 }
 
 // Takes one setting before frostel_start, or while drawing: 1 when taken
-// (and shown), 0 when the name or value is refused. 2: taken, and the page
-// must give the canvas a new context (replace it), then call
-// frostel_restart.
+// (and shown), 0 when the name or value is refused. 2: taken, and the
+// snowfall must begin again on a new canvas: the page replaces the canvas
+// (a canvas keeps its one WebGL context, with the attributes it was made
+// with and every texture of the old device), then calls frostel_restart.
 EMSCRIPTEN_KEEPALIVE int frostel_set(const char* option, const char* value) {
   if (!web::SetSetting(page.settings, option, value)) return 0;
   if (!page.saver) return 1;
-  switch (web::ChangeFor(option)) {
-    case web::Change::Live:
-    case web::Change::Counts:
-      page.settings.ApplyTo(*page.saver);
-      page.saver->ApplyChangedSettings(web::ChangeFor(option) == web::Change::Counts);
-      return 1;
-    case web::Change::Restart: End(); return Begin() ? 1 : 0;
-    case web::Change::NewContext: End(); return 2;
-  }
-  return 1;
-}
-
-// Every setting back to its default; 2 when the context must be made anew,
-// as for frostel_set.
-EMSCRIPTEN_KEEPALIVE int frostel_defaults() {
-  const web::PageSettings before = page.settings;
-  page.settings = web::PageSettings::Defaults();
-  if (!page.saver) return 1;
-  const int smooth = static_cast<int>(ExtraSetting::SmoothEdges);
-  if (before.extra[smooth] != page.settings.extra[smooth]) {
-    End();
-    return 2;
+  const web::Change change = web::ChangeFor(option);
+  if (change == web::Change::Live || change == web::Change::Counts) {
+    page.settings.ApplyTo(*page.saver);
+    page.saver->ApplyChangedSettings(change == web::Change::Counts);
+    return 1;
   }
   End();
-  return Begin() ? 1 : 0;
+  return 2;
+}
+
+// Every setting back to its default; 2 as for frostel_set when drawing.
+EMSCRIPTEN_KEEPALIVE int frostel_defaults() {
+  page.settings = web::PageSettings::Defaults();
+  if (!page.saver) return 1;
+  End();
+  return 2;
 }
 
 // Starts the snowfall on the canvas. With `seeded`: the snowfall of `seed`

@@ -231,10 +231,7 @@ Change ChangeFor(const char* option) {
   if (const ClassicSetting* s = FindClassic(option)) {
     return s->which == Classic::SmallFlakes || s->which == Classic::BigFlakes ? Change::Counts : Change::Live;
   }
-  if (const ExtraSettingRow* row = FindRow(option)) {
-    return row->setting == ExtraSetting::SmoothEdges ? Change::NewContext : Change::Restart;
-  }
-  return Change::Live;
+  return FindRow(option) ? Change::Restart : Change::Live;
 }
 
 }  // namespace web

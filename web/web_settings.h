@@ -30,12 +30,10 @@ enum class Change {
   Live,
   // The scene's groups are rebuilt (the counts).
   Counts,
-  // The snowfall starts again with the settings (frame-rate limit,
-  // proportions).
+  // The snowfall begins again with the settings (frame-rate limit,
+  // proportions, smooth edges), on a new canvas: a canvas keeps the WebGL
+  // context it was first given, with its attributes (antialiasing).
   Restart,
-  // As Restart, on a new canvas: a WebGL context keeps the attributes it
-  // was made with (smooth edges).
-  NewContext,
 };
 
 // The settings of one page, as a SnowSaver holds them.

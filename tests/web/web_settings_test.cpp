@@ -139,7 +139,7 @@ TEST(WebSettings, ChangesTakeWhatTheyNeed) {
   EXPECT_EQ(web::ChangeFor("big-blue-snowflakes"), web::Change::Counts);
   EXPECT_EQ(web::ChangeFor("frame-rate-limit"), web::Change::Restart);
   EXPECT_EQ(web::ChangeFor("proportions"), web::Change::Restart);
-  EXPECT_EQ(web::ChangeFor("smooth-edges"), web::Change::NewContext);
+  EXPECT_EQ(web::ChangeFor("smooth-edges"), web::Change::Restart);
   EXPECT_EQ(web::ChangeFor("nonsense"), web::Change::Live);
 }
 

@@ -145,14 +145,18 @@
   }
 
   // After frostel_set or frostel_defaults: 2 asks for a new canvas, whose
-  // context takes the new attributes (smooth edges).
+  // context takes the new attributes (smooth edges); the old context is
+  // given up at once rather than when the browser collects it.
   function settle(result) {
     if (result !== 2) return result !== 0;
+    canvas.getContext('webgl')?.getExtension('WEBGL_lose_context')?.loseContext();
     const fresh = canvas.cloneNode(false);
     canvas.replaceWith(fresh);
     canvas = fresh;
     fitCanvas();
-    return module._frostel_restart() === 1 || (showMessage('The snowfall could not start again.'), false);
+    if (module._frostel_restart() === 1) return true;
+    showMessage('The snowfall could not start again.');
+    return false;
   }
 
   function change(setting, value) {

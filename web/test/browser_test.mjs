@@ -194,10 +194,17 @@ test('the settings panel changes the picture and the choice survives a reload', 
   assert.equal(after.colour, 'b01020');
   assert.ok(after.share > 0.5, `the new colour dominates (${after.share})`);
   await page.select('#setting-speed', 'fast');
+  // A setting the snowfall begins again for draws on a new canvas.
+  const canvasBefore = await page.$('#snowfall');
+  await page.select('#setting-smooth-edges', 'off');
+  await page.select('#setting-proportions', 'match-screen');
+  assert.equal(await canvasBefore.evaluate((c) => c.isConnected), false, 'the canvas was replaced');
+  assert.equal((await nextFrame(page)).colour, 'b01020', 'drawing again, with the colour chosen');
   await page.reload({ waitUntil: 'load' });
   assert.equal(await page.evaluate(() => window.frostel.ready), true);
   assert.equal((await nextFrame(page)).colour, 'b01020', 'kept in localStorage');
   assert.equal(await page.$eval('#setting-speed', (s) => s.value), 'fast');
+  assert.equal(await page.$eval('#setting-smooth-edges', (s) => s.value), 'off');
   // A link's value wins for that page; Defaults put everything back.
   await page.goto(origin + '/?background-color=0a1430', { waitUntil: 'load' });
   await page.evaluate(() => window.frostel.ready);
