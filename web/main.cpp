@@ -7,8 +7,9 @@
 //   frostel_start  BeginFrames with the page's settings; a seeded run draws
 //                  its first frames at once, others start the animation
 //                  frames
-//   each animation frame: Step when the pacer says the frame is due (the
-//                  frame-rate limit), nothing while the tab is hidden
+//   each animation frame: Step (under a fixed frame-rate limit only when the
+//                  pacer says the frame is due), nothing while the tab is
+//                  hidden
 //   a settings change: at once (colour, speed, counter), the groups rebuilt
 //                  (counts), or the snowfall begun again (the rest)
 #include <emscripten/emscripten.h>
@@ -114,7 +115,13 @@ EM_BOOL OnAnimationFrame(double, void*) {
     return EM_TRUE;
   }
   if (page.hidden) return EM_TRUE;
-  if (page.saver->NextFrameDue() <= NowMilliseconds() + kDueSlackMilliseconds && page.saver->Step()) AfterFrame();
+  // An animation frame comes once a display refresh: "Display refresh" and
+  // "Unlimited" draw on every one; a fixed rate asks the pacer.
+  const std::int32_t limit = page.saver->Extra(ExtraSetting::FrameRateLimit);
+  const bool everyFrame = limit == kFrameRateDisplayRefresh || limit == kFrameRateUnlimited;
+  if ((everyFrame || page.saver->NextFrameDue() <= NowMilliseconds() + kDueSlackMilliseconds) && page.saver->Step()) {
+    AfterFrame();
+  }
   return EM_TRUE;
 }
 
