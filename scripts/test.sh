@@ -59,8 +59,9 @@ wine_setup=$!
 
 run_step "native" build_and_test native
 run_step "web (chromium)" web_test
+# A new bash: pipefail again, or ctest's status would be tee's.
 run_step "sanitizers" env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 bash -c "$(declare -f build_and_test); build_root='$build_root' jobs=$jobs build_and_test asan"
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 bash -o pipefail -c "$(declare -f build_and_test); build_root='$build_root' jobs=$jobs build_and_test asan"
 
 wait "$wine_setup"
 export WINEPREFIX="$build_root/wine/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
