@@ -51,6 +51,13 @@ class GLDevice {
   // where the context kind offers one), and what it obtained.
   std::int32_t samplesWanted = 1;
   std::int32_t samples = 1;
+  // Asks for samplesWanted only where the renderer is accelerated
+  // (the Automatic smooth edges).
+  bool samplesOnlyIfAccelerated = false;
+  // Stencil bits of the format obtained. The snowfall never uses the
+  // stencil, but a depth clear clears it too where there is one: a depth
+  // clear alone would make the rasteriser keep every stencil value.
+  std::int32_t stencilBits = 0;
   // Textures loaded by name (FindOrLoad).
   TextureCache textures;
 
@@ -80,8 +87,8 @@ class GLDevice {
 
   // Stores the colour and makes it the OpenGL clear colour (each byte / 255).
   ResultCode SetClearColor(std::uint32_t rgba);
-  // Clears the colour and/or depth buffer (also with neither); kFail while
-  // detached.
+  // Clears the colour and/or depth buffer (also with neither), the depth
+  // with the stencil where the format has one; kFail while detached.
   ResultCode Clear(bool color, bool depth);
   // Shows the back buffer.
   ResultCode Swap();

@@ -3,6 +3,8 @@
 // in, the saver window and its default message handling.
 //
 //   ScreenSaverMain(command line)
+//     on llvmpipe without LP_NUM_THREADS: the same command again as a child
+//                  process with it set; wait for it (shell/rasteriser_threads.h)
 //     full screen: one saver per desktop; a topmost popup over the whole
 //                  virtual desktop; message loop
 //     preview:     a child filling the given window's client area; message loop

@@ -9,4 +9,11 @@ namespace render {
 // The process-wide WGL kind; the default kind of a GLDevice on Windows.
 GLContextKind& WglKind();
 
+// GL_RENDERER and GL_VENDOR of a context of the classic format on a hidden
+// window of its own, made and deleted here; false when none can be made.
+// Where OpenGL is Mesa's (Wine's, or Mesa's opengl32), its driver reads the
+// environment (LP_NUM_THREADS) when it first starts, which may be here.
+struct RendererFacts;
+bool ProbeWglRenderer(RendererFacts& out);
+
 }  // namespace render
