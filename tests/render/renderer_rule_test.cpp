@@ -1,0 +1,97 @@
+// Which renderers count as software ones (no smooth edges with Automatic),
+// and llvmpipe's rasteriser threads.
+#include "render/renderer_rule.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using render::AcceleratedAnswer;
+
+TEST(RendererRule, SoftwareRenderersFromTheirStringsAndTheQuery) {
+  const struct {
+    const char* renderer;
+    const char* vendor;
+    AcceleratedAnswer answer;
+    bool software;
+  } cases[] = {
+      // Mesa's software rasterisers, by GL_RENDERER or the query's device string.
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", "Mesa/X.org", AcceleratedAnswer::No, true},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", "Mesa/X.org", AcceleratedAnswer::Unknown, true},
+      {"LLVMPIPE (LLVM 11.0.0, 128 bits)", "VMware, Inc.", AcceleratedAnswer::Unknown, true},
+      {"zink (llvmpipe (LLVM 15.0.6, 256 bits))", "Collabora Ltd", AcceleratedAnswer::Unknown, true},
+      {"softpipe", "VMware, Inc.", AcceleratedAnswer::Unknown, true},
+      {"Software Rasterizer", "Mesa Project", AcceleratedAnswer::Unknown, true},
+      {"Mesa X11", "Brian Paul", AcceleratedAnswer::Unknown, true},
+      {"Mesa OffScreen", "Brian Paul", AcceleratedAnswer::Unknown, true},
+      // SwiftShader, alone and behind ANGLE.
+      {"Google SwiftShader", "Google Inc.", AcceleratedAnswer::Unknown, true},
+      {"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader driver)",
+       "Google Inc. (Google)", AcceleratedAnswer::Unknown, true},
+      // Windows' own OpenGL 1.1 and its software Direct3D device.
+      {"GDI Generic", "Microsoft Corporation", AcceleratedAnswer::Unknown, true},
+      {"D3D12 (Microsoft Basic Render Driver)", "Microsoft Corporation", AcceleratedAnswer::Unknown, true},
+      // Whatever the query reports as not accelerated.
+      {"Some Future Renderer", "Somebody", AcceleratedAnswer::No, true},
+      // Graphics cards and virtual ones that draw on the host's card.
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "Intel", AcceleratedAnswer::Yes, false},
+      {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", "AMD", AcceleratedAnswer::Yes, false},
+      {"NVIDIA GeForce RTX 3060/PCIe/SSE2", "NVIDIA Corporation", AcceleratedAnswer::Unknown, false},
+      {"virgl (Intel(R) UHD Graphics 620 (KBL GT2))", "Mesa/X.org", AcceleratedAnswer::Yes, false},
+      {"SVGA3D; build: RELEASE;  LLVM;", "VMware, Inc.", AcceleratedAnswer::Unknown, false},
+      // The strings win over a query that claims acceleration for llvmpipe.
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", "Mesa/X.org", AcceleratedAnswer::Yes, true},
+      // Nothing known: not a software renderer by any sign.
+      {"", "", AcceleratedAnswer::Unknown, false},
+      {nullptr, nullptr, AcceleratedAnswer::Unknown, false},
+      {nullptr, nullptr, AcceleratedAnswer::No, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(render::IsSoftwareRenderer(c.renderer, c.vendor, c.answer), c.software)
+        << (c.renderer ? c.renderer : "(null)") << " / " << (c.vendor ? c.vendor : "(null)") << " / "
+        << static_cast<int>(c.answer);
+  }
+  render::RendererFacts facts;
+  facts.renderer = "llvmpipe (LLVM 15.0.6, 256 bits)";
+  EXPECT_TRUE(facts.Software());
+  facts.renderer = "NVIDIA GeForce RTX 3060/PCIe/SSE2";
+  EXPECT_FALSE(facts.Software());
+}
+
+TEST(RendererRule, RasteriserThreadsForLlvmpipeOnly) {
+  const struct {
+    const char* current;  // LP_NUM_THREADS as found; null: unset
+    const char* renderer;
+    int width, height, cores;
+    int set;  // -1: left alone
+  } cases[] = {
+      // A value the user set is never overridden, whatever it is.
+      {"15", "llvmpipe (LLVM 15.0.6, 256 bits)", 1920, 1080, 15, -1},
+      {"0", "llvmpipe (LLVM 15.0.6, 256 bits)", 1920, 1080, 15, -1},
+      {"", "llvmpipe (LLVM 15.0.6, 256 bits)", 1920, 1080, 15, -1},
+      {"lots", "llvmpipe (LLVM 15.0.6, 256 bits)", 3840, 2160, 15, -1},
+      // Other renderers never read it.
+      {nullptr, "softpipe", 1920, 1080, 15, -1},
+      {nullptr, "NVIDIA GeForce RTX 3060/PCIe/SSE2", 1920, 1080, 15, -1},
+      {nullptr, "", 1920, 1080, 15, -1},
+      {nullptr, nullptr, 1920, 1080, 15, -1},
+      // llvmpipe, unset: by the frame's size, never more than the processors.
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 152, 112, 15, 0},
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 640, 480, 15, 0},
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 1280, 1024, 15, 2},
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 1920, 1080, 15, 2},
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 2560, 1440, 15, 2},
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 3840, 2160, 15, 4},
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 3840, 2160, 2, 2},
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 1920, 1080, 1, 1},
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 0, 0, 15, 0},
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 1920, 1080, 0, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(render::LlvmpipeThreadsToSet(c.current, c.renderer, c.width, c.height, c.cores), c.set)
+        << (c.current ? c.current : "(unset)") << ", " << (c.renderer ? c.renderer : "(null)") << ", " << c.width
+        << " x " << c.height << ", " << c.cores << " cores";
+  }
+}
+
+}  // namespace
