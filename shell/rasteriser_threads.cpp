@@ -1,6 +1,7 @@
 #include "shell/rasteriser_threads.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -49,19 +50,96 @@ void FrameSize(const SaverCommand& command, int* width, int* height) {
   }
 }
 
-// Runs this program again with the same command line and `threads` in
-// LP_NUM_THREADS; false when it could not be started.
-bool RunChild(int threads, int* exitCode) {
-  char module[MAX_PATH + 1];
-  const DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return false;
-  std::string commandLine = GetCommandLineA();
-  char value[16];
-  std::snprintf(value, sizeof(value), "%d", threads);
-  if (!SetEnvironmentVariableA("LP_NUM_THREADS", value)) return false;
+// The variable that tells a saver which launcher started it (its process id).
+constexpr char kLauncherVariable[] = "FROSTEL_LAUNCHER";
 
-  // Killed with this process: whoever ends the saver (the system ending a
-  // preview, say) ends this process, not knowing of the child.
+void ObjectName(char* out, std::size_t size, const char* what, DWORD launcher) {
+  std::snprintf(out, size, "Local\\Frostel.%s.%lu", what, static_cast<unsigned long>(launcher));
+}
+
+bool UnderWine() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// Waits for a saver started for this launcher: until it holds its mutex
+// (false if that does not happen within `startSeconds`), then until it
+// ends; its exit code from the mapping.
+bool WaitForAnnouncedSaver(DWORD self, HANDLE exitCodes, DWORD startSeconds, int* exitCode) {
+  char name[64];
+  ObjectName(name, sizeof(name), "Saver", self);
+  HANDLE alive = nullptr;
+  const DWORD start = GetTickCount();
+  while (!(alive = OpenMutexA(SYNCHRONIZE, FALSE, name))) {
+    if (GetTickCount() - start > startSeconds * 1000) return false;
+    Sleep(20);
+  }
+  // Ours once the saver's process has ended (abandoned) or let it go.
+  WaitForSingleObject(alive, INFINITE);
+  CloseHandle(alive);
+  DWORD code = 1;
+  if (const void* view = MapViewOfFile(exitCodes, FILE_MAP_READ, 0, 0, sizeof(DWORD))) {
+    std::memcpy(&code, view, sizeof(code));
+    UnmapViewOfFile(view);
+  }
+  *exitCode = static_cast<int>(code);
+  return true;
+}
+
+// Under Wine: Wine's loader with this program and its command line, the
+// variables set; false when it could not be started or no saver announced
+// itself.
+bool RunThroughWineLoader(const char* module, int* exitCode) {
+  char loader[MAX_PATH + 1];
+  const DWORD length = GetEnvironmentVariableA("WINELOADER", loader, sizeof(loader));
+  if (length == 0 || length >= sizeof(loader) || loader[0] != '/') return false;
+  std::string loaderPath = std::string("Z:") + loader;
+  for (char& c : loaderPath) {
+    if (c == '/') c = '\\';
+  }
+  const DWORD self = GetCurrentProcessId();
+  char name[64];
+  ObjectName(name, sizeof(name), "ExitCode", self);
+  HANDLE exitCodes = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD), name);
+  if (!exitCodes) return false;
+  char launcher[16];
+  std::snprintf(launcher, sizeof(launcher), "%lu", static_cast<unsigned long>(self));
+  SetEnvironmentVariableA(kLauncherVariable, launcher);
+  // The arguments as this process got them, after its own program name.
+  const char* arguments = GetCommandLineA();
+  if (*arguments == '"') {
+    ++arguments;
+    while (*arguments && *arguments != '"') ++arguments;
+    if (*arguments) ++arguments;
+  } else {
+    while (*arguments && *arguments != ' ' && *arguments != '\t') ++arguments;
+  }
+  std::string commandLine = std::string("\"") + loader + "\" \"" + module + "\"" + arguments;
+  STARTUPINFOA startup;
+  std::memset(&startup, 0, sizeof(startup));
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process;
+  std::memset(&process, 0, sizeof(process));
+  AllowSetForegroundWindow(ASFW_ANY);
+  const BOOL started = CreateProcessA(loaderPath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                      &startup, &process);
+  SetEnvironmentVariableA(kLauncherVariable, nullptr);
+  bool ran = false;
+  if (started) {
+    // Wine gives no handle to wait on for a Unix program.
+    if (process.hThread) CloseHandle(process.hThread);
+    if (process.hProcess) CloseHandle(process.hProcess);
+    ran = WaitForAnnouncedSaver(self, exitCodes, 30, exitCode);
+  }
+  CloseHandle(exitCodes);
+  return ran;
+}
+
+// Elsewhere: this program again as a child in a job that ends it with this
+// process (whoever ends the saver, the system ending a preview say, ends
+// this process, not knowing of the child).
+bool RunChild(const char* module, int* exitCode) {
+  std::string commandLine = GetCommandLineA();
   HANDLE job = CreateJobObjectA(nullptr, nullptr);
   if (job) {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
@@ -81,7 +159,6 @@ bool RunChild(int threads, int* exitCode) {
   const BOOL started = CreateProcessA(module, &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
                                       nullptr, &startup, &process);
   if (!started) {
-    SetEnvironmentVariableA("LP_NUM_THREADS", nullptr);
     if (job) CloseHandle(job);
     return false;
   }
@@ -97,9 +174,51 @@ bool RunChild(int threads, int* exitCode) {
   return true;
 }
 
+bool RunAgain(int threads, int* exitCode) {
+  char module[MAX_PATH + 1];
+  const DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return false;
+  char value[16];
+  std::snprintf(value, sizeof(value), "%d", threads);
+  if (!SetEnvironmentVariableA("LP_NUM_THREADS", value)) return false;
+  const bool ran = UnderWine() ? RunThroughWineLoader(module, exitCode) : RunChild(module, exitCode);
+  if (!ran) SetEnvironmentVariableA("LP_NUM_THREADS", nullptr);
+  return ran;
+}
+
+DWORD launcherId = 0;
+
+DWORD WINAPI EndWithLauncher(void* launcher) {
+  WaitForSingleObject(static_cast<HANDLE>(launcher), INFINITE);
+  ExitProcess(1);
+}
+
+// In a saver that a launcher started under Wine: announce it, and end when
+// the launcher does.
+void TieToLauncher() {
+  char value[16];
+  const DWORD length = GetEnvironmentVariableA(kLauncherVariable, value, sizeof(value));
+  SetEnvironmentVariableA(kLauncherVariable, nullptr);
+  if (length == 0 || length >= sizeof(value)) return;
+  const DWORD launcher = static_cast<DWORD>(std::strtoul(value, nullptr, 10));
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, launcher);
+  if (!process) return;
+  char name[64];
+  ObjectName(name, sizeof(name), "Saver", launcher);
+  // Held until this process ends; never closed.
+  if (!CreateMutexA(nullptr, TRUE, name)) {
+    CloseHandle(process);
+    return;
+  }
+  launcherId = launcher;
+  HANDLE watcher = CreateThread(nullptr, 0, EndWithLauncher, process, 0, nullptr);
+  if (watcher) CloseHandle(watcher);
+}
+
 }  // namespace
 
 bool RunWithRasteriserThreads(const SaverCommand& command, int* exitCode) {
+  TieToLauncher();
   if (command.mode != SaverMode::FullScreen && command.mode != SaverMode::Preview &&
       command.mode != SaverMode::Configure) {
     return false;
@@ -112,7 +231,21 @@ bool RunWithRasteriserThreads(const SaverCommand& command, int* exitCode) {
   int height = 0;
   FrameSize(command, &width, &height);
   const int threads = render::LlvmpipeThreadsToSet(nullptr, facts.renderer.c_str(), width, height, Processors());
-  return threads >= 0 && RunChild(threads, exitCode);
+  return threads >= 0 && RunAgain(threads, exitCode);
+}
+
+void ReportExitCode(int code) {
+  if (!launcherId) return;
+  char name[64];
+  ObjectName(name, sizeof(name), "ExitCode", launcherId);
+  HANDLE exitCodes = OpenFileMappingA(FILE_MAP_WRITE, FALSE, name);
+  if (!exitCodes) return;
+  if (void* view = MapViewOfFile(exitCodes, FILE_MAP_WRITE, 0, 0, sizeof(DWORD))) {
+    const DWORD value = static_cast<DWORD>(code);
+    std::memcpy(view, &value, sizeof(value));
+    UnmapViewOfFile(view);
+  }
+  CloseHandle(exitCodes);
 }
 
 }  // namespace host

@@ -457,7 +457,6 @@ TEST(SnowSmoothEdges, SpriteFramesKeepTheirInterior) {
 }
 
 }  // namespace
-#endif
 
 namespace {
 
@@ -531,3 +530,5 @@ TEST(SnowStencil, ClearingTheStencilWithTheDepthKeepsEveryPixel) {
     EXPECT_FALSE(together.frames[0] == together.frames[3]) << "the snowfall moves";
   }
 }
+
+#endif  // !_WIN32
