@@ -43,17 +43,26 @@ bool IsSoftwareRenderer(const char* renderer, const char* vendor, AcceleratedAns
 bool IsLlvmpipe(const char* renderer) { return Holds(renderer, "llvmpipe"); }
 
 int LlvmpipeThreadsFor(std::int64_t width, std::int64_t height, int cores) {
-  if (cores < 1) cores = 1;
+  // One processor: the drawing thread rasterises itself.
+  if (cores <= 1) return 0;
   const std::int64_t pixels = width > 0 && height > 0 ? width * height : 0;
+  // Measured: up to 640 x 480 no rasteriser thread at all is cheapest; at
+  // 1280 x 1024 one holds 60 frames a second with room to spare; 1920 x 1080
+  // needs two (one stays near 50); at 3840 x 2160 nothing holds 60 and six
+  // give the most frames for their processor time. The steps between are
+  // taken in proportion.
   int threads;
   if (pixels <= 640 * 480) {
     threads = 0;
-  } else if (pixels <= 2560 * 1440) {
+  } else if (pixels <= 1280 * 1024) {
+    threads = 1;
+  } else if (pixels <= 1920 * 1200) {
     threads = 2;
-  } else {
+  } else if (pixels <= 2560 * 1600) {
     threads = 4;
+  } else {
+    threads = 6;
   }
-  // Never more threads than processors to run them.
   return threads < cores ? threads : cores;
 }
 

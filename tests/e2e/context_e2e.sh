@@ -21,10 +21,12 @@ winpath() { echo "Z:${1//\//\\}"; }
 frames="$work/frames"
 mkdir -p "$frames"
 
-# The rule of render/renderer_rule.cpp for this display (1280 x 1024) and
-# for the configuration dialog's live preview, never above the processors.
-full_threads=2
-[ "$processors" -lt "$full_threads" ] && full_threads=$processors
+# The rule of render/renderer_rule.cpp for the test run's display (1280 x
+# 1024) and for the configuration dialog's live preview.
+screen=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ { print $2; exit }')
+[ "$screen" = 1280x1024 ] || { echo "FAIL: the display is $screen, not the test run's 1280x1024" >&2; exit 1; }
+full_threads=1
+[ "$processors" -le 1 ] && full_threads=0
 preview_threads=0
 
 # FrostelReadback.scr processes of this run's prefix (others may run Wine).

@@ -78,14 +78,21 @@ TEST(RendererRule, RasteriserThreadsForLlvmpipeOnly) {
       // llvmpipe, unset: by the frame's size, never more than the processors.
       {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 152, 112, 15, 0},
       {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 640, 480, 15, 0},
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 1280, 1024, 15, 2},
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 641, 480, 15, 1},
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 1280, 1024, 15, 1},
       {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 1920, 1080, 15, 2},
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 2560, 1440, 15, 2},
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 3840, 2160, 15, 4},
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 3840, 2160, 2, 2},
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 1920, 1080, 1, 1},
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 1920, 1200, 15, 2},
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 2560, 1440, 15, 4},
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 3840, 2160, 15, 6},
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 7680, 2160, 15, 6},
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 3840, 2160, 4, 4},
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 1920, 1080, 2, 2},
+      // One processor: no thread beside the drawing one.
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 1920, 1080, 1, 0},
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 1920, 1080, 0, 0},
+      // No size known (a window without area): the smallest.
       {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 0, 0, 15, 0},
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 1920, 1080, 0, 1},
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", -5, 1080, 15, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(render::LlvmpipeThreadsToSet(c.current, c.renderer, c.width, c.height, c.cores), c.set)

@@ -327,9 +327,9 @@ TEST_F(Frostel, OnLlvmpipeTheDefaultRunIsSingleSampledWithFewRasteriserThreads) 
     const char* threadsSeen;
   };
   const Case cases[] = {
-      {{"-geometry", "1280x720"}, "", "0", "0", "2"},
-      {{"-geometry", "1280x720", "-smooth-edges", "on"}, "", "4", "0", "2"},
-      {{"-geometry", "1280x720", "-smooth-edges", "off"}, "", "0", "0", "2"},
+      {{"-geometry", "1920x1080"}, "", "0", "0", "2"},
+      {{"-geometry", "1280x720", "-smooth-edges", "on"}, "", "4", "0", "1"},
+      {{"-geometry", "1280x720", "-smooth-edges", "off"}, "", "0", "0", "1"},
       {{"-geometry", "320x200"}, "", "0", "0", "0"},
       {{"-root"}, "", "0", "8", "0"},
       {{"-geometry", "1280x720"}, "3", "0", "0", "3"},
