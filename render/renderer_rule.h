@@ -28,6 +28,11 @@ struct RendererFacts {
   bool Software() const { return IsSoftwareRenderer(renderer.c_str(), vendor.c_str(), accelerated); }
 };
 
+// GL_RENDERER and GL_VENDOR of the context current on this thread (empty
+// without one); the query's answer stays Unknown. (render/renderer_facts.cpp:
+// the one function here that calls OpenGL.)
+RendererFacts CurrentRendererFacts();
+
 // True when the renderer string names llvmpipe (also behind zink or
 // another layer that names it).
 bool IsLlvmpipe(const char* renderer);

@@ -62,6 +62,18 @@ bool UnderWine() {
   return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
+// Starts `program` with `commandLine` and this process's environment; the
+// saver it becomes may take the foreground.
+bool Start(const char* program, std::string commandLine, DWORD flags, PROCESS_INFORMATION* process) {
+  STARTUPINFOA startup;
+  std::memset(&startup, 0, sizeof(startup));
+  startup.cb = sizeof(startup);
+  std::memset(process, 0, sizeof(*process));
+  AllowSetForegroundWindow(ASFW_ANY);
+  return CreateProcessA(program, &commandLine[0], nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup,
+                        process) != FALSE;
+}
+
 // Waits for a saver started for this launcher: until it holds its mutex
 // (false if that does not happen within `startSeconds`), then until it
 // ends; its exit code from the mapping.
@@ -115,14 +127,8 @@ bool RunThroughWineLoader(const char* module, int* exitCode) {
     while (*arguments && *arguments != ' ' && *arguments != '\t') ++arguments;
   }
   std::string commandLine = std::string("\"") + loader + "\" \"" + module + "\"" + arguments;
-  STARTUPINFOA startup;
-  std::memset(&startup, 0, sizeof(startup));
-  startup.cb = sizeof(startup);
   PROCESS_INFORMATION process;
-  std::memset(&process, 0, sizeof(process));
-  AllowSetForegroundWindow(ASFW_ANY);
-  const BOOL started = CreateProcessA(loaderPath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                      &startup, &process);
+  const bool started = Start(loaderPath.c_str(), commandLine, 0, &process);
   SetEnvironmentVariableA(kLauncherVariable, nullptr);
   bool ran = false;
   if (started) {
@@ -150,14 +156,8 @@ bool RunChild(const char* module, int* exitCode) {
       job = nullptr;
     }
   }
-  STARTUPINFOA startup;
-  std::memset(&startup, 0, sizeof(startup));
-  startup.cb = sizeof(startup);
   PROCESS_INFORMATION process;
-  std::memset(&process, 0, sizeof(process));
-  AllowSetForegroundWindow(ASFW_ANY);
-  const BOOL started = CreateProcessA(module, &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                                      nullptr, &startup, &process);
+  const bool started = Start(module, commandLine, CREATE_SUSPENDED, &process);
   if (!started) {
     if (job) CloseHandle(job);
     return false;

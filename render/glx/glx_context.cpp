@@ -134,16 +134,6 @@ bool QueryRenderer(Display* display, int screen, RendererFacts& out) {
   return true;
 }
 
-// The current context's own strings.
-RendererFacts CurrentRenderer() {
-  RendererFacts facts;
-  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  const auto* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
-  facts.renderer = renderer ? renderer : "";
-  facts.vendor = vendor ? vendor : "";
-  return facts;
-}
-
 void Destroy(GlxState* state) {
   if (!state) return;
   Display* display = state->display;
@@ -339,7 +329,7 @@ class GlxContextKind final : public GLContextKind {
       return kFail;
     }
 
-    if (decideFromContext && !CurrentRenderer().Software()) {
+    if (decideFromContext && !CurrentRendererFacts().Software()) {
       // Accelerated after all: again, with the samples.
       Destroy(state);
       return CreateWith(window, depthBits, wantedSamples, false, out);

@@ -69,15 +69,6 @@ bool WithProbeContext(std::uint8_t depthBits, Use use) {
   return made;
 }
 
-RendererFacts CurrentRenderer() {
-  RendererFacts facts;
-  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  const auto* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
-  facts.renderer = renderer ? renderer : "";
-  facts.vendor = vendor ? vendor : "";
-  return facts;
-}
-
 // The pixel format of `dc` with `samples` samples (or the most below it, down
 // to 2) that WGL_ARB_pixel_format and WGL_ARB_multisample offer; 0 when the
 // driver offers none, or, with `ifAccelerated`, when the probe context's
@@ -85,7 +76,7 @@ RendererFacts CurrentRenderer() {
 int MultisampledFormat(HDC dc, std::uint8_t depthBits, int samples, bool ifAccelerated, int* obtained) {
   int format = 0;
   WithProbeContext(depthBits, [&](HDC probeDc) {
-    if (ifAccelerated && CurrentRenderer().Software()) return;
+    if (ifAccelerated && CurrentRendererFacts().Software()) return;
     const auto extensions = GetProc<PFNWGLGETEXTENSIONSSTRINGARBPROC>("wglGetExtensionsStringARB");
     const auto choose = GetProc<PFNWGLCHOOSEPIXELFORMATARBPROC>("wglChoosePixelFormatARB");
     const char* names = extensions ? extensions(probeDc) : nullptr;
@@ -243,7 +234,7 @@ class WglContextKind final : public GLContextKind {
 }  // namespace
 
 bool ProbeWglRenderer(RendererFacts& out) {
-  return WithProbeContext(32, [&](HDC) { out = CurrentRenderer(); });
+  return WithProbeContext(32, [&](HDC) { out = CurrentRendererFacts(); });
 }
 
 GLContextKind& WglKind() {
