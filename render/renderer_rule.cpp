@@ -42,15 +42,18 @@ bool IsSoftwareRenderer(const char* renderer, const char* vendor, AcceleratedAns
 
 bool IsLlvmpipe(const char* renderer) { return Holds(renderer, "llvmpipe"); }
 
-int LlvmpipeThreadsFor(std::int64_t width, std::int64_t height, int cores) {
+int LlvmpipeThreadsFor(std::int64_t width, std::int64_t height, int samples, int cores) {
   // One processor: the drawing thread rasterises itself.
   if (cores <= 1) return 0;
-  const std::int64_t pixels = width > 0 && height > 0 ? width * height : 0;
+  if (samples < 1 || samples > 64) samples = 1;
+  // Each sample is rasterised, shaded and resolved like a pixel.
+  const std::int64_t pixels =
+      width > 0 && height > 0 && width < (1 << 20) && height < (1 << 20) ? width * height * samples : 0;
   // Measured: up to 640 x 480 no rasteriser thread at all is cheapest; at
   // 1280 x 1024 one holds 60 frames a second with room to spare; 1920 x 1080
   // needs two (one stays near 50); at 3840 x 2160 nothing holds 60 and six
   // give the most frames for their processor time. The steps between are
-  // taken in proportion.
+  // taken in proportion; a multisampled frame counts all its samples.
   int threads;
   if (pixels <= 640 * 480) {
     threads = 0;
@@ -67,9 +70,9 @@ int LlvmpipeThreadsFor(std::int64_t width, std::int64_t height, int cores) {
 }
 
 int LlvmpipeThreadsToSet(const char* current, const char* renderer, std::int64_t width, std::int64_t height,
-                         int cores) {
+                         int samples, int cores) {
   if (current || !IsLlvmpipe(renderer)) return -1;
-  return LlvmpipeThreadsFor(width, height, cores);
+  return LlvmpipeThreadsFor(width, height, samples, cores);
 }
 
 }  // namespace render

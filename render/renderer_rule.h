@@ -38,14 +38,16 @@ RendererFacts CurrentRendererFacts();
 bool IsLlvmpipe(const char* renderer);
 
 // The rasteriser threads llvmpipe keeps 60 frames a second with at the least
-// processor time, for a frame of width x height pixels on a machine with
-// `cores` processors (docs/PERFORMANCE.md has the measurements). 0 draws on
-// the calling thread.
-int LlvmpipeThreadsFor(std::int64_t width, std::int64_t height, int cores);
+// processor time, for a frame of width x height pixels of `samples` samples
+// each (1: single-sampled) on a machine with `cores` processors
+// (docs/PERFORMANCE.md has the measurements). 0 draws on the calling
+// thread.
+int LlvmpipeThreadsFor(std::int64_t width, std::int64_t height, int samples, int cores);
 
 // The value to give LP_NUM_THREADS: -1 to leave it alone, which is the
 // answer whenever the user has set it (`current` not null, even empty) or
 // the renderer is not llvmpipe.
-int LlvmpipeThreadsToSet(const char* current, const char* renderer, std::int64_t width, std::int64_t height, int cores);
+int LlvmpipeThreadsToSet(const char* current, const char* renderer, std::int64_t width, std::int64_t height,
+                         int samples, int cores);
 
 }  // namespace render

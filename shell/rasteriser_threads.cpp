@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/basic_screen_saver.h"
 #include "render/renderer_rule.h"
 #include "render/win32/wgl_context.h"
 
@@ -230,7 +231,16 @@ bool RunWithRasteriserThreads(const SaverCommand& command, int* exitCode) {
   int width = 0;
   int height = 0;
   FrameSize(command, &width, &height);
-  const int threads = render::LlvmpipeThreadsToSet(nullptr, facts.renderer.c_str(), width, height, Processors());
+  // The samples the smooth edges setting asks for on a software renderer
+  // (Automatic: none), from the settings as the saver will load them.
+  int samples = 1;
+  if (gApplication) {
+    gApplication->PersistSettings(nullptr, false, 0);
+    const std::int32_t smooth = gApplication->Extra(ExtraSetting::SmoothEdges);
+    if (smooth > 1) samples = smooth;
+  }
+  const int threads =
+      render::LlvmpipeThreadsToSet(nullptr, facts.renderer.c_str(), width, height, samples, Processors());
   return threads >= 0 && RunAgain(threads, exitCode);
 }
 
