@@ -3,4 +3,6 @@
 
 #include "shell/screen_saver_host.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) { return ScreenSaverMain(instance, arguments); }
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
+  return ScreenSaverProgramMain(instance, arguments);
+}

@@ -213,16 +213,21 @@ void SingleSaverMutexName(char* out, unsigned outSize) {
 int ScreenSaverMain(HINSTANCE instance, const char* arguments) {
   hMainInstance = instance;
   const SaverCommand command = ParseSaverCommandLine(arguments);
-  int childExitCode = 0;
-  if (!SaverAlreadyRuns(command) && host::RunWithRasteriserThreads(command, &childExitCode)) return childExitCode;
-  int code = 1;
   switch (command.mode) {
-    case SaverMode::FullScreen: code = RunFullScreen(instance, command); break;
-    case SaverMode::Preview: code = RunPreview(instance, command); break;
-    case SaverMode::Configure: code = RunConfigure(instance, command); break;
-    case SaverMode::ChangePassword: code = 0; break;
+    case SaverMode::FullScreen: return RunFullScreen(instance, command);
+    case SaverMode::Preview: return RunPreview(instance, command);
+    case SaverMode::Configure: return RunConfigure(instance, command);
+    case SaverMode::ChangePassword: return 0;
     case SaverMode::Invalid: break;
   }
+  return 1;
+}
+
+int ScreenSaverProgramMain(HINSTANCE instance, const char* arguments) {
+  const SaverCommand command = ParseSaverCommandLine(arguments);
+  int code = 0;
+  if (!SaverAlreadyRuns(command) && host::RunWithRasteriserThreads(command, &code)) return code;
+  code = ScreenSaverMain(instance, arguments);
   host::ReportExitCode(code);
   return code;
 }

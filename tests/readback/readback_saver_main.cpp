@@ -22,5 +22,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
     // The configuration dialog's live preview, too.
     shell::testing::UsePreviewContextKind(readback::MakeReadbackKind(folder, "dialog", every ? std::atoi(every) : 15));
   }
-  return ScreenSaverMain(instance, arguments);
+  return ScreenSaverProgramMain(instance, arguments);
 }
