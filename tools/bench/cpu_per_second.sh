@@ -78,7 +78,7 @@ if [ "$build" = 1 ]; then
   { cmake --preset native >/dev/null && cmake --build build/native --target frostel frostel-frame-watch >/dev/null; } ||
     die "the native build failed"
   if [ "$run_wine" = 1 ]; then
-    { cmake --preset windows -DFROSTEL_BUILD_TESTS=OFF >/dev/null && cmake --build build/windows --target Frostel >/dev/null; } ||
+    { cmake --preset windows >/dev/null && cmake --build build/windows --target Frostel >/dev/null; } ||
       die "the Windows build failed"
   fi
 fi
