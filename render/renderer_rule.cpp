@@ -42,26 +42,32 @@ bool IsSoftwareRenderer(const char* renderer, const char* vendor, AcceleratedAns
 
 bool IsLlvmpipe(const char* renderer) { return Holds(renderer, "llvmpipe"); }
 
-int LlvmpipeThreadsFor(std::int64_t width, std::int64_t height, int samples, int cores) {
+int LlvmpipeThreadsFor(const FrameWork& frame, int cores) {
   // One processor: the drawing thread rasterises itself.
   if (cores <= 1) return 0;
-  if (samples < 1 || samples > 64) samples = 1;
-  // Each sample is rasterised, shaded and resolved like a pixel.
-  const std::int64_t pixels =
-      width > 0 && height > 0 && width < (1 << 20) && height < (1 << 20) ? width * height * samples : 0;
+  const bool sized = frame.width > 0 && frame.height > 0 && frame.width <= 65536 && frame.height <= 65536;
+  const std::int64_t samples = frame.samples >= 1 && frame.samples <= 64 ? frame.samples : 1;
+  const auto level = [](int l) { return l < 0 ? 0 : (l > 5 ? 5 : l); };
+  // Pixels as the default frame's: each sample is rasterised, shaded and
+  // resolved like a pixel, and the flakes' share of a frame grows with their
+  // levels (the defaults, 3 and 3, count 1; none 1/4; "A bunch" 3/2).
+  const std::int64_t work =
+      sized ? frame.width * frame.height * samples * (2 + level(frame.smallLevel) + level(frame.bigLevel)) / 8 : 0;
   // Measured: up to 640 x 480 no rasteriser thread at all is cheapest; at
   // 1280 x 1024 one holds 60 frames a second with room to spare; 1920 x 1080
-  // needs two (one stays near 50); at 3840 x 2160 nothing holds 60 and six
-  // give the most frames for their processor time. The steps between are
-  // taken in proportion; a multisampled frame counts all its samples.
+  // needs two (one stays near 50), and three at "A bunch"; at 3840 x 2160
+  // nothing holds 60 and six give the most frames for their processor time.
+  // The steps between are taken in proportion.
   int threads;
-  if (pixels <= 640 * 480) {
+  if (work <= 640 * 480) {
     threads = 0;
-  } else if (pixels <= 1280 * 1024) {
+  } else if (work <= 1280 * 1024) {
     threads = 1;
-  } else if (pixels <= 1920 * 1200) {
+  } else if (work <= 1920 * 1200) {
     threads = 2;
-  } else if (pixels <= 2560 * 1600) {
+  } else if (work <= 1920 * 1080 * 8 / 5) {
+    threads = 3;
+  } else if (work <= 2560 * 1600) {
     threads = 4;
   } else {
     threads = 6;
@@ -69,10 +75,9 @@ int LlvmpipeThreadsFor(std::int64_t width, std::int64_t height, int samples, int
   return threads < cores ? threads : cores;
 }
 
-int LlvmpipeThreadsToSet(const char* current, const char* renderer, std::int64_t width, std::int64_t height,
-                         int samples, int cores) {
+int LlvmpipeThreadsToSet(const char* current, const char* renderer, const FrameWork& frame, int cores) {
   if (current || !IsLlvmpipe(renderer)) return -1;
-  return LlvmpipeThreadsFor(width, height, samples, cores);
+  return LlvmpipeThreadsFor(frame, cores);
 }
 
 }  // namespace render

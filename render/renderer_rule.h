@@ -37,17 +37,24 @@ RendererFacts CurrentRendererFacts();
 // another layer that names it).
 bool IsLlvmpipe(const char* renderer);
 
+// What one frame asks of the rasteriser: its size, the samples of each pixel
+// (1: single-sampled) and the two flake levels (0 None to 5 A bunch each).
+struct FrameWork {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  int samples = 1;
+  int smallLevel = 3;
+  int bigLevel = 3;
+};
+
 // The rasteriser threads llvmpipe keeps 60 frames a second with at the least
-// processor time, for a frame of width x height pixels of `samples` samples
-// each (1: single-sampled) on a machine with `cores` processors
-// (docs/PERFORMANCE.md has the measurements). 0 draws on the calling
-// thread.
-int LlvmpipeThreadsFor(std::int64_t width, std::int64_t height, int samples, int cores);
+// processor time, for such frames on a machine with `cores` processors
+// (docs/PERFORMANCE.md has the measurements). 0 draws on the calling thread.
+int LlvmpipeThreadsFor(const FrameWork& frame, int cores);
 
 // The value to give LP_NUM_THREADS: -1 to leave it alone, which is the
 // answer whenever the user has set it (`current` not null, even empty) or
 // the renderer is not llvmpipe.
-int LlvmpipeThreadsToSet(const char* current, const char* renderer, std::int64_t width, std::int64_t height,
-                         int samples, int cores);
+int LlvmpipeThreadsToSet(const char* current, const char* renderer, const FrameWork& frame, int cores);
 
 }  // namespace render

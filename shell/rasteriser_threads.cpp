@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/basic_screen_saver.h"
 #include "render/renderer_rule.h"
 #include "render/win32/wgl_context.h"
+#include "snow/snow_saver.h"
 
 namespace host {
 namespace {
@@ -231,16 +231,20 @@ bool RunWithRasteriserThreads(const SaverCommand& command, int* exitCode) {
   int width = 0;
   int height = 0;
   FrameSize(command, &width, &height);
+  render::FrameWork frame;
+  frame.width = width;
+  frame.height = height;
   // The samples the smooth edges setting asks for on a software renderer
-  // (Automatic: none), from the settings as the saver will load them.
-  int samples = 1;
-  if (gApplication) {
-    gApplication->PersistSettings(nullptr, false, 0);
-    const std::int32_t smooth = gApplication->Extra(ExtraSetting::SmoothEdges);
-    if (smooth > 1) samples = smooth;
+  // (Automatic: none) and the flake levels, from the settings as the saver
+  // will load them.
+  if (auto* saver = dynamic_cast<SnowSaver*>(gApplication)) {
+    saver->PersistSettings(nullptr, false, 0);
+    const std::int32_t smooth = saver->Extra(ExtraSetting::SmoothEdges);
+    frame.samples = smooth > 1 ? smooth : 1;
+    frame.smallLevel = static_cast<int>(saver->smallFlakeLevel);
+    frame.bigLevel = static_cast<int>(saver->bigFlakeLevel);
   }
-  const int threads =
-      render::LlvmpipeThreadsToSet(nullptr, facts.renderer.c_str(), width, height, samples, Processors());
+  const int threads = render::LlvmpipeThreadsToSet(nullptr, facts.renderer.c_str(), frame, Processors());
   return threads >= 0 && RunAgain(threads, exitCode);
 }
 

@@ -157,19 +157,24 @@ int UsableCores() {
 }
 
 // Where the display's renderer is llvmpipe and LP_NUM_THREADS is unset: the
-// thread count for a frame of width x height with the samples the smooth
-// edges setting asks for there (Automatic: none, llvmpipe being a software
-// renderer). llvmpipe reads the variable
-// when Mesa makes its screen for a connection, so this comes before the
-// drawing thread opens its own; no other thread runs yet to read the
-// environment meanwhile.
-void ChooseRasteriserThreads(const char* displayName, int width, int height, std::int32_t smoothEdges) {
+// thread count for the frames the saver will draw, of width x height with
+// the samples the smooth edges setting asks for there (Automatic: none,
+// llvmpipe being a software renderer). llvmpipe reads the variable when Mesa
+// makes its screen for a connection, so this comes before the drawing
+// thread opens its own; no other thread runs yet to read the environment
+// meanwhile.
+void ChooseRasteriserThreads(const char* displayName, int width, int height, const SnowSaver& saver) {
   if (std::getenv("LP_NUM_THREADS")) return;
   render::RendererFacts facts;
   if (!render::QueryGlxRenderer(displayName, facts)) return;
-  const int samples = smoothEdges > 1 ? smoothEdges : 1;
-  const int threads =
-      render::LlvmpipeThreadsToSet(nullptr, facts.renderer.c_str(), width, height, samples, UsableCores());
+  render::FrameWork frame;
+  frame.width = width;
+  frame.height = height;
+  const std::int32_t smooth = saver.Extra(ExtraSetting::SmoothEdges);
+  frame.samples = smooth > 1 ? smooth : 1;
+  frame.smallLevel = static_cast<int>(saver.smallFlakeLevel);
+  frame.bigLevel = static_cast<int>(saver.bigFlakeLevel);
+  const int threads = render::LlvmpipeThreadsToSet(nullptr, facts.renderer.c_str(), frame, UsableCores());
   if (threads >= 0) setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
 }
 
@@ -331,7 +336,7 @@ int main(int argc, char** argv) {
   target.window = window;
   target.mayChooseVisual = ownWindow;
   saver->device.UseContextKind(&render::GlxKind());
-  ChooseRasteriserThreads(target.displayName, frameWidth, frameHeight, saver->Extra(ExtraSetting::SmoothEdges));
+  ChooseRasteriserThreads(target.displayName, frameWidth, frameHeight, *saver);
 
   int status = 0;
   saver->SetPaused(visibility.Hidden());

@@ -59,49 +59,59 @@ TEST(RendererRule, SoftwareRenderersFromTheirStringsAndTheQuery) {
 }
 
 TEST(RendererRule, RasteriserThreadsForLlvmpipeOnly) {
+  const char* const llvmpipe = "llvmpipe (LLVM 15.0.6, 256 bits)";
   const struct {
     const char* current;  // LP_NUM_THREADS as found; null: unset
     const char* renderer;
-    int width, height, samples, cores;
+    render::FrameWork frame;  // width, height, samples, small and big levels
+    int cores;
     int set;  // -1: left alone
   } cases[] = {
       // A value the user set is never overridden, whatever it is.
-      {"15", "llvmpipe (LLVM 15.0.6, 256 bits)", 1920, 1080, 1, 15, -1},
-      {"0", "llvmpipe (LLVM 15.0.6, 256 bits)", 1920, 1080, 1, 15, -1},
-      {"", "llvmpipe (LLVM 15.0.6, 256 bits)", 1920, 1080, 1, 15, -1},
-      {"lots", "llvmpipe (LLVM 15.0.6, 256 bits)", 3840, 2160, 1, 15, -1},
+      {"15", llvmpipe, {1920, 1080, 1, 3, 3}, 15, -1},
+      {"0", llvmpipe, {1920, 1080, 1, 3, 3}, 15, -1},
+      {"", llvmpipe, {1920, 1080, 1, 3, 3}, 15, -1},
+      {"lots", llvmpipe, {3840, 2160, 1, 3, 3}, 15, -1},
       // Other renderers never read it.
-      {nullptr, "softpipe", 1920, 1080, 1, 15, -1},
-      {nullptr, "NVIDIA GeForce RTX 3060/PCIe/SSE2", 1920, 1080, 1, 15, -1},
-      {nullptr, "", 1920, 1080, 1, 15, -1},
-      {nullptr, nullptr, 1920, 1080, 1, 15, -1},
-      // llvmpipe, unset: by the frame's size, never more than the processors.
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 152, 112, 1, 15, 0},
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 640, 480, 1, 15, 0},
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 641, 480, 1, 15, 1},
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 1280, 1024, 1, 15, 1},
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 1920, 1080, 1, 15, 2},
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 1920, 1200, 1, 15, 2},
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 2560, 1440, 1, 15, 4},
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 3840, 2160, 1, 15, 6},
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 7680, 2160, 1, 15, 6},
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 3840, 2160, 1, 4, 4},
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 1920, 1080, 1, 2, 2},
-      // One processor: no thread beside the drawing one.
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 1920, 1080, 1, 1, 0},
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 1920, 1080, 1, 0, 0},
+      {nullptr, "softpipe", {1920, 1080, 1, 3, 3}, 15, -1},
+      {nullptr, "NVIDIA GeForce RTX 3060/PCIe/SSE2", {1920, 1080, 1, 3, 3}, 15, -1},
+      {nullptr, "", {1920, 1080, 1, 3, 3}, 15, -1},
+      {nullptr, nullptr, {1920, 1080, 1, 3, 3}, 15, -1},
+      // llvmpipe, unset, the default levels: by the frame's size.
+      {nullptr, llvmpipe, {152, 112, 1, 3, 3}, 15, 0},
+      {nullptr, llvmpipe, {640, 480, 1, 3, 3}, 15, 0},
+      {nullptr, llvmpipe, {641, 480, 1, 3, 3}, 15, 1},
+      {nullptr, llvmpipe, {1280, 1024, 1, 3, 3}, 15, 1},
+      {nullptr, llvmpipe, {1920, 1080, 1, 3, 3}, 15, 2},
+      {nullptr, llvmpipe, {1920, 1200, 1, 3, 3}, 15, 2},
+      {nullptr, llvmpipe, {2560, 1440, 1, 3, 3}, 15, 4},
+      {nullptr, llvmpipe, {3840, 2160, 1, 3, 3}, 15, 6},
+      {nullptr, llvmpipe, {7680, 2160, 1, 3, 3}, 15, 6},
+      // The flakes' levels: "A bunch" needs three at 1920 x 1080, none one.
+      {nullptr, llvmpipe, {1920, 1080, 1, 5, 5}, 15, 3},
+      {nullptr, llvmpipe, {1920, 1080, 1, 0, 0}, 15, 1},
+      {nullptr, llvmpipe, {1280, 1024, 1, 5, 5}, 15, 2},
+      {nullptr, llvmpipe, {1920, 1080, 1, 9, -4}, 15, 2},
       // Smooth edges asked for on llvmpipe: every sample counts.
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 1920, 1080, 4, 15, 6},
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 640, 480, 4, 15, 1},
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 640, 480, 0, 15, 0},
-      // No size known (a window without area): the smallest.
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 0, 0, 1, 15, 0},
-      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", -5, 1080, 1, 15, 0},
+      {nullptr, llvmpipe, {1920, 1080, 4, 3, 3}, 15, 6},
+      {nullptr, llvmpipe, {1280, 720, 4, 3, 3}, 15, 4},
+      {nullptr, llvmpipe, {640, 480, 4, 3, 3}, 15, 1},
+      {nullptr, llvmpipe, {640, 480, 0, 3, 3}, 15, 0},
+      // Never more than the processors; none beside the drawing thread on one.
+      {nullptr, llvmpipe, {3840, 2160, 1, 3, 3}, 4, 4},
+      {nullptr, llvmpipe, {1920, 1080, 1, 3, 3}, 2, 2},
+      {nullptr, llvmpipe, {1920, 1080, 1, 3, 3}, 1, 0},
+      {nullptr, llvmpipe, {1920, 1080, 1, 3, 3}, 0, 0},
+      // No size known (a window without area) or an absurd one: the smallest.
+      {nullptr, llvmpipe, {0, 0, 1, 3, 3}, 15, 0},
+      {nullptr, llvmpipe, {-5, 1080, 1, 3, 3}, 15, 0},
+      {nullptr, llvmpipe, {1LL << 40, 1LL << 40, 1, 3, 3}, 15, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(render::LlvmpipeThreadsToSet(c.current, c.renderer, c.width, c.height, c.samples, c.cores), c.set)
-        << (c.current ? c.current : "(unset)") << ", " << (c.renderer ? c.renderer : "(null)") << ", " << c.width
-        << " x " << c.height << " x " << c.samples << " samples, " << c.cores << " cores";
+    EXPECT_EQ(render::LlvmpipeThreadsToSet(c.current, c.renderer, c.frame, c.cores), c.set)
+        << (c.current ? c.current : "(unset)") << ", " << (c.renderer ? c.renderer : "(null)") << ", " << c.frame.width
+        << " x " << c.frame.height << " x " << c.frame.samples << " samples, levels " << c.frame.smallLevel << "/"
+        << c.frame.bigLevel << ", " << c.cores << " cores";
   }
 }
 
