@@ -44,10 +44,6 @@ void FrameSize(const SaverCommand& command, int* width, int* height) {
       *width = client.right - client.left;
       *height = client.bottom - client.top;
     }
-  } else {
-    // The configuration dialog's live preview: 127 x 98 dialog units.
-    *width = 200;
-    *height = 160;
   }
 }
 
@@ -61,6 +57,21 @@ void ObjectName(char* out, std::size_t size, const char* what, DWORD launcher) {
 bool UnderWine() {
   HMODULE ntdll = GetModuleHandleA("ntdll.dll");
   return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// Waits for `object` while handing on whatever messages reach this thread
+// (it made a window for the probe): a launcher that stopped answering would
+// hold up the messages other programs send to every thread of the desktop.
+void WaitAnswering(HANDLE object) {
+  for (;;) {
+    const DWORD woke = MsgWaitForMultipleObjects(1, &object, FALSE, INFINITE, QS_ALLINPUT);
+    if (woke != WAIT_OBJECT_0 + 1) return;
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  }
 }
 
 // Starts `program` with `commandLine` and this process's environment; the
@@ -88,7 +99,7 @@ bool WaitForAnnouncedSaver(DWORD self, HANDLE exitCodes, DWORD startSeconds, int
     Sleep(20);
   }
   // Ours once the saver's process has ended (abandoned) or let it go.
-  WaitForSingleObject(alive, INFINITE);
+  WaitAnswering(alive);
   CloseHandle(alive);
   DWORD code = 1;
   if (const void* view = MapViewOfFile(exitCodes, FILE_MAP_READ, 0, 0, sizeof(DWORD))) {
@@ -166,7 +177,7 @@ bool RunChild(const char* module, int* exitCode) {
   if (job) AssignProcessToJobObject(job, process.hProcess);
   ResumeThread(process.hThread);
   CloseHandle(process.hThread);
-  WaitForSingleObject(process.hProcess, INFINITE);
+  WaitAnswering(process.hProcess);
   DWORD code = 1;
   if (!GetExitCodeProcess(process.hProcess, &code)) code = 1;
   CloseHandle(process.hProcess);
@@ -220,10 +231,11 @@ void TieToLauncher() {
 
 bool RunWithRasteriserThreads(const SaverCommand& command, int* exitCode) {
   TieToLauncher();
-  if (command.mode != SaverMode::FullScreen && command.mode != SaverMode::Preview &&
-      command.mode != SaverMode::Configure) {
-    return false;
-  }
+  // Not the configuration dialog: its live preview is a small picture whose
+  // cost hardly depends on the count (docs/PERFORMANCE.md), and a dialog
+  // started again through Wine's loader lost keys typed right after it
+  // opened on a busy machine.
+  if (command.mode != SaverMode::FullScreen && command.mode != SaverMode::Preview) return false;
   if (VariableSet("LP_NUM_THREADS")) return false;
   if (command.mode == SaverMode::Preview && !IsWindow(reinterpret_cast<HWND>(command.window))) return false;
   render::RendererFacts facts;

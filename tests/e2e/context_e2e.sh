@@ -22,7 +22,7 @@ frames="$work/frames"
 mkdir -p "$frames"
 
 # The rule of render/renderer_rule.cpp for the test run's display (1280 x
-# 1024) and for the configuration dialog's live preview.
+# 1024) and for a preview of 152 x 112.
 screen=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ { print $2; exit }')
 [ "$screen" = 1280x1024 ] || { echo "FAIL: the display is $screen, not the test run's 1280x1024" >&2; exit 1; }
 full_threads=1
@@ -139,15 +139,37 @@ else
 fi
 end_saver || fail "the saver with LP_NUM_THREADS set outlived a key press"
 
-# --- The configuration dialog's live preview ------------------------------------
+# --- The preview in a 152 x 112 parent, and the configuration dialog ----------------
+rm -f "$frames"/*
+stop="$work/stop-parent"
+wine "$helper" parent "$(winpath "$stop")" 60 152 112 >"$work/parent.txt" 2>/dev/null &
+parent=$!
+pids+=("$parent")
+for i in $(seq 1 200); do [ -s "$work/parent.txt" ] && break; sleep 0.05; done
+read -r hwnd _ < <(head -n1 "$work/parent.txt" | tr -d '\r')
+env -u LP_NUM_THREADS FROSTEL_READBACK_DIR="$(winpath "$frames")" wine "$readback" /p "$hwnd" >"$work/preview.log" 2>&1 &
+launcher=$!
+pids+=("$launcher")
+if wait_for_file "$frames/saver-context.txt"; then
+  [ "$(value "$frames/saver-context.txt" LP_NUM_THREADS)" = "$preview_threads" ] &&
+    pass "the preview's renderer runs $preview_threads rasteriser threads" ||
+    fail "preview: LP_NUM_THREADS $(value "$frames/saver-context.txt" LP_NUM_THREADS)"
+  [ "$(value "$frames/saver-context.txt" samples)" = 0 ] && pass "the preview is single-sampled" ||
+    fail "preview: GL_SAMPLES $(value "$frames/saver-context.txt" samples)"
+else
+  fail "no context report from the preview"
+fi
+touch "$stop"
+wait_exit "$launcher" 10 || fail "the preview outlived its parent"
+# The dialog is not started again (its live preview is small): the variable
+# stays unset there, and its preview single-sampled.
 rm -f "$frames"/*
 env -u LP_NUM_THREADS FROSTEL_READBACK_DIR="$(winpath "$frames")" wine "$readback" /c >"$work/dialog.log" 2>&1 &
 launcher=$!
 pids+=("$launcher")
 if wait_for_file "$frames/dialog-context.txt"; then
-  [ "$(value "$frames/dialog-context.txt" LP_NUM_THREADS)" = "$preview_threads" ] &&
-    pass "the live preview's renderer runs $preview_threads rasteriser threads" ||
-    fail "live preview: LP_NUM_THREADS $(value "$frames/dialog-context.txt" LP_NUM_THREADS)"
+  [ "$(value "$frames/dialog-context.txt" LP_NUM_THREADS)" = unset ] && pass "the dialog runs as it was started" ||
+    fail "dialog: LP_NUM_THREADS $(value "$frames/dialog-context.txt" LP_NUM_THREADS)"
   [ "$(value "$frames/dialog-context.txt" samples)" = 0 ] && pass "the live preview is single-sampled" ||
     fail "live preview: GL_SAMPLES $(value "$frames/dialog-context.txt" samples)"
 else
