@@ -5,8 +5,9 @@
 // once, when its driver starts (the first pixel-format call). Most of those
 // threads cost processor time without holding the frame rate any better
 // (render/renderer_rule.h), so where the renderer is llvmpipe and the
-// variable is unset the host starts the saver again, at once, with the
-// variable set, waits for it and exits with its exit code.
+// variable is unset the host starts the full-screen saver or the preview
+// again, at once, with the variable set, waits for it and exits with its
+// exit code. (Not the configuration dialog: see RunWithRasteriserThreads.)
 //
 // Under Wine the driver reads the Unix environment, which a Windows process
 // inherits from its parent unchanged: only a Unix program that Wine starts
