@@ -6,6 +6,7 @@
 //   XInitThreads
 //   settings: load, then the options
 //   open the display, find or make the window
+//   llvmpipe: its thread count set
 //   StartDrawing(&target) ----------->   Initialize: GLX context on the window
 //   events and signals until one ends    RenderFrame, Present, RenderFrame ...
 //   the run; the window unmapped or      (paced to the display's refresh;
@@ -16,8 +17,10 @@
 //
 // Every GLX call happens on the drawing thread, through a connection of its
 // own (render/glx); this thread's connection only makes the window and reads
-// its events.
+// its events. (Before the drawing thread starts, one short-lived connection
+// asks which renderer the display has.)
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -31,6 +34,7 @@
 #include "platform/clock.h"
 #include "platform/posix/settings_file.h"
 #include "render/glx/glx_context.h"
+#include "render/renderer_rule.h"
 #include "snow/snow_saver.h"
 #include "x11/options.h"
 #include "x11/visibility.h"
@@ -145,6 +149,37 @@ Window MakeOwnWindow(Display* display, const x11::HostOptions& options, const Ve
   return window;
 }
 
+// Processors this process may run on.
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
+}
+
+// Where the display's renderer is llvmpipe and LP_NUM_THREADS is unset: the
+// thread count for the frames the saver will draw, of width x height with
+// the samples the smooth edges setting asks for there (Automatic: none,
+// llvmpipe being a software renderer). llvmpipe reads the variable when Mesa
+// makes its screen for a connection, so this comes before the drawing
+// thread opens its own; no other thread runs yet to read the environment
+// meanwhile.
+void ChooseRasteriserThreads(const char* displayName, int width, int height, const SnowSaver& saver) {
+  if (std::getenv("LP_NUM_THREADS")) return;
+  render::RendererFacts facts;
+  if (!render::QueryGlxRenderer(displayName, facts)) return;
+  render::FrameWork frame;
+  frame.width = width;
+  frame.height = height;
+  const std::int32_t smooth = saver.Extra(ExtraSetting::SmoothEdges);
+  frame.samples = smooth > 1 ? smooth : 1;
+  frame.smallLevel = static_cast<int>(saver.smallFlakeLevel);
+  frame.bigLevel = static_cast<int>(saver.bigFlakeLevel);
+  const int threads = render::LlvmpipeThreadsToSet(nullptr, facts.renderer.c_str(), frame, UsableCores());
+  if (threads >= 0) setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
+}
+
 // Runs until a signal, a key press in our window, the window manager's close
 // request, or the destruction of the window we draw into. Meanwhile pauses
 // the drawing while nobody can see it.
@@ -253,6 +288,8 @@ int main(int argc, char** argv) {
 
   const bool ownWindow = options.target == x11::DrawTarget::OwnWindow;
   Window window = 0;
+  int frameWidth = static_cast<int>(options.geometry.width);
+  int frameHeight = static_cast<int>(options.geometry.height);
   if (ownWindow) {
     window = MakeOwnWindow(display, options, saver->backgroundColor, argc, argv, deleteWindow);
     if (!window) {
@@ -272,6 +309,8 @@ int main(int argc, char** argv) {
     }
     // The root window spans every monitor; a locker's window is one monitor
     // already (a locker runs one hack per monitor).
+    frameWidth = attributes.width;
+    frameHeight = attributes.height;
     if (options.target == x11::DrawTarget::RootWindow) saver->monitors = x11::RootMonitors(display, window);
     // A settings window's preview is paced as the preview on Windows.
     saver->frameRateCeiling =
@@ -297,7 +336,9 @@ int main(int argc, char** argv) {
   render::X11Window target;
   target.displayName = displayName.c_str();
   target.window = window;
+  target.mayChooseVisual = ownWindow;
   saver->UseDevice(std::make_unique<GLDevice>(&render::GlxKind()));
+  ChooseRasteriserThreads(target.displayName, frameWidth, frameHeight, *saver);
 
   int status = 0;
   saver->SetPaused(visibility.Hidden());
