@@ -24,7 +24,7 @@ WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
 )
 WINE_PACKAGES=(wine wine64 x11-utils)
-RELEASE_PACKAGES=(nsis dpkg-dev lintian man-db git)
+RELEASE_PACKAGES=(nsis python3 dpkg-dev lintian man-db git)
 PACKAGES=(
   clang libclang-rt-14-dev
   libgtest-dev libbenchmark-dev libfreetype-dev
