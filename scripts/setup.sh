@@ -31,6 +31,7 @@ PACKAGES=(
   fonts-dejavu-core
   xvfb x11-apps xdotool imagemagick libxml2-utils
   xserver-xephyr
+  xscreensaver
 )
 
 set_packages() {

@@ -130,7 +130,8 @@ UninstPage custom un.OptionsPage un.OptionsPageLeave
 !macro FROSTEL_SHARED un
 ; The next word of the command line $R3 (which loses it) in $R0; $R4 is 0
 ; when there is none. /D=... and _?=... take the rest of the line, as NSIS
-; reads them, and end it.
+; reads them, and end it; the folder of /D= (also "/D=..." in quotes, which
+; NSIS itself ignores) goes into $R5.
 Function ${un}NextOption
   Push $1
   Push $2
@@ -145,8 +146,24 @@ Function ${un}NextOption
     StrCpy $R3 $R3 "" 1
   ${Loop}
   StrCpy $1 $R3 3
+  StrCpy $2 $R3 4
+  ${If} $1 S== "/D="
+    StrCpy $R5 $R3 "" 3
+    StrCpy $R3 ""
+  ${ElseIf} $2 S== '"/D='
+    StrCpy $R5 $R3 "" 4
+    StrCpy $R3 ""
+    ${Do}
+      StrCpy $1 $R5 1 -1
+      ${If} $1 != '"'
+      ${AndIf} $1 != " "
+        ${ExitDo}
+      ${EndIf}
+      StrCpy $R5 $R5 -1
+    ${Loop}
+  ${EndIf}
+  StrCpy $1 $R3 3
   ${If} $R3 != ""
-  ${AndIf} $1 S!= "/D="
   ${AndIf} $1 S!= "_?="
     StrCpy $R4 1
     ; Up to the next space, or between quotes.
@@ -285,7 +302,25 @@ Function .onInit
   StrCpy $MakeCurrent 0
   StrCpy $0 0  ; /ALLUSERS given
   StrCpy $1 0  ; /CURRENTUSER given
-  ${GetParameters} $R3
+  StrCpy $R5 ""
+  ; The command line as it was given: NSIS cuts /D= off $CMDLINE, and drops
+  ; a folder it cannot use without a word.
+  System::Call 'kernel32::GetCommandLineW() w .R3'
+  StrCpy $2 $R3 1
+  ${If} $2 == '"'
+    StrCpy $R3 $R3 "" 1
+    StrCpy $2 '"'
+  ${Else}
+    StrCpy $2 " "
+  ${EndIf}
+  ${Do}
+    StrCpy $3 $R3 1
+    StrCpy $R3 $R3 "" 1
+    ${If} $3 == ""
+    ${OrIf} $3 == $2
+      ${ExitDo}
+    ${EndIf}
+  ${Loop}
   ${Do}
     Call NextOption
     ${If} $R4 = 0
@@ -311,8 +346,14 @@ Function .onInit
   ${EndIf}
   StrCpy $BoxChoice $MakeCurrent
 
-  ; /D= sets $INSTDIR (there is no default folder).
-  StrCpy $GivenDir $INSTDIR
+  StrCpy $GivenDir $R5
+  ${Do}
+    StrCpy $0 $GivenDir 1 -1
+    ${If} $0 != "\"
+      ${ExitDo}
+    ${EndIf}
+    StrCpy $GivenDir $GivenDir -1
+  ${Loop}
   ${If} $GivenDir != ""
     ${If} ${Silent}
     ${AndIf} $AllUsers == 1
@@ -340,13 +381,12 @@ FunctionEnd
 ; $R0: why the /D= folder cannot take a per-user install, or "".
 Function CheckGivenDir
   StrCpy $R0 ""
-  StrCpy $0 $GivenDir 1 1
-  ${If} $0 != ":"
-    StrCpy $0 $GivenDir 2
-    ${If} $0 != "\\"
-      StrCpy $R0 "/D=$GivenDir is no full path (such as C:\Tools\Frostel)."
-      Return
-    ${EndIf}
+  StrCpy $0 $GivenDir 2 1
+  StrCpy $1 $GivenDir 2
+  ${If} $0 != ":\"
+  ${AndIf} $1 != "\\"
+    StrCpy $R0 "/D=$GivenDir is no full path (such as C:\Tools\Frostel)."
+    Return
   ${EndIf}
   ${If} $GivenDir == "$PROGRAMFILES64\${PRODUCT}"
   ${OrIf} $GivenDir == "$SYSDIR"
@@ -716,6 +756,7 @@ SectionEnd
 
 Function un.onInit
   StrCpy $RemoveSettings 0
+  StrCpy $R5 ""
   ${GetParameters} $R3
   ${Do}
     Call un.NextOption
