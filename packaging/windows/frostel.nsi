@@ -289,7 +289,9 @@ FunctionEnd
 ; Ends a failed install: undoes what it did and stops with the message
 ; (exit code 2).
 !macro FailInstall text
+  SetDetailsPrint none
   Call UndoInstall
+  SetDetailsPrint listonly
   SetErrorLevel 2
   MessageBox MB_ICONSTOP "${text}" /SD IDOK
   Abort "${text}"
@@ -652,6 +654,9 @@ Section "Frostel" SecMain
     !insertmacro FailInstall "Frostel is running ($ScrPath): nothing was installed. ${IN_USE_TEXT}"
   ${EndIf}
 
+  ; The steps below list themselves under names a person would not know
+  ; (Frostel.scr.new): the list shows what they did instead.
+  SetDetailsPrint none
   ; The uninstall entry can be written: the rights are there. An entry made
   ; here goes again if the install fails.
   ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "DisplayName"
@@ -717,8 +722,10 @@ Section "Frostel" SecMain
   ${If} $MovedOldUninstaller == 1
     Delete /REBOOTOK "$INSTDIR\uninstall.exe.old"
   ${EndIf}
+  SetDetailsPrint listonly
   DetailPrint "Installed $ScrPath"
   DetailPrint "Installed $INSTDIR\uninstall.exe"
+  SetDetailsPrint none
 
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
@@ -739,6 +746,7 @@ Section "Frostel" SecMain
     IntOp $0 $0 + $3
   ${EndIf}
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $0
+  SetDetailsPrint listonly
   DetailPrint "Registered Frostel with Apps & features."
 
   ${If} $MakeCurrent == 1
@@ -746,9 +754,9 @@ Section "Frostel" SecMain
   ${EndIf}
 
   ${If} $AllUsers == 1
-    StrCpy $FinishText "Frostel is installed for all users of this computer: pick it in the Screen Saver settings (Settings... shows its own settings there).$\r$\n$\r$\nTo remove it, use Apps & features."
+    StrCpy $FinishText "Frostel is installed for all users of this computer: pick it in the Screen Saver settings (Settings... shows its own settings there).$\r$\n$\r$\nTo remove it, use Apps && features."
   ${Else}
-    StrCpy $FinishText "Frostel is installed for you in $INSTDIR and is your current screen saver.$\r$\n$\r$\nTo remove it, use Apps & features."
+    StrCpy $FinishText "Frostel is installed for you in $INSTDIR and is your current screen saver.$\r$\n$\r$\nTo remove it, use Apps && features."
   ${EndIf}
 SectionEnd
 
@@ -881,8 +889,10 @@ Section "Uninstall"
     SetErrorLevel 2
     Abort "Frostel is running ($ScrPath): nothing was removed. ${IN_USE_TEXT}"
   ${EndIf}
+  SetDetailsPrint none
   ClearErrors
   Delete "$ScrPath"
+  SetDetailsPrint listonly
   ${If} ${FileExists} "$ScrPath"
     SetErrorLevel 2
     MessageBox MB_ICONSTOP "$ScrPath cannot be removed: nothing was removed." /SD IDOK
@@ -892,6 +902,7 @@ Section "Uninstall"
 
   Call un.RestoreScreenSaver
 
+  SetDetailsPrint none
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "CreatedProgramsFolder"
@@ -903,14 +914,18 @@ Section "Uninstall"
   ${If} $0 == $INSTDIR
     DeleteRegKey SHCTX "${UNINSTALL_KEY}"
   ${EndIf}
+  SetDetailsPrint listonly
+  DetailPrint "Removed $INSTDIR\uninstall.exe and the Apps & features entry."
 
   ${If} $RemoveSettings == 1
+    SetDetailsPrint none
     DeleteRegKey HKCU "${SETTINGS_KEY}"
     DeleteRegKey /ifempty HKCU "Software\Quarlen"
     ${If} $AllUsers == 1
       DeleteRegKey HKLM "${SETTINGS_KEY}"
       DeleteRegKey /ifempty HKLM "Software\Quarlen"
     ${EndIf}
+    SetDetailsPrint listonly
     DetailPrint "The Frostel settings are removed."
   ${EndIf}
 SectionEnd

@@ -64,12 +64,26 @@ expect() { # what expected actual
   if [ "$2" = "$3" ]; then pass "$1"; else fail "$1: expected '$2', got '$3'"; fi
 }
 
-# Registry values through Wine's own reg.exe.
-reg_value() { # key name
-  wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p" | head -n1
+# Registry values through Wine's own reg.exe. Wine now and then fails to
+# start reg.exe itself ("ShellExecuteEx failed") while another program of
+# the prefix ends; that start is tried again, the query's answer never.
+reg_query() {
+  local out status try
+  for try in 1 2 3; do
+    out=$(wine reg query "$@" 2>/dev/null)
+    status=$?
+    out=${out//$'\r'/}
+    grep -q 'ShellExecuteEx failed' <<<"$out" || break
+    sleep 0.5
+  done
+  printf '%s\n' "$out"
+  return "$status"
 }
-reg_has_key() { wine reg query "$1" >/dev/null 2>&1; }
-reg_has_value() { wine reg query "$1" /v "$2" >/dev/null 2>&1; }
+reg_value() { # key name
+  reg_query "$1" /v "$2" | sed -n "s/^ *$2 *REG_[A-Z_]* *//p" | head -n1
+}
+reg_has_key() { reg_query "$1" >/dev/null; }
+reg_has_value() { reg_query "$1" /v "$2" >/dev/null; }
 desktop='HKCU\Control Panel\Desktop'
 machine_entry='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Frostel'
 user_entry='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Frostel'
@@ -123,8 +137,8 @@ snapshot() {
       find "Program Files/Frostel" "$local_rel/Programs" Tools 2>/dev/null
       find windows/system32 -maxdepth 1 -iname 'frostel*'
     } | LC_ALL=C sort | while read -r f; do if [ -f "$f" ]; then sha256sum "$f"; else echo "$f/"; fi; done)
-    wine reg query "$machine_entry" 2>/dev/null | tr -d '\r'
-    wine reg query "$user_entry" 2>/dev/null | tr -d '\r'
+    reg_query "$machine_entry"
+    reg_query "$user_entry"
     echo "current: $(reg_value "$desktop" SCRNSAVE.EXE)"
   } >"$1"
 }
@@ -609,7 +623,9 @@ lock_machine
 wine "$setup" >"$scratch/gui-setup.log" 2>&1 &
 gui=$!
 if wait_window "Frostel Setup"; then
-  xwd -root -silent | convert xwd:- "$scratch/installer-page.png" 2>/dev/null
+  # The whole first page, as docs/installer.png shows it.
+  page=$(xdotool search --onlyvisible --name '^Frostel Setup$' 2>/dev/null | tail -n1)
+  [ -n "$page" ] && xwd -id "$page" -silent | convert xwd:- "$scratch/installer-page.png" 2>/dev/null
   send_keys alt+o  # Only for me
   send_keys Return # Install
   sleep 3
