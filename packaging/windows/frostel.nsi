@@ -758,6 +758,8 @@ Section "Frostel" SecMain
   ${Else}
     StrCpy $FinishText "Frostel is installed for you in $INSTDIR and is your current screen saver.$\r$\n$\r$\nTo remove it, use Apps && features."
   ${EndIf}
+  ; NSIS's own "Completed" into the status line too.
+  SetDetailsPrint both
 SectionEnd
 
 ; --- Uninstaller -------------------------------------------------------------
@@ -928,4 +930,5 @@ Section "Uninstall"
     SetDetailsPrint listonly
     DetailPrint "The Frostel settings are removed."
   ${EndIf}
+  SetDetailsPrint both
 SectionEnd
