@@ -210,8 +210,11 @@ Function ${un}CountRunningFrostel
   ${AndIf} $0 P<> 0
     System::Alloc 568
     Pop $1
-    System::Call '*$1(i 568)'
-    System::Call 'kernel32::Process32FirstW(p r0, p r1) i .r2'
+    StrCpy $2 0
+    ${If} $1 P<> 0
+      System::Call '*$1(i 568)'
+      System::Call 'kernel32::Process32FirstW(p r0, p r1) i .r2'
+    ${EndIf}
     ${DoWhile} $2 <> 0
       System::Call '*$1(i, i, i .r3, i, l, i, i, i, i, i, &w260 .r4)'
       ${If} $4 == "Frostel.scr"
@@ -232,7 +235,9 @@ Function ${un}CountRunningFrostel
       ${EndIf}
       System::Call 'kernel32::Process32NextW(p r0, p r1) i .r2'
     ${Loop}
-    System::Free $1
+    ${If} $1 P<> 0
+      System::Free $1
+    ${EndIf}
     System::Call 'kernel32::CloseHandle(p r0)'
   ${EndIf}
   Pop $7
