@@ -43,7 +43,9 @@ for lib in libc6 libx11-6 zlib1g libstdc++6; do
 done
 grep -q '@' <<<"$(dpkg-deb -f "$deb" Version Installed-Size Depends)" && failed "unfilled control field"
 
-# --- lintian: no errors (warnings and notes are shown).
+# --- lintian: no errors (warnings and notes are shown; this binary is the
+# test build's: release_test.sh wants no tag at all of the release's, built
+# with Debian's hardening).
 lintian --fail-on error --display-info "$deb" >"$scratch/lintian.log" 2>&1 || failed "lintian reports errors"
 grep -v 'root privileges' "$scratch/lintian.log"
 
