@@ -13,8 +13,6 @@ double NowMilliseconds() { return platform::HighResolutionMilliseconds(); }
 namespace {
 // A paused drawing thread looks at `running` at least this often.
 constexpr double kPausedWakeMilliseconds = 500.0;
-// The longest elapsed time the first frame after a pause is given, seconds.
-constexpr float kLongestStepAfterPause = 0.1f;
 }  // namespace
 
 BasicScreenSaver::BasicScreenSaver()
@@ -26,7 +24,6 @@ BasicScreenSaver::BasicScreenSaver()
       reservedFactor(1.0f),
       saverWindow(nullptr),
       drawThread(nullptr),
-      lastFrameTime(NowMilliseconds()),
       title("Basic Screen Saver v1.0"),
       name("Basic Screen Saver"),
       version("v1.0"),
@@ -55,31 +52,42 @@ platform::ThreadPriority ThreadPriorityForSetting(std::uint32_t setting) {
   }
 }
 
+void BasicScreenSaver::BeginFrames() {
+  Initialize();
+  pacer_.Start(Extra(ExtraSetting::FrameRateLimit), displayTiming, frameRateCeiling);
+}
+
+bool BasicScreenSaver::Step() {
+  if (paused_.load()) return false;
+  if (resumePending_.exchange(false)) {
+    timeStep_.CutNextStep();
+    Resumed();
+    pacer_.Restart();
+  }
+  const std::uint64_t taken = timeStep_.Taken();
+  const float elapsed = timeStep_.Look();
+  RenderFrame(elapsed);
+  if (timeStep_.Taken() == taken) timeStep_.TakeLooked();
+  Present();
+  pacer_.FrameShown();
+  return true;
+}
+
+void BasicScreenSaver::EndFrames() { Shutdown(); }
+
 unsigned DrawThreadMain(void* application) {
   auto* app = static_cast<BasicScreenSaver*>(application);
-  app->Initialize();
-  app->pacer_.Start(app->Extra(ExtraSetting::FrameRateLimit), app->displayTiming, app->frameRateCeiling);
+  app->BeginFrames();
   while (app->running.load()) {
-    bool resumed = false;
     if (app->paused_.load()) {
       // Woken by SetPaused and StopDrawing; the time limit only covers a
       // `running` cleared by a direct store, which sets no event.
       while (app->paused_.load() && app->running.load()) app->wake_.Wait(kPausedWakeMilliseconds);
       if (!app->running.load()) break;
-      app->Resumed();
-      app->pacer_.Restart();
-      resumed = true;
     }
-    const double now = NowMilliseconds();
-    float elapsed = static_cast<float>((now - app->lastFrameTime) * 0.001);
-    // The time nobody saw is not handed on as one step.
-    if (resumed && elapsed > kLongestStepAfterPause) elapsed = kLongestStepAfterPause;
-    app->lastFrameTime = NowMilliseconds();
-    app->RenderFrame(elapsed);
-    app->Present();
-    app->pacer_.FramePresented();
+    if (app->Step()) app->pacer_.WaitForNextFrame();
   }
-  app->Shutdown();
+  app->EndFrames();
   app->drawThread.store(nullptr);
   return 0;
 }
@@ -216,12 +224,20 @@ void BasicScreenSaver::RequestStop() {
 }
 
 void BasicScreenSaver::SetPaused(bool pause) {
-  if (paused_.exchange(pause) != pause) wake_.Set();
+  if (paused_.exchange(pause) == pause) return;
+  if (pause) resumePending_.store(true);
+  wake_.Set();
 }
 
 void BasicScreenSaver::UsePacerClock(PacerClock* clock) {
   pacer_.UseClock(clock ? *clock : static_cast<PacerClock&>(systemPacerClock_));
 }
+
+void BasicScreenSaver::UseFrameClock(FrameClock* clock) {
+  timeStep_.UseClock(clock ? *clock : static_cast<FrameClock&>(systemFrameClock_));
+}
+
+double BasicScreenSaver::SystemFrameClock::Milliseconds() { return NowMilliseconds(); }
 
 double BasicScreenSaver::WakeableClock::Milliseconds() { return NowMilliseconds(); }
 

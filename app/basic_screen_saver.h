@@ -1,21 +1,34 @@
 #pragma once
-// The screen-saver framework: the general settings, the drawing thread and
-// settings persistence. It knows nothing of what is drawn; a product class
-// overrides the virtual hooks, which do nothing here.
+// The screen-saver framework: the general settings, the frames and the
+// drawing thread, and settings persistence. It knows nothing of what is
+// drawn; a product class overrides the virtual hooks, which do nothing here.
 //
-// Threads: the window thread calls StartDrawing / StopDrawing / PersistSettings;
-// the drawing thread runs DrawThreadMain:
-//   Initialize
-//   pacer started from the frame-rate limit and displayTiming
+// One frame (Step, on the drawing thread or in a host that is called back
+// once per frame):
+//   after a pause: the time step is cut (FrameTimer), Resumed, the pacer
+//     starts a new schedule
+//   RenderFrame(the time step so far): the product takes its step
+//     (TakeTimeStep; the framework takes it for a product that does not),
+//     draws the frame through its device
+//   Present
+//   the pacer notes the frame and knows when the next is due (NextFrameDue)
+//
+// The drawing thread (DrawThreadMain), for the desktop hosts:
+//   BeginFrames: Initialize, then the pacer's schedule from the frame-rate
+//     limit and displayTiming
 //   while running:
 //     while paused (and running): wait for the wake-up event
-//     after a pause: Resumed, the pacer starts a new schedule
-//     RenderFrame(elapsed), Present, the pacer sleeps until the next frame
-//   Shutdown, then drawThread := none
-// The two share `running`, `drawThread` and `paused`, each written by one
-// thread and read by the other, and the wake-up event, which the window
-// thread sets whenever it changes `running` or `paused` so that a paused or
-// pacing drawing thread notices at once (it never polls).
+//     Step, then sleep until the next frame is due
+//   EndFrames: Shutdown; then drawThread := none
+// A host without a thread of its own (a browser's animation frames) calls
+// BeginFrames, then Step whenever its clock has reached NextFrameDue, and
+// EndFrames.
+//
+// Threads: the window thread calls StartDrawing / StopDrawing /
+// PersistSettings. The two share `running`, `drawThread` and `paused`, each
+// written by one thread and read by the other, and the wake-up event, which
+// the window thread sets whenever it changes `running` or `paused` so that a
+// paused or pacing drawing thread notices at once (it never polls).
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -23,6 +36,7 @@
 
 #include "app/extra_settings.h"
 #include "app/frame_pacer.h"
+#include "app/frame_timer.h"
 #include "app/monitor_layout.h"
 #include "platform/event.h"
 #include "platform/settings_store.h"
@@ -40,7 +54,8 @@ class BasicScreenSaver {
   virtual void Initialize();
   // Slot 2: an unnamed hook, never called.
   virtual void Reserved();
-  // Slot 3: draws one frame. `elapsedSeconds` is the time since the last one.
+  // Slot 3: draws one frame. `elapsedSeconds` is the time step so far (the
+  // time since the last frame's step, cut after a pause).
   virtual void RenderFrame(float elapsedSeconds);
   // Slot 4: shows the frame just drawn.
   virtual void Present();
@@ -52,8 +67,20 @@ class BasicScreenSaver {
   // Slot 7: the product's half of the configuration dialog.
   virtual std::intptr_t HandleConfigMessage(void* dialog, unsigned message, std::uintptr_t wParam,
                                             std::intptr_t lParam);
-  // Slot 8: on the drawing thread, after a pause and before the next frame.
+  // Slot 8: on the drawing thread, after a pause and before the next frame
+  // (whose time step is already cut).
   virtual void Resumed();
+
+  // The frames, for the drawing thread and for hosts that are called back
+  // once per frame (see the top of this file). BeginFrames runs Initialize
+  // and starts the pacer; Step draws one frame and never sleeps: false, and
+  // nothing drawn, while paused; EndFrames runs Shutdown.
+  void BeginFrames();
+  bool Step();
+  void EndFrames();
+  // When the next frame is due on the pacer's clock; a time not after now
+  // when it is due at once.
+  double NextFrameDue() const { return pacer_.NextFrameDue(); }
 
   // Records the window, sets `running` and starts the drawing thread with
   // the chosen priority. On failure tells the user, posts the quit message
@@ -77,6 +104,9 @@ class BasicScreenSaver {
   // wake-up event ends early). Set it before the drawing thread starts.
   void UsePacerClock(PacerClock* clock);
   const FramePacer& Pacer() const { return pacer_; }
+  // The clock the time step is measured on (null: NowMilliseconds).
+  void UseFrameClock(FrameClock* clock);
+  const FrameTimer& TimeStep() const { return timeStep_; }
 
   // A new setting's value (see app/extra_settings.h).
   std::int32_t& Extra(ExtraSetting setting) { return extraSettings[static_cast<int>(setting)]; }
@@ -116,10 +146,6 @@ class BasicScreenSaver {
   float reservedFactor;
   void* saverWindow;
   std::atomic<platform::ThreadHandle> drawThread;
-  // NowMilliseconds at the previous frame (construction before the first).
-  // Double: a float loses whole milliseconds once the clock passes a few
-  // hours of uptime.
-  double lastFrameTime;
   const char* title;
   const char* name;
   const char* version;
@@ -141,6 +167,13 @@ class BasicScreenSaver {
   // Never destroyed through the framework type.
   ~BasicScreenSaver() = default;
 
+  // For a product that measures its own step within RenderFrame: ends the
+  // frame's time step and returns it (seconds since the previous one's end,
+  // cut after a pause); the framework then takes none for this frame.
+  // RestartTimeStep begins the step now (a product's first frame).
+  float TakeTimeStep() { return timeStep_.Take(); }
+  void RestartTimeStep() { timeStep_.Restart(); }
+
  private:
   // One value as the last load left it, in the form a save stores.
   struct LoadedValue {
@@ -151,6 +184,10 @@ class BasicScreenSaver {
   friend class SettingsTrackingKey;
 
   friend unsigned DrawThreadMain(void* application);
+  class SystemFrameClock final : public FrameClock {
+   public:
+    double Milliseconds() override;
+  };
   class WakeableClock final : public PacerClock {
    public:
     explicit WakeableClock(platform::Event& wake) : wake_(wake) {}
@@ -166,6 +203,11 @@ class BasicScreenSaver {
 
   platform::ThreadHandle startedThread_ = nullptr;
   std::atomic<bool> paused_{false};
+  // Set by a pause; the next Step cuts its time step and calls Resumed.
+  std::atomic<bool> resumePending_{false};
+  SystemFrameClock systemFrameClock_;
+  // Its first step begins at construction.
+  FrameTimer timeStep_{systemFrameClock_};
   platform::Event wake_;
   WakeableClock systemPacerClock_{wake_};
   FramePacer pacer_{systemPacerClock_};

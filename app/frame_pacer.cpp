@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/extra_settings.h"
 
@@ -54,7 +55,7 @@ double FramePacer::MedianInterval() const {
   return sorted[intervalCount_ / 2];
 }
 
-void FramePacer::FramePresented() {
+void FramePacer::FrameShown() {
   if (mode_ == Mode::Unpaced) return;
   const double now = clock_->Milliseconds();
 
@@ -86,5 +87,16 @@ void FramePacer::FramePresented() {
     // drawn back to back. Less late: draw at once, the schedule stays.
     if (now - next_ >= period_) next_ += (std::floor((now - next_) / period_) + 1.0) * period_;
   }
-  if (next_ > now) clock_->Sleep(next_ - now);
+}
+
+double FramePacer::NextFrameDue() const {
+  if (mode_ != Mode::Sleep || !scheduled_) return -std::numeric_limits<double>::infinity();
+  return next_;
+}
+
+void FramePacer::WaitForNextFrame() {
+  const double due = NextFrameDue();
+  if (!(due > -std::numeric_limits<double>::infinity())) return;
+  const double now = clock_->Milliseconds();
+  if (due > now) clock_->Sleep(due - now);
 }

@@ -15,13 +15,18 @@
 // Its schedule is absolute: frame n is due at start + n x period, so a short
 // or long sleep does not shift the frames after it; after a stall of more
 // than one period the missed frame times are skipped, not drawn back to back.
-// The clock and the sleep are injectable (PacerClock) for tests.
+//
+// The pacer itself never sleeps: it answers when the next frame is due
+// (NextFrameDue), which a host called back once per frame (a browser's
+// animation frames) compares with its clock; the drawing thread sleeps until
+// then (WaitForNextFrame). The clock and the sleep are injectable
+// (PacerClock) for tests.
 #include <cstdint>
 
-class PacerClock {
+#include "app/frame_timer.h"
+
+class PacerClock : public FrameClock {
  public:
-  // Milliseconds; only differences mean something.
-  virtual double Milliseconds() = 0;
   // Sleeps for about `milliseconds` (may return earlier when woken).
   virtual void Sleep(double milliseconds) = 0;
 
@@ -61,8 +66,15 @@ class FramePacer {
   // `ceilingHz` above 0 caps the rate whatever the setting (the preview).
   void Start(std::int32_t limit, const DisplayTiming& display, double ceilingHz);
 
-  // Called after each frame is shown: sleeps until the next frame is due.
-  void FramePresented();
+  // Called after each frame is shown: the schedule moves on (and the swap is
+  // timed while the pacer watches it). Never sleeps.
+  void FrameShown();
+  // When the next frame is due, on the clock's milliseconds: a time not after
+  // now (minus infinity) when it is due at once (frames unpaced, left to the
+  // swap, or no schedule yet).
+  double NextFrameDue() const;
+  // Sleeps until NextFrameDue (the drawing thread's way of waiting).
+  void WaitForNextFrame();
 
   // After a pause: the next frame starts a new schedule.
   void Restart();

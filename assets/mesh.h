@@ -47,6 +47,18 @@ enum class VertexFormat : std::int32_t {
 
 // Floats per vertex of a format: 3, 5, 6, 8; 0 for None or an unknown code.
 std::int32_t FloatsPerVertex(VertexFormat format);
+
+// Where a format's attributes lie in one interleaved vertex, in floats: the
+// stride and offsets a vertex buffer's attribute pointers take (times 4
+// bytes). -1 for an attribute the format lacks; all of them -1 and a stride
+// of 0 for None or an unknown code.
+struct VertexLayout {
+  std::int32_t floats;
+  std::int32_t texCoord;  // s, t
+  std::int32_t normal;    // nx, ny, nz
+  std::int32_t position;  // x, y, z
+};
+VertexLayout VertexLayoutOf(VertexFormat format);
 // Indices that `primitiveCount` primitives of a type take (3p, p + 2, 4p,
 // ...); 0 for None, an unknown code or a count below 1.
 std::int64_t IndexCount(PrimitiveType type, std::int64_t primitiveCount);
@@ -104,6 +116,20 @@ class Mesh final : public Serializable {
   // Vertices held: vertices.count / floatsPerVertex (0 without a format).
   std::int32_t VertexCount() const;
 };
+
+// Indices of one quad drawn as triangles: corners 0 to 3 counter-clockwise,
+// split along the diagonal from corner 1 to corner 3. That is the split
+// OpenGL's quads are drawn with (Mesa's at least), so the pixels are the
+// quad's; devices without quads (OpenGL ES) draw the same triangles.
+constexpr std::int32_t kQuadIndexCount = 6;
+extern const std::uint32_t kQuadCorners[kQuadIndexCount];
+
+// Shapes `mesh` for `quads` quads of TexPosition vertices: Triangles, quad q
+// on vertices 4q..4q+3 (contents left to the caller) and indices
+// 6q..6q+5. kFail for a count below 1 or one whose arrays pass int32,
+// kOutOfMemory when they cannot be had; the mesh is then as SetGeometry
+// leaves it.
+ResultCode ShapeQuads(Mesh& mesh, std::int32_t quads);
 
 // One drawn copy of a shared mesh.
 struct MeshInstance {

@@ -73,6 +73,20 @@ std::uint32_t Texture::PixelBytes() const {
   return bytes < 0 ? 0u : static_cast<std::uint32_t>(bytes);
 }
 
+ResultCode Texture::CopyRgbPixels(std::uint8_t* out, std::uint32_t outSize) const {
+  const std::uint32_t bytes = PixelBytes();
+  if (bytesPerPixel != 3 && bytesPerPixel != 4) return kFail;
+  if (!pixels || !out || bytes == 0 || outSize < bytes) return kFail;
+  const std::uint32_t step = static_cast<std::uint32_t>(bytesPerPixel);
+  for (std::uint32_t i = 0; i < bytes; i += step) {
+    out[i] = pixels[i + 2];
+    out[i + 1] = pixels[i + 1];
+    out[i + 2] = pixels[i];
+    if (step == 4) out[i + 3] = pixels[i + 3];
+  }
+  return kSuccess;
+}
+
 void Texture::Clear() {
   platform::Free(pixels);
   pixels = nullptr;

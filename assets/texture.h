@@ -79,6 +79,13 @@ class Texture final : public Serializable {
   // inconsistent texture.
   std::uint32_t PixelBytes() const;
 
+  // The pixels in red, green, blue (and alpha) order, rows bottom-up as
+  // held, into `out`: what a device without BGR uploads takes (OpenGL ES).
+  // kFail for a texture without a sound image (no pixels, a depth other
+  // than 3 or 4, sizes PixelBytes cannot vouch for) or an `out` of fewer
+  // than PixelBytes() bytes; nothing is written then.
+  ResultCode CopyRgbPixels(std::uint8_t* out, std::uint32_t outSize) const;
+
   // Back to a new texture's state except fileName: no pixels, sizes 0,
   // glName 0, dirty set.
   void Clear();

@@ -86,6 +86,39 @@ void Mat4::Translate(float x, float y, float z) {
 
 void Mat4::Translate(const Vec3& t) { Translate(t.x, t.y, t.z); }
 
+Mat4 Mat4::Perspective(double fovyDegrees, double aspect, double nearPlane, double farPlane) {
+  constexpr double kPi = 3.14159265358979323846;
+  Mat4 p;
+  p.Identity();
+  const double half = fovyDegrees / 2.0 * kPi / 180.0;
+  const double depth = farPlane - nearPlane;
+  const double sine = std::sin(half);
+  if (depth == 0.0 || sine == 0.0 || aspect == 0.0) return p;
+  const double cotangent = std::cos(half) / sine;
+  p.At(0, 0) = static_cast<float>(cotangent / aspect);
+  p.At(1, 1) = static_cast<float>(cotangent);
+  p.At(2, 2) = static_cast<float>(-(farPlane + nearPlane) / depth);
+  p.At(2, 3) = static_cast<float>(-2.0 * nearPlane * farPlane / depth);
+  p.At(3, 2) = -1.0f;
+  p.At(3, 3) = 0.0f;
+  return p;
+}
+
+Mat4 Mat4::Ortho(float left, float right, float bottom, float top, float nearPlane, float farPlane) {
+  Mat4 p;
+  p.Identity();
+  if (left == right || bottom == top || nearPlane == farPlane) return p;
+  p.At(0, 0) = 2.0f / (right - left);
+  p.At(1, 1) = 2.0f / (top - bottom);
+  p.At(2, 2) = -2.0f / (farPlane - nearPlane);
+  // + 0: a centred box's translation is +0, not -0, as in the product with
+  // the identity that OpenGL's own glOrtho forms.
+  p.At(0, 3) = -(right + left) / (right - left) + 0.0f;
+  p.At(1, 3) = -(top + bottom) / (top - bottom) + 0.0f;
+  p.At(2, 3) = -(farPlane + nearPlane) / (farPlane - nearPlane) + 0.0f;
+  return p;
+}
+
 Vec3& TransformPoint(Vec3& out, const Mat4& m, const Vec3& p) {
   const float x = p.x;
   const float y = p.y;

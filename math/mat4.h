@@ -41,9 +41,28 @@ struct Mat4 {
   // this := this x translation.
   void Translate(const Vec3& t);
   void Translate(float x, float y, float z);
+
+  // A perspective projection: `fovyDegrees` of vertical field of view,
+  // `aspect` width / height, the eye looking along -z between the near and
+  // far planes (both distances above 0). Formed in double precision, each
+  // element then rounded to float. Arguments that make no volume (aspect 0,
+  // near equal to far, a field of view of 0 or 180 degrees) give the
+  // identity.
+  static Mat4 Perspective(double fovyDegrees, double aspect, double nearPlane, double farPlane);
+  // A parallel projection of the box from (left, bottom, -near) to (right,
+  // top, -far) onto -1..1 on every axis, formed in float. A box without
+  // extent on some axis gives the identity.
+  static Mat4 Ortho(float left, float right, float bottom, float top, float nearPlane, float farPlane);
 };
 
 static_assert(sizeof(Mat4) == 64, "Mat4 must be exactly 16 floats");
+
+// A new identity matrix.
+inline Mat4 IdentityMatrix() {
+  Mat4 m;
+  m.Identity();
+  return m;
+}
 
 // out := a x b; out must be a third matrix.
 void Multiply(const Mat4& a, const Mat4& b, Mat4& out);

@@ -1,11 +1,7 @@
 #include "render/bitmap_text.h"
 
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
-
-#include "render/gl_device.h"
 
 const char BitmapFont::kGlyphString[kCells + 1] =
     " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_'abcdefghijklmnopqrstuvwxyz{|}\"~";
@@ -53,13 +49,8 @@ const BitmapFont::Glyph& BitmapFont::Lookup(char c) {
 
 ResultCode BuildTextMesh(Mesh& mesh, float x, float y, std::int32_t flags, const char* text, std::int32_t length) {
   if (!text || length < 1 || length > kMaxTextChars) return kFail;
-  mesh.primitiveType = PrimitiveType::Quads;
-  mesh.vertexFormat = VertexFormat::TexPosition;
-  const ResultCode sized = mesh.SetGeometry(4 * length, length);
-  if (sized != kSuccess) return sized;
-  if (mesh.vertices.count < 20 * length || mesh.indices.count < 4 * length) return kOutOfMemory;
-
-  for (std::int32_t i = 0; i < 4 * length; ++i) mesh.indices.items[i] = static_cast<std::uint32_t>(i);
+  const ResultCode shaped = ShapeQuads(mesh, length);
+  if (shaped != kSuccess) return shaped;
 
   if (flags & kTextCentered) x -= static_cast<float>(length) * 0.5f;
   float* v = mesh.vertices.items;
@@ -78,26 +69,4 @@ ResultCode BuildTextMesh(Mesh& mesh, float x, float y, std::int32_t flags, const
     left = right;
   }
   return kSuccess;
-}
-
-ResultCode GLDevice::PrintText(float x, float y, std::int32_t flags, const char* format, ...) {
-  BitmapFont::Table();
-  if (!format) return kNullPointer;
-
-  // Longer text is cut at the buffer's end; the terminator is set here
-  // because not every C library's vsnprintf writes one when it cuts.
-  char text[kMaxTextChars + 1] = {};
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof(text), format, args);
-  va_end(args);
-  text[kMaxTextChars] = '\0';
-  const auto length = static_cast<std::int32_t>(std::strlen(text));
-  if (length == 0) return kNothingToDo;
-
-  Mesh line;
-  const ResultCode built = BuildTextMesh(line, x, y, flags, text, length);
-  if (built != kSuccess) return built;
-  if (!window) return kFail;
-  return DrawMesh(&line) == kSuccess ? kSuccess : kFail;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The bitmap font: a monospaced font texture of 12 x 8 equal cells, one
 // glyph per cell, and the table that maps character codes to the texture
-// coordinates of their cells. GLDevice::PrintText draws with it.
+// coordinates of their cells. RenderDevice::PrintText draws with it.
 #include <cstdint>
 
 #include "assets/mesh.h"
@@ -36,12 +36,15 @@ class BitmapFont {
   static const Glyph& Lookup(char c);
 };
 
+// Bit 0 of PrintText's flags: centre the line on x.
+constexpr std::int32_t kTextCentered = 1;
+
 // Longest line PrintText draws; longer formatted text is cut to this.
 constexpr std::int32_t kMaxTextChars = 1023;
 
 // Shapes `mesh` as the line PrintText draws for `length` characters of
-// `text` (no terminator needed): Quads of TexPosition, glyph j on vertices
-// 4j..4j+3 (bottom-left, bottom-right, top-right, top-left), one unit
+// `text` (no terminator needed): quads as ShapeQuads makes them, glyph j on
+// vertices 4j..4j+3 (bottom-left, bottom-right, top-right, top-left), one unit
 // square each, left edges x, x + 1, ...; with flags bit 0 the line is
 // centred on x. kFail for a length below 1 or above kMaxTextChars,
 // kOutOfMemory when the arrays cannot be had.

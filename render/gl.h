@@ -1,5 +1,5 @@
 #pragma once
-// OpenGL 1.1 and GLU for the portable core.
+// OpenGL 1.1 for the portable core.
 //
 // MinGW's <GL/gl.h> includes <windows.h> unless the two calling-convention
 // macros are already defined; defining them here keeps the Win32 headers out
@@ -22,7 +22,6 @@
 #endif
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #ifdef FROSTEL_GL_OWN_MACROS
 #undef FROSTEL_GL_OWN_MACROS

@@ -1,6 +1,6 @@
 #pragma once
 // How a GLDevice gets its OpenGL context: one "context kind" per way of
-// making one (WGL on a Win32 window, OSMesa offscreen, later GLX on an X11
+// making one (WGL on a Win32 window, OSMesa offscreen, GLX on an X11
 // window). The device does the portable part itself (render state,
 // viewport, projection); a kind does only what needs the window system.
 //

@@ -1,10 +1,7 @@
 #include "render/gl_device.h"
 
+#include "math/colour.h"
 #include "render/gl.h"
-
-#ifdef _WIN32
-#include "render/win32/wgl_context.h"
-#endif
 
 namespace {
 
@@ -23,22 +20,24 @@ constexpr GLenum kPrimitiveModes[] = {
 };
 constexpr std::int32_t kPrimitiveTypeCount = sizeof(kPrimitiveModes) / sizeof(kPrimitiveModes[0]);
 
-// Interleaved layout and floats per vertex for each VertexFormat code.
-struct InterleavedLayout {
-  GLenum format;
-  std::int32_t floats;
+// The interleaved-array format of each VertexFormat code (its layout is
+// VertexLayoutOf's).
+constexpr GLenum kInterleavedFormats[] = {
+    0,               // None: nothing to draw from
+    GL_V3F,          // Position
+    GL_T2F_V3F,      // TexPosition
+    GL_N3F_V3F,      // NormalPosition
+    GL_T2F_N3F_V3F,  // TexNormalPosition
 };
-constexpr InterleavedLayout kVertexLayouts[] = {
-    {0, 0},               // None: nothing to draw from
-    {GL_V3F, 3},          // Position
-    {GL_T2F_V3F, 5},      // TexPosition
-    {GL_N3F_V3F, 6},      // NormalPosition
-    {GL_T2F_N3F_V3F, 8},  // TexNormalPosition
-};
-constexpr std::int32_t kVertexFormatCount = sizeof(kVertexLayouts) / sizeof(kVertexLayouts[0]);
+constexpr std::int32_t kVertexFormatCount = sizeof(kInterleavedFormats) / sizeof(kInterleavedFormats[0]);
 
-// 1/255 as a 32-bit float (bit pattern 0x3B808081): byte to colour channel.
-constexpr float kByteToUnit = 1.0f / 255.0f;
+void Switch(GLenum capability, bool on) {
+  if (on) {
+    glEnable(capability);
+  } else {
+    glDisable(capability);
+  }
+}
 
 template <typename T>
 bool ArrayIsSound(const SerialArray<T>& a) {
@@ -46,12 +45,6 @@ bool ArrayIsSound(const SerialArray<T>& a) {
 }
 
 }  // namespace
-
-GLDevice::GLDevice() {
-#ifdef _WIN32
-  contextKind_ = &render::WglKind();
-#endif
-}
 
 GLDevice::~GLDevice() { Release(); }
 
@@ -114,23 +107,18 @@ ResultCode GLDevice::CreateContext(void* windowHandle, std::uint8_t depthBitsWan
   aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
 
   glViewport(0, 0, width, height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(fieldOfView, aspect, nearPlane, farPlane);
-  glMatrixMode(GL_MODELVIEW);
+  SetProjection(Mat4::Perspective(fieldOfView, aspect, nearPlane, farPlane));
   glLoadIdentity();
   return kSuccess;
 }
 
 ResultCode GLDevice::SetClearColor(std::uint32_t rgba) {
   clearColor = rgba;
-  const float red = static_cast<float>((rgba >> 24) & 0xFFu) * kByteToUnit;
-  const float green = static_cast<float>((rgba >> 16) & 0xFFu) * kByteToUnit;
-  const float blue = static_cast<float>((rgba >> 8) & 0xFFu) * kByteToUnit;
-  const float alpha = static_cast<float>(rgba & 0xFFu) * kByteToUnit;
-  glClearColor(red, green, blue, alpha);
+  glClearColor(ByteToUnit(rgba >> 24), ByteToUnit(rgba >> 16), ByteToUnit(rgba >> 8), ByteToUnit(rgba));
   return kSuccess;
 }
+
+void GLDevice::SetClearColor(float red, float green, float blue, float alpha) { glClearColor(red, green, blue, alpha); }
 
 ResultCode GLDevice::Clear(bool color, bool depth) {
   if (!window) return kFail;
@@ -140,6 +128,27 @@ ResultCode GLDevice::Clear(bool color, bool depth) {
   glClear(mask);
   return kSuccess;
 }
+
+void GLDevice::SetViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+  glViewport(x, y, width, height);
+}
+
+void GLDevice::ViewportInForce(std::int32_t out[4]) {
+  if (!window) {
+    for (int i = 0; i < 4; ++i) out[i] = viewport[i];
+    return;
+  }
+  GLint shown[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, shown);
+  for (int i = 0; i < 4; ++i) out[i] = shown[i];
+}
+
+void GLDevice::SetScissor(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x, y, width, height);
+}
+
+void GLDevice::ClearScissor() { glDisable(GL_SCISSOR_TEST); }
 
 ResultCode GLDevice::Swap() {
   if (window && contextKind_) contextKind_->Swap(window, deviceContext);
@@ -152,6 +161,38 @@ bool GLDevice::SetSwapInterval(int interval) {
 
 double GLDevice::RefreshRate() {
   return window && contextKind_ ? contextKind_->RefreshRate(window, deviceContext) : 0.0;
+}
+
+void GLDevice::SetProjection(const Mat4& projection) {
+  projection_ = projection;
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixf(projection_.m);
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void GLDevice::SetColor(float red, float green, float blue, float alpha) { glColor4f(red, green, blue, alpha); }
+
+void GLDevice::SetLighting(bool on) { Switch(GL_LIGHTING, on); }
+
+void GLDevice::SetDepthTest(bool on) { Switch(GL_DEPTH_TEST, on); }
+
+void GLDevice::SetCulling(bool on) {
+  Switch(GL_CULL_FACE, on);
+  if (on) glCullFace(GL_BACK);
+}
+
+void GLDevice::SetBlend(BlendMode mode) {
+  if (mode == BlendMode::Off) {
+    glDisable(GL_BLEND);
+    return;
+  }
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, mode == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void GLDevice::SetTextureMode(TextureMode mode) {
+  glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE,
+            static_cast<GLfloat>(mode == TextureMode::Modulate ? GL_MODULATE : GL_DECAL));
 }
 
 ResultCode GLDevice::EnableSphereMap() {
@@ -174,11 +215,6 @@ ResultCode GLDevice::LoadMatrix(const Mat4* matrix) {
   return kSuccess;
 }
 
-ResultCode GLDevice::DrawMesh(const Mesh* mesh) {
-  if (!window || !mesh) return kFail;
-  return DrawMeshPart(mesh, mesh->indices.count);
-}
-
 ResultCode GLDevice::DrawMeshPart(const Mesh* mesh, std::int32_t indexCount) {
   if (!window || !mesh) return kFail;
   const std::int32_t type = static_cast<std::int32_t>(mesh->primitiveType);
@@ -193,16 +229,17 @@ ResultCode GLDevice::DrawMeshPart(const Mesh* mesh, std::int32_t indexCount) {
   const SerialArray<std::uint32_t>& indices = mesh->indices;
   if (!ArrayIsSound(vertices) || !ArrayIsSound(indices)) return kFail;
   if (indexCount < 0 || indexCount > indices.count) return kFail;
-  const InterleavedLayout layout = kVertexLayouts[format];
-  const std::uint32_t vertexCount = static_cast<std::uint32_t>(vertices.count / layout.floats);
+  const std::uint32_t vertexCount = static_cast<std::uint32_t>(vertices.count / FloatsPerVertex(mesh->vertexFormat));
   for (std::int32_t i = 0; i < indexCount; ++i) {
     if (indices.items[i] >= vertexCount) return kFail;
   }
 
-  glInterleavedArrays(layout.format, 0, vertices.items);
+  glInterleavedArrays(kInterleavedFormats[format], 0, vertices.items);
   glDrawElements(kPrimitiveModes[type], indexCount, GL_UNSIGNED_INT, indices.items);
   return kSuccess;
 }
+
+bool GLDevice::TextureReady(const Texture& texture) const { return texture.glName != 0 && !texture.dirty; }
 
 ResultCode GLDevice::BindTexture(Texture* texture) {
   if (!texture) return kNullPointer;

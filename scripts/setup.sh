@@ -15,7 +15,7 @@ set -euo pipefail
 
 RUN_PACKAGES=(
   cmake ninja-build g++
-  zlib1g-dev libosmesa6-dev libglu1-mesa-dev libgl-dev libpng-dev libx11-dev libxext-dev libxrandr-dev
+  zlib1g-dev libosmesa6-dev libgl-dev libopengl-dev libpng-dev libx11-dev libxext-dev libxrandr-dev
   libxinerama-dev
   x11-utils
 )

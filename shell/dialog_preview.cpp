@@ -4,6 +4,8 @@
 #include <memory>
 #include <mutex>
 
+#include "render/gl_device.h"
+#include "render/win32/wgl_context.h"
 #include "shell/snow_config_dialog.h"
 #include "snow/snow_saver.h"
 
@@ -58,7 +60,7 @@ class PreviewSnowfall final : public SnowSaver {
   void Initialize() override {
     TakeChoices();
     SnowSaver::Initialize();
-    draws_.store(device.window != nullptr);
+    draws_.store(Device().window != nullptr);
     known_.store(true);
     PostMessageA(area_, kContextKnownMessage, 0, 0);
   }
@@ -188,7 +190,8 @@ bool StartDialogPreview(HWND dialog, int areaId, const SnowSaver& shown) {
   SetWindowPos(area, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   previewArea = area;
   preview.reset(new PreviewSnowfall(area));
-  if (previewKind) preview->device.UseContextKind(previewKind);
+  // The classic device on WGL contexts, or the kind the tests give.
+  preview->UseDevice(std::make_unique<GLDevice>(previewKind ? previewKind : &render::WglKind()));
   preview->Hand(ChoicesOf(shown));
   dialogHidden = IsIconic(dialog) || !IsWindowVisible(dialog);
   UpdatePause();

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "math/colour.h"
 #include "resources/dialog_ids.h"
 #include "shell/config_dialog.h"
 #include "shell/dialog_preview.h"
@@ -11,9 +12,6 @@ const char* const speedNames[] = {"Very Slow", "Slow", "Normal", "Fast", "Insane
 const char* const countNames[] = {"None", "Very few", "A few", "Normal", "A lot", "A bunch", nullptr};
 
 namespace {
-
-// 1/255 as the 32-bit float the chooser's bytes are scaled by.
-constexpr float kByteToUnit = 0.003921569f;
 
 struct ToolTipText {
   int control;
@@ -216,8 +214,7 @@ struct Registration {
 COLORREF SwatchColor(const Vec3& color) { return RGB(ColorByte(color.x), ColorByte(color.y), ColorByte(color.z)); }
 
 Vec3 BackgroundFromColorRef(COLORREF color) {
-  return Vec3(static_cast<float>(GetRValue(color)) * kByteToUnit, static_cast<float>(GetGValue(color)) * kByteToUnit,
-              static_cast<float>(GetBValue(color)) * kByteToUnit);
+  return Vec3(ByteToUnit(GetRValue(color)), ByteToUnit(GetGValue(color)), ByteToUnit(GetBValue(color)));
 }
 
 SnowConfigDialog& Win32SnowConfigDialog() { return snowDialogHalf; }

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "math/random.h"
-#include "render/gl_device.h"
 
 namespace {
 
@@ -37,21 +36,10 @@ void FlakeEmitter::Spawn(std::int32_t index) {
 }
 
 bool FlakeEmitter::RebuildQuads(std::int32_t n) {
-  // 4n vertices must fit the mesh's 32-bit counts.
-  if (n > std::numeric_limits<std::int32_t>::max() / 4) return false;
-  quadMesh.primitiveType = PrimitiveType::Quads;
-  quadMesh.vertexFormat = VertexFormat::TexPosition;
-  if (quadMesh.SetGeometry(4 * n, n) != kSuccess) return false;
-  if (static_cast<std::int64_t>(quadMesh.vertices.count) != static_cast<std::int64_t>(n) * kQuadFloats ||
-      quadMesh.indices.count != 4 * n) {
-    return false;
-  }
+  if (ShapeQuads(quadMesh, n) != kSuccess) return false;
   float* v = quadMesh.vertices.items;
-  std::uint32_t* index = quadMesh.indices.items;
   for (std::int32_t j = 0; j < n; ++j) {
     for (std::int32_t f = 0; f < kQuadFloats; ++f) v[j * kQuadFloats + f] = kUnitQuad[f];
-    for (std::uint32_t c = 0; c < 4; ++c)
-      index[4 * j + static_cast<std::int32_t>(c)] = 4u * static_cast<std::uint32_t>(j) + c;
   }
   // Never drawn; the quads face the viewer.
   float* normal = quadMesh.faceNormals.items;
@@ -178,71 +166,6 @@ void FlakeEmitter::FlakeMatrix(const Mat4& view, std::int32_t index, Mat4& out) 
   }
 }
 
-ResultCode FlakeEmitter::Draw(const Mat4& view, GLDevice& device) {
-  if (meshInstance) {
-    Mesh* mesh = meshInstance->mesh;
-    device.BindTexture(mesh ? mesh->GetTexture(0) : nullptr);
-    if (!mesh) return kSuccess;
-    Mat4 flake;
-    for (std::int32_t i = 0; i < count; ++i) {
-      if (!(items[i].age >= 0.0f)) continue;
-      FlakeMatrix(view, i, flake);
-      device.LoadMatrix(&flake);
-      device.DrawMesh(mesh);
-    }
-    return kSuccess;
-  }
-
-  device.BindTexture(quadMesh.GetTexture(0));
-  BuildQuads(view);
-  if (count > 0) {
-    Mat4 identity;
-    identity.Identity();
-    device.LoadMatrix(&identity);
-    device.DrawMesh(&quadMesh);
-  }
-  return kSuccess;
-}
-
-ResultCode FlakeEmitter::Draw(const Mat4& view, GLDevice& device, FlakePass& pass) {
-  if (meshInstance) {
-    Mesh* mesh = meshInstance->mesh;
-    pass.Bind(device, mesh ? mesh->GetTexture(0) : nullptr);
-    if (!mesh) return kSuccess;
-    const float radius = MeshRadius();
-    Mat4 flake;
-    for (std::int32_t i = 0; i < count; ++i) {
-      const Particle& p = items[i];
-      if (!(p.age >= 0.0f)) continue;
-      // Where FlakeMatrix puts the mesh's origin, in world space.
-      const Vec3 centre{origin.x + p.position.x, origin.y + p.position.y, origin.z + p.position.z};
-      if (pass.worldVolume.SphereOutside(centre, radius)) {
-        ++pass.meshes.culled;
-        continue;
-      }
-      FlakeMatrix(view, i, flake);
-      device.LoadMatrix(&flake);
-      device.DrawMesh(mesh);
-      ++pass.meshes.drawn;
-    }
-    return kSuccess;
-  }
-
-  pass.Bind(device, quadMesh.GetTexture(0));
-  const std::int32_t built = BuildQuads(view, pass.eyeVolume, pass.sprites.culled);
-  // The quads after the ones built may hold older positions: draw only the
-  // built ones. The whole mesh would add only the unit squares at depth 0
-  // that a rebuild leaves, which lie before the near plane and show nothing.
-  if (built > 0) {
-    Mat4 identity;
-    identity.Identity();
-    device.LoadMatrix(&identity);
-    device.DrawMeshPart(&quadMesh, 4 * built);
-    pass.sprites.drawn += built;
-  }
-  return kSuccess;
-}
-
 float FlakeEmitter::MeshRadius() {
   const Mesh* mesh = meshInstance ? meshInstance->mesh : nullptr;
   if (!mesh) return std::numeric_limits<float>::infinity();
@@ -277,28 +200,4 @@ float FlakeEmitter::MeshRadius() {
   radius_ = static_cast<float>(r);
   if (static_cast<double>(radius_) < r) radius_ = std::nextafter(radius_, HUGE_VALF);
   return radius_;
-}
-
-void FlakePass::SetVolume(const Mat4& projection, const Mat4& view) {
-  Mat4 identity;
-  identity.Identity();
-  eyeVolume.Set(projection, identity);
-  worldVolume.Set(projection, view);
-}
-
-void FlakePass::Bind(GLDevice& device, Texture* texture) {
-  // Bound already and nothing to upload: binding it again changes nothing.
-  const bool ready = texture && texture->glName != 0 && !texture->dirty;
-  if (ready && texture == bound_) return;
-  if (!bindsMade_ && !ready && priorTexture) device.BindTexture(priorTexture);
-  bindsMade_ = true;
-  const ResultCode bound = device.BindTexture(texture);
-  // Without a texture nothing changed. Another failure leaves unknown what
-  // is bound (an upload may have deleted the old texture): the next bind is
-  // made in full.
-  if (bound == kSuccess) {
-    bound_ = texture;
-  } else if (texture) {
-    bound_ = nullptr;
-  }
 }

@@ -9,22 +9,18 @@
 //     eye space and drawn with one call;
 //   mesh emitter: every flake is the shared mesh, drawn with its own matrix.
 //
-// Simulation (Update, Spawn) and quad building (BuildQuads) touch no OpenGL;
-// only Draw does. All random numbers come from the calling thread's generator
-// (math/random.h), and the order of the draws is part of the behaviour: a
-// spawn makes 9 draws, 15 when the emitter rotates, and a particle created by
-// Update takes one more for its waiting delay.
+// Simulation (Update, Spawn) and quad building (BuildQuads) only; the groups
+// are drawn by snow/flake_pass.h. All random numbers come from the calling
+// thread's generator (math/random.h), and the order of the draws is part of
+// the behaviour: a spawn makes 9 draws, 15 when the emitter rotates, and a
+// particle created by Update takes one more for its waiting delay.
 #include <cstdint>
 
 #include "assets/mesh.h"
 #include "assets/serial_array.h"
 #include "math/mat4.h"
 #include "math/vec3.h"
-#include "platform/result.h"
 #include "snow/view_volume.h"
-
-class GLDevice;
-class Texture;
 
 // 19 floats; the particle storage keeps them as 76-byte items.
 struct Particle {
@@ -44,48 +40,11 @@ static_assert(sizeof(Particle) == 76, "Particle must be 19 floats");
 // Floats of one sprite quad in quadMesh: four vertices of (s, t, x, y, z).
 constexpr std::int32_t kQuadFloats = 20;
 
-// Flakes of one kind in one pass: drawn, and left out because they lay
-// wholly outside the view volume.
-struct FlakeCounts {
-  std::int32_t drawn = 0;
-  std::int32_t culled = 0;
-};
-
-// What the groups of one frame's flake passes share, so that a frame does no
-// work that shows nothing: the view volume the flakes are tested against, and
-// the texture bound last, so that a group whose texture is already bound does
-// not bind it again. The OpenGL state it leaves is the one that drawing every
-// group with FlakeEmitter::Draw(view, device) leaves, and so are the pixels.
-class FlakePass {
- public:
-  // Sprite quads are tested in eye space against `projection`, the matrix
-  // they are drawn with (under an identity modelview); mesh flakes in world
-  // space against projection x view.
-  void SetVolume(const Mat4& projection, const Mat4& view);
-
-  // `texture` bound as GLDevice::BindTexture binds it, skipped when it is
-  // the texture this pass bound last and still uploaded. `priorTexture`, when
-  // set, is the texture that a frame without these savings would have left
-  // bound before the pass began (the font, whose bind the frame skips while
-  // the counter is hidden): it is bound first if the pass's first texture
-  // might not bind, so that a group without a texture draws with the same one.
-  void Bind(GLDevice& device, Texture* texture);
-
-  Texture* priorTexture = nullptr;
-  FlakeCounts sprites;
-  FlakeCounts meshes;
-  ViewVolume eyeVolume;
-  ViewVolume worldVolume;
-
- private:
-  Texture* bound_ = nullptr;
-  bool bindsMade_ = false;
-};
-
 // The particle array is the emitter itself: `count` particles in `items`.
 class FlakeEmitter final : public SerialArray<Particle> {
  public:
-  // One textured quad per particle (sprite emitters only); owned.
+  // One textured quad per particle, shaped by ShapeQuads (sprite emitters
+  // only); owned.
   Mesh quadMesh;
   // Set for mesh emitters; the scene owns the instance and its mesh.
   MeshInstance* meshInstance = nullptr;
@@ -140,21 +99,6 @@ class FlakeEmitter final : public SerialArray<Particle> {
   // Mesh flakes: the model-view matrix of particle `index`, view x
   // T(origin) x T(position), then the rotations about x, y, z when rotating.
   void FlakeMatrix(const Mat4& view, std::int32_t index, Mat4& out) const;
-
-  // Draws the live particles; the caller has set the render state. Binds
-  // texture 0 of the flake mesh (or of quadMesh) once; a mesh emitter then
-  // loads one matrix and draws the mesh per flake, a sprite emitter with
-  // particles loads the identity and draws all of quadMesh in one call.
-  // Always kSuccess: drawing failures show as missing flakes.
-  ResultCode Draw(const Mat4& view, GLDevice& device);
-
-  // The same pixels with less work: flakes whose bounds lie wholly outside
-  // the pass's view volume are neither built into quads nor drawn, a sprite
-  // group draws only the quads it built (none: no draw), and the texture is
-  // bound through the pass. The mesh flakes' bound is the sphere around the
-  // flake's position that holds every vertex of the mesh, whatever its
-  // rotation.
-  ResultCode Draw(const Mat4& view, GLDevice& device, FlakePass& pass);
 
   // Radius of the sphere about the mesh's origin that holds all its whole
   // vertices; infinite for a mesh without a drawable format. Kept for the

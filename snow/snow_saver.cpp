@@ -3,7 +3,6 @@
 #include "assets/packed_asset.h"
 #include "math/random.h"
 #include "platform/clock.h"
-#include "render/gl.h"
 
 namespace {
 
@@ -24,14 +23,13 @@ constexpr float kAspect = 1.33f;
 constexpr double kNearPlane = 1.0;
 constexpr double kFarPlane = 4000.0;
 
-void LoadSnowProjection(float aspect) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(kFieldOfView, aspect, kNearPlane, kFarPlane);
-  glMatrixMode(GL_MODELVIEW);
-}
+Mat4 SnowProjection(float aspect) { return Mat4::Perspective(kFieldOfView, aspect, kNearPlane, kFarPlane); }
 
-void SetViewport(const PixelRect& r) { glViewport(r.x, r.y, r.width, r.height); }
+void SetViewport(RenderDevice& device, const PixelRect& r) { device.SetViewport(r.x, r.y, r.width, r.height); }
+
+void SetClearColor(RenderDevice& device, const Vec3& colour) {
+  device.SetClearColor(colour.x, colour.y, colour.z, 1.0f);
+}
 
 // The camera sits 50 units in front of the world origin.
 constexpr float kCameraDistance = 50.0f;
@@ -44,10 +42,6 @@ constexpr int kWarmUpBase = 200;
 constexpr int kWarmUpSpread = 100;
 constexpr float kWarmUpStepRange = 0.09f;
 constexpr float kWarmUpStepMin = 0.01f;
-
-// The longest step the first frame after a pause may take: the warm-up's
-// longest.
-constexpr float kLongestStepAfterPause = kWarmUpStepMin + kWarmUpStepRange;
 
 // The warm-up: 200 to 299 steps of 0.01 to 0.1 s, all drawn from the
 // drawing thread's generator.
@@ -101,7 +95,8 @@ void FrameRateCounter::CountFrame(SnowClock& clock) {
   }
 }
 
-SnowSaver::SnowSaver() : clock_(&systemClock) {
+SnowSaver::SnowSaver() : device_(new NoDevice), clock_(&systemClock) {
+  UseFrameClock(clock_);
   title = "Frostel Screen Saver v1.0";
   name = "Frostel";
   version = "v1.0";
@@ -111,7 +106,14 @@ SnowSaver::SnowSaver() : clock_(&systemClock) {
 
 SnowSaver::~SnowSaver() = default;
 
-void SnowSaver::UseClock(SnowClock* clock) { clock_ = clock ? clock : &systemClock; }
+void SnowSaver::UseClock(SnowClock* clock) {
+  clock_ = clock ? clock : &systemClock;
+  UseFrameClock(clock_);
+}
+
+void SnowSaver::UseDevice(std::unique_ptr<RenderDevice> device) {
+  device_ = device ? std::move(device) : std::unique_ptr<RenderDevice>(new NoDevice);
+}
 
 int SnowSaver::ExchangeSettings(void*, bool save, platform::SettingsKey* key, int group, int firstIndex) {
   ExchangeValue(save, key, group, firstIndex + 0, nullptr, &backgroundColor.x, nullptr, 0);
@@ -145,6 +147,7 @@ float SnowSaver::AspectFor(const PixelRect& viewport) const {
 }
 
 void SnowSaver::Initialize() {
+  RenderDevice& device = *device_;
   // A window without a context still gets its scene: nothing here depends
   // on the outcome, the frames then simply reach no context. Smooth edges
   // ask for a multisampled format, which the context kind gives where the
@@ -161,9 +164,9 @@ void SnowSaver::Initialize() {
   wholeAspect_ = AspectFor(PixelRect{0, 0, device.viewport[2], device.viewport[3]});
   device.SetClearColor(0x000000FFu);
   cameraMatrix.Identity();
-  // The user's colour goes straight to OpenGL; the device keeps its black.
-  glClearColor(backgroundColor.x, backgroundColor.y, backgroundColor.z, 1.0f);
-  LoadSnowProjection(wholeAspect_);
+  // The user's colour goes to the clear colour; the device keeps its black.
+  SetClearColor(device, backgroundColor);
+  device.SetProjection(SnowProjection(wholeAspect_));
   cameraRotation.FromAngles(0.0f, 0.0f, kCameraTilt);
 
   // Built in only; a missing font leaves the counter with whatever texture
@@ -171,7 +174,7 @@ void SnowSaver::Initialize() {
   LoadPackedResource(&fontTexture, "font1-a.tex");
   device.BindTexture(&fontTexture);
 
-  scene.Build(device);
+  scene.Build(device.textures);
   scene.ApplyLevels(bigFlakeLevel, smallFlakeLevel);
 
   // The seed alone decides every draw from here on: the warm-up length, its
@@ -183,14 +186,14 @@ void SnowSaver::Initialize() {
   for (int i = 1; i < plan_.sceneCount; ++i) {
     std::unique_ptr<SnowScene>& more = moreScenes_[i - 1];
     if (!more) more.reset(new SnowScene());
-    more->Build(device);
+    more->Build(device.textures);
     more->ApplyLevels(bigFlakeLevel, smallFlakeLevel);
     WarmUp(*more);
   }
 }
 
 void SnowSaver::ApplyChangedSettings(bool countsChanged) {
-  glClearColor(backgroundColor.x, backgroundColor.y, backgroundColor.z, 1.0f);
+  SetClearColor(*device_, backgroundColor);
   if (!countsChanged) return;
   scene.ReapplyLevels(bigFlakeLevel, smallFlakeLevel);
   WarmUp(scene);
@@ -202,185 +205,176 @@ void SnowSaver::ApplyChangedSettings(bool countsChanged) {
 }
 
 void SnowSaver::RenderFrame(float) {
-  SnowClock& clock = *clock_;
-
-  // 1. The time step, from the frame's own timer. The second reading starts
-  // the next step: the time between the two belongs to no frame.
-  if (!frameTimerStarted_) {
-    frameTimer_ = clock.Milliseconds();
-    frameTimerStarted_ = true;
+  // 1. The time step: the first frame's begins it, so however long
+  // Initialize took the first frame moves nothing on.
+  if (!stepStarted_) {
+    RestartTimeStep();
+    stepStarted_ = true;
   }
-  const double now = clock.Milliseconds();
-  float dt = static_cast<float>((now - frameTimer_) * 0.001);
-  frameTimer_ = clock.Milliseconds();
-  // The first step after a pause: the time nobody saw is not one huge step.
-  if (capNextStep_) {
-    capNextStep_ = false;
-    if (dt > kLongestStepAfterPause) dt = kLongestStepAfterPause;
-  }
+  const float dt = TakeTimeStep();
 
   if (plan_.whole) {
-    // A window of our own may change size (the context kind then sets the
-    // viewport): the counter's grid and a matched projection follow it.
-    PixelRect window{0, 0, device.viewport[2], device.viewport[3]};
-    if (device.window) {
-      GLint shown[4] = {0, 0, 0, 0};
-      glGetIntegerv(GL_VIEWPORT, shown);
-      window = PixelRect{0, 0, shown[2], shown[3]};
-    }
-    if (Extra(ExtraSetting::Proportions) == kProportionsMatchScreen && device.window) {
-      const float aspect = AspectFor(window);
-      if (aspect != wholeAspect_) {
-        wholeAspect_ = aspect;
-        LoadSnowProjection(wholeAspect_);
-      }
-    }
-    DrawScene(scene, true, dt, wholeAspect_, true, window, false);
-    return;
+    DrawWindow(dt);
+  } else {
+    DrawMonitorViews(dt);
   }
+}
 
-  // Several monitors: each view drawn through its own viewport and cut to
-  // its monitor; a scene shared by several views (Span) moves on once.
+void SnowSaver::DrawWindow(float dt) {
+  RenderDevice& device = *device_;
+  // A window of our own may change size (the context kind then moves the
+  // viewport): the counter's grid and a matched projection follow it.
+  std::int32_t shown[4];
+  device.ViewportInForce(shown);
+  const PixelRect window{0, 0, shown[2], shown[3]};
+  if (Extra(ExtraSetting::Proportions) == kProportionsMatchScreen && device.window) {
+    const float aspect = AspectFor(window);
+    if (aspect != wholeAspect_) {
+      wholeAspect_ = aspect;
+      device.SetProjection(SnowProjection(wholeAspect_));
+    }
+  }
+  DrawScene(scene, true, dt, wholeAspect_, CounterPlace{true, window, false});
+}
+
+void SnowSaver::DrawMonitorViews(float dt) {
+  RenderDevice& device = *device_;
+  // Each view drawn through its own viewport and cut to its monitor; a scene
+  // shared by several views (Span) moves on once.
   bool stepped[kMaxMonitors] = {};
-  glEnable(GL_SCISSOR_TEST);
   for (int i = 0; i < plan_.count; ++i) {
     const MonitorView& v = plan_.views[i];
-    glScissor(v.scissor.x, v.scissor.y, v.scissor.width, v.scissor.height);
-    SetViewport(v.viewport);
+    device.SetScissor(v.scissor.x, v.scissor.y, v.scissor.width, v.scissor.height);
+    SetViewport(device, v.viewport);
     if (v.scene < 0) {
-      glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+      device.SetClearColor(0.0f, 0.0f, 0.0f, 1.0f);
       device.Clear(true, true);
-      glClearColor(backgroundColor.x, backgroundColor.y, backgroundColor.z, 1.0f);
+      SetClearColor(device, backgroundColor);
       continue;
     }
     const float aspect = AspectFor(v.viewport);
-    LoadSnowProjection(aspect);
-    DrawScene(SceneAt(v.scene), !stepped[v.scene], dt, aspect, v.counter, v.overlay, v.overlay != v.viewport);
+    device.SetProjection(SnowProjection(aspect));
+    DrawScene(SceneAt(v.scene), !stepped[v.scene], dt, aspect,
+              CounterPlace{v.counter, v.overlay, v.overlay != v.viewport});
     stepped[v.scene] = true;
   }
-  glDisable(GL_SCISSOR_TEST);
-  SetViewport(PixelRect{0, 0, device.viewport[2], device.viewport[3]});
+  device.ClearScissor();
+  SetViewport(device, PixelRect{0, 0, device.viewport[2], device.viewport[3]});
 }
 
-void SnowSaver::DrawScene(SnowScene& drawn, bool step, float dt, float aspect, bool counter,
-                          const PixelRect& overlayRect, bool moveToOverlay) {
-  SnowClock& clock = *clock_;
-  // 2. Background colour and depth.
-  device.Clear(true, true);
-
-  // 3. View: V = T(0, 0, -50) x camera x R, the eye at world (0, -50, 0).
+Mat4 SnowSaver::ViewMatrix() const {
   Mat4 view;
   view.Identity();
   view.Translate(0.0f, 0.0f, -kCameraDistance);
   view.MultiplyBy(cameraMatrix);
   Mat4 rotation;
   view.MultiplyBy(cameraRotation.ToMatrix(rotation));
+  return view;
+}
 
+void SnowSaver::DrawScene(SnowScene& drawn, bool step, float dt, float aspect, const CounterPlace& counter) {
+  RenderDevice& device = *device_;
+  // 2. Background colour and depth.
+  device.Clear(true, true);
+  // 3. The view.
+  const Mat4 view = ViewMatrix();
   // 4, 5. Every enabled group moves on by the scaled step.
   if (step) drawn.Step(SpeedFactor(speedLevel) * dt);
 
-  const std::int32_t groups = drawn.emitters.count;
-
-  // The savings need the context: the projection is read from it.
+  // The savings need the context.
   const bool savings = frameSavings_ && device.window;
-  FlakePass& pass = framePass_;
-  pass = FlakePass();
+  framePass_ = FlakePass();
   if (savings) {
-    // The projection actually loaded, whatever set it.
-    Mat4 projection;
-    projection.Identity();
-    glGetFloatv(GL_PROJECTION_MATRIX, projection.m);
-    pass.SetVolume(projection, view);
-    if (fontBindSkipped_) pass.priorTexture = &fontTexture;
+    // The projection in force, whatever set it.
+    framePass_.SetVolume(device.Projection(), view);
+    if (fontBindSkipped_) framePass_.priorTexture = &fontTexture;
   }
+  DrawSprites(drawn, view, savings);
+  DrawMeshes(drawn, view, savings);
+  DrawOverlay(counter, aspect, savings);
+}
 
-  // 6. Sprites: added to the picture, no depth. The sprite textures are RGB
-  // in GL_DECAL, so black adds nothing.
+void SnowSaver::DrawSprites(SnowScene& drawn, const Mat4& view, bool savings) {
+  RenderDevice& device = *device_;
+  // 6. Added to the picture, no depth. The sprite textures are RGB in Decal,
+  // so black adds nothing.
   device.DisableSphereMap();
-  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-  glDisable(GL_DEPTH_TEST);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-  glDisable(GL_LIGHTING);
-  for (std::int32_t i = 0; i < groups; ++i) {
-    FlakeEmitter* e = drawn.emitters.items[i];
-    if (!drawn.enabled.items[i] || e->meshInstance) continue;
+  device.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+  device.SetDepthTest(false);
+  device.SetBlend(BlendMode::Additive);
+  device.SetLighting(false);
+  for (std::int32_t i = 0; i < drawn.emitters.count; ++i) {
+    FlakeEmitter& e = *drawn.emitters.items[i];
+    if (!drawn.enabled.items[i] || e.meshInstance) continue;
     if (savings) {
-      e->Draw(view, device, pass);
+      framePass_.Draw(e, view, device);
     } else {
-      e->Draw(view, device);
+      DrawFlakeGroup(e, view, device);
     }
   }
+}
 
-  // 7. Meshes: lit, depth-tested among themselves, sphere-mapped sky.
-  glEnable(GL_LIGHTING);
-  glEnable(GL_DEPTH_TEST);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  glDisable(GL_BLEND);
+void SnowSaver::DrawMeshes(SnowScene& drawn, const Mat4& view, bool savings) {
+  RenderDevice& device = *device_;
+  // 7. Lit, depth-tested among themselves, sphere-mapped sky.
+  device.SetLighting(true);
+  device.SetDepthTest(true);
+  device.SetCulling(true);
+  device.SetBlend(BlendMode::Off);
   device.EnableSphereMap();
-  for (std::int32_t i = 0; i < groups; ++i) {
-    FlakeEmitter* e = drawn.emitters.items[i];
-    if (!drawn.enabled.items[i] || !e->meshInstance) continue;
+  for (std::int32_t i = 0; i < drawn.emitters.count; ++i) {
+    FlakeEmitter& e = *drawn.emitters.items[i];
+    if (!drawn.enabled.items[i] || !e.meshInstance) continue;
     if (savings) {
-      e->Draw(view, device, pass);
+      framePass_.Draw(e, view, device);
     } else {
-      e->Draw(view, device);
+      DrawFlakeGroup(e, view, device);
     }
   }
+}
 
+void SnowSaver::DrawOverlay(const CounterPlace& counter, float aspect, bool savings) {
+  RenderDevice& device = *device_;
   // 8. A flat overlay on a 100 x 50 grid from the bottom left, for text.
   // With savings it is only made when the counter draws on it, and the
-  // perspective is kept on the projection stack rather than built again.
-  const bool showCounter = counter && showFrameRate;
+  // perspective in force is put back rather than built again.
+  const bool showCounter = counter.drawn && showFrameRate;
   const bool overlay = showCounter || !savings;
   device.DisableSphereMap();
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDisable(GL_LIGHTING);
-  if (overlay) glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
-  Mat4 identity;
-  identity.Set(1.0f, 0.0f, 0.0f, 0.0f,  //
-               0.0f, 1.0f, 0.0f, 0.0f,  //
-               0.0f, 0.0f, 1.0f, 0.0f,  //
-               0.0f, 0.0f, 0.0f, 1.0f);
+  device.SetCulling(false);
+  device.SetDepthTest(false);
+  device.SetBlend(BlendMode::Alpha);
+  device.SetLighting(false);
+  if (overlay) device.SetTextureMode(TextureMode::Modulate);
+  const Mat4 identity = IdentityMatrix();
   device.LoadMatrix(&identity);
   fontBindSkipped_ = !overlay;
-  if (showCounter && moveToOverlay) SetViewport(overlayRect);
+  if (showCounter && counter.moveThere) SetViewport(device, counter.rect);
+  const Mat4 perspective = device.Projection();
   if (overlay) {
     device.BindTexture(&fontTexture);
-    glMatrixMode(GL_PROJECTION);
-    if (savings) glPushMatrix();
-    glLoadIdentity();
     double right = 0.0, top = 0.0;
-    OverlayGrid(overlayRect.width, overlayRect.height, &right, &top);
-    glOrtho(0.0, right, 0.0, top, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
+    OverlayGrid(counter.rect.width, counter.rect.height, &right, &top);
+    device.SetProjection(Mat4::Ortho(0.0f, static_cast<float>(right), 0.0f, static_cast<float>(top), -1.0f, 1.0f));
   }
 
   // 9. The counter (its line is the frame's one heap allocation).
   if (showCounter) {
-    frameRate_.CountFrame(clock);
-    glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+    frameRate_.CountFrame(*clock_);
+    device.SetColor(1.0f, 0.0f, 0.0f, 1.0f);
     device.PrintText(1.0f, 0.667f, 0, "FPS: %d", frameRate_.Shown());
   }
 
   // 10. The state the next frame starts from.
-  if (overlay) glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_DECAL));
-  glEnable(GL_LIGHTING);
+  if (overlay) device.SetTextureMode(TextureMode::Decal);
+  device.SetLighting(true);
   if (!savings) {
-    LoadSnowProjection(aspect);
+    device.SetProjection(SnowProjection(aspect));
   } else if (overlay) {
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    device.SetProjection(perspective);
   }
 }
 
-void SnowSaver::Present() { device.Swap(); }
+void SnowSaver::Present() { device_->Swap(); }
 
-void SnowSaver::Resumed() { capNextStep_ = true; }
-
-void SnowSaver::Shutdown() { device.CreateContext(nullptr, 32); }
+void SnowSaver::Shutdown() { device_->CreateContext(nullptr, 32); }

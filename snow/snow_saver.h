@@ -1,12 +1,19 @@
 #pragma once
-// The snowfall screen saver: the product half of the application object.
+// The snowfall screen saver: the product half of the application object. It
+// draws through the RenderDevice its host gives it (UseDevice) and knows no
+// OpenGL.
 //
-// On the drawing thread (see BasicScreenSaver):
+// On the drawing thread, or in a host's frames (see BasicScreenSaver):
 //   Initialize   context, camera, projection, font, the eleven groups with the
 //                count settings applied, seed, 200-299 warm-up steps
-//   RenderFrame  time step, clear, view matrix, Update every group, additive
-//                sprite pass, lit sphere-mapped mesh pass, overlay with the
-//                frame-rate counter, render state put back
+//   RenderFrame  one frame:
+//     1      the time step (TakeTimeStep)
+//     per view (the whole window, or each monitor's viewport and scissor):
+//     2-5    clear, view matrix, Update every group of the view's scene
+//     6      additive sprite pass (DrawSprites)
+//     7      lit, sphere-mapped mesh pass (DrawMeshes)
+//     8-10   overlay with the frame-rate counter, render state put back
+//            (DrawOverlay)
 //   Present      swap
 //   Shutdown     context released
 // The configuration dialog's snowfall half is Win32 code that the shell plugs
@@ -20,19 +27,19 @@
 #include "math/mat4.h"
 #include "math/quaternion.h"
 #include "math/vec3.h"
-#include "render/gl_device.h"
+#include "render/render_device.h"
+#include "snow/flake_pass.h"
 #include "snow/snow_scene.h"
 
 class SnowSaver;
 
 // Where the snowfall takes its time and its seed from. By default the
-// system's clocks: NowMilliseconds for the frame and frame-rate timers, the
-// millisecond system clock for the seed. Repeatable runs (frostel-render,
-// tests, benchmarks) install their own with SnowSaver::UseClock.
-class SnowClock {
+// system's clocks: NowMilliseconds for the time step and the frame-rate
+// counter, the millisecond system clock for the seed. Repeatable runs
+// (frostel-render, tests, benchmarks) install their own with
+// SnowSaver::UseClock.
+class SnowClock : public FrameClock {
  public:
-  // Milliseconds; only differences mean something.
-  virtual double Milliseconds() = 0;
   // The value Initialize seeds the drawing thread's generator with.
   virtual std::uint32_t Seed() = 0;
 
@@ -117,12 +124,11 @@ class SnowSaver : public BasicScreenSaver {
   // status.
   int ExchangeSettings(void* dialog, bool save, platform::SettingsKey* key, int group, int firstIndex) override;
   void Initialize() override;
-  // The argument is not used: the frame keeps its own timer.
+  // The argument is not used: the frame takes its time step itself
+  // (TakeTimeStep, on the snowfall's clock), the first frame's being 0.
   void RenderFrame(float elapsedSeconds) override;
   void Present() override;
   void Shutdown() override;
-  // The next frame's time step is cut to 0.1 s (the warm-up's longest).
-  void Resumed() override;
   // speedLevel, both counts and the background colour back to their
   // defaults; with a dialog, its controls show them.
   void ResetDefaults(void* dialog) override;
@@ -137,8 +143,9 @@ class SnowSaver : public BasicScreenSaver {
   // frame reads it.
   void ApplyChangedSettings(bool countsChanged);
 
-  // The clocks the frame and Initialize read; null puts back the system's.
-  // Set it before Initialize and keep it alive while the saver draws.
+  // The clocks the frame and Initialize read (the time step's too); null puts
+  // back the system's. Set it before Initialize and keep it alive while the
+  // saver draws.
   void UseClock(SnowClock* clock);
 
   // The frame-rate counter's state (advanced only while the counter shows).
@@ -162,7 +169,14 @@ class SnowSaver : public BasicScreenSaver {
   int SceneCount() const { return plan_.sceneCount; }
   SnowScene& SceneAt(int index) { return index <= 0 ? scene : *moreScenes_[index - 1]; }
 
-  GLDevice device;
+  // The device frames are drawn with; NoDevice until the host gives one.
+  RenderDevice& Device() { return *device_; }
+  const RenderDevice& Device() const { return *device_; }
+  // The device from the next Initialize on, chosen by the host with the
+  // context kind it makes contexts with (null: NoDevice again). Give it
+  // before the drawing thread starts; the saver owns it.
+  void UseDevice(std::unique_ptr<RenderDevice> device);
+
   // Set by Initialize (the identity); read by every frame.
   Mat4 cameraMatrix;
   SnowScene scene;
@@ -178,12 +192,10 @@ class SnowSaver : public BasicScreenSaver {
   Vec3 backgroundColor;
 
  private:
+  std::unique_ptr<RenderDevice> device_;
   SnowClock* clock_;
-  // The frame timer: the clock at the end of the previous time-step
-  // measurement. A double for the reason FrameRateCounter gives.
-  bool frameTimerStarted_ = false;
-  double frameTimer_ = 0.0;
-  bool capNextStep_ = false;
+  // The first frame has begun the time step.
+  bool stepStarted_ = false;
   FrameRateCounter frameRate_;
   bool frameSavings_ = true;
   FlakePass framePass_;
@@ -195,12 +207,28 @@ class SnowSaver : public BasicScreenSaver {
   // The projection's aspect ratio on the whole window.
   float wholeAspect_ = 1.33f;
 
+  // Where the frame-rate counter of a view goes: drawn there or not, on a
+  // flat overlay over `rect` (the viewport is moved there first when
+  // `moveThere`).
+  struct CounterPlace {
+    bool drawn;
+    PixelRect rect;
+    bool moveThere;
+  };
+
   // The aspect ratio of the projection on a view of that size.
   float AspectFor(const PixelRect& viewport) const;
+  // The frame on the whole window, and on the monitors' views.
+  void DrawWindow(float dt);
+  void DrawMonitorViews(float dt);
   // Steps 2 to 10 of the frame on one scene: the caller has set the view's
-  // viewport, scissor and projection. `counter`: the frame-rate counter is
-  // drawn here, on `overlay` (the viewport is moved there first when
-  // `moveToOverlay`).
-  void DrawScene(SnowScene& drawn, bool step, float dt, float aspect, bool counter, const PixelRect& overlay,
-                 bool moveToOverlay);
+  // viewport, scissor and projection (of `aspect`).
+  void DrawScene(SnowScene& drawn, bool step, float dt, float aspect, const CounterPlace& counter);
+  // V = T(0, 0, -50) x camera x R, the eye at world (0, -50, 0).
+  Mat4 ViewMatrix() const;
+  // The two flake passes; `savings`: through framePass_.
+  void DrawSprites(SnowScene& drawn, const Mat4& view, bool savings);
+  void DrawMeshes(SnowScene& drawn, const Mat4& view, bool savings);
+  // Steps 8 to 10: the overlay, the counter on it, the state put back.
+  void DrawOverlay(const CounterPlace& counter, float aspect, bool savings);
 };

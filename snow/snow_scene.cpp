@@ -5,7 +5,6 @@
 
 #include "assets/packed_asset.h"
 #include "platform/message_box.h"
-#include "render/gl_device.h"
 
 const FlakeGroup kFlakeGroups[kFlakeGroupCount] = {
     // texture, mesh, spawnExtent, origin, velocity min / max, acceleration min / max, count, lifetime
@@ -85,8 +84,7 @@ const FlakeGroup kFlakeGroups[kFlakeGroupCount] = {
     {nullptr, "sf15.msh", {100, 150, 0}, {0, 125, 125}, {-5, -5, -6}, {5, 5, -5}, {-1, -1, -6}, {1, 1, -5}, 12, 8},
 };
 
-const Vec3 kFlakeSpinMin{0.0f, -2.0f, 0.0f};
-const Vec3 kFlakeSpinMax{0.0f, 2.0f, 0.0f};
+const FlakeSpin kFlakeSpin{true, {0.0f, -2.0f, 0.0f}, {0.0f, 2.0f, 0.0f}};
 
 namespace {
 
@@ -138,27 +136,12 @@ SnowScene::~SnowScene() {
   weights.Release();
 }
 
-ResultCode SnowScene::AddEmitter(GLDevice& device, const Vec3& spawnExtent, const Vec3& origin, const Vec3& velocityMin,
-                                 const Vec3& velocityMax, const Vec3& accelerationMin, const Vec3& accelerationMax,
-                                 bool rotates, const Vec3& spinMin, const Vec3& spinMax, std::int32_t count,
-                                 float lifetime, const char* textureName, const char* meshName) {
-  FlakeEmitter* emitter = new (std::nothrow) FlakeEmitter;
+ResultCode SnowScene::AddEmitter(TextureCache& textures, const FlakeGroup& group, const FlakeSpin& spin) {
+  FlakeEmitter* emitter = NewEmitter(group, spin);
   if (!emitter) return kOutOfMemory;
-  emitter->spawnExtent = spawnExtent;
-  emitter->origin = origin;
-  emitter->velocityMin = velocityMin;
-  emitter->velocityMax = velocityMax;
-  emitter->accelerationMin = accelerationMin;
-  emitter->accelerationMax = accelerationMax;
-  emitter->rotates = rotates;
-  emitter->spinMin = spinMin;
-  emitter->spinMax = spinMax;
-  emitter->wantedCount = count;
-  emitter->lifetime = lifetime;
-
-  if (textureName) {
-    emitter->quadMesh.SetTextureName(textureName, 0);
-    device.AttachMeshTexture(&emitter->quadMesh);
+  if (group.texture) {
+    emitter->quadMesh.SetTextureName(group.texture, 0);
+    textures.AttachMeshTexture(&emitter->quadMesh);
   }
 
   // What has gone into the lists so far, to take out again on failure.
@@ -179,17 +162,9 @@ ResultCode SnowScene::AddEmitter(GLDevice& device, const Vec3& spawnExtent, cons
     return result;
   };
 
-  if (meshName) {
-    mesh = new (std::nothrow) Mesh;
-    if (!mesh) return undo(kOutOfMemory);
-    if (Failed(LoadPackedResource(mesh, meshName)) && Failed(LoadPackedFile(mesh, meshName))) {
-      char text[96];
-      std::snprintf(text, sizeof(text), "Failed to load mesh file %s.", meshName);
-      platform::ShowMessageBox(nullptr, text, "Warning", platform::kMessageBoxOk);
-      return undo(kFail);
-    }
-    mesh->SetTextureName(kMeshReflectionTexture, 0);
-    device.AttachMeshTexture(mesh);
+  if (group.mesh) {
+    const ResultCode loaded = LoadFlakeMesh(textures, group.mesh, &mesh);
+    if (loaded != kSuccess) return undo(loaded);
     if (!(meshListed = Push(meshes, mesh))) return undo(kOutOfMemory);
     instance = new (std::nothrow) MeshInstance;
     if (!instance) return undo(kOutOfMemory);
@@ -198,25 +173,56 @@ ResultCode SnowScene::AddEmitter(GLDevice& device, const Vec3& spawnExtent, cons
     emitter->meshInstance = instance;
   }
 
-  float weight = 1.0f;
-  if (textureName && spriteTotal > 0) {
-    weight = static_cast<float>(static_cast<double>(count) / static_cast<double>(spriteTotal));
-  } else if (meshName && meshTotal > 0) {
-    weight = static_cast<float>(static_cast<double>(count) / static_cast<double>(meshTotal));
-  }
-  if (!(weightListed = Push(weights, weight))) return undo(kOutOfMemory);
+  if (!(weightListed = Push(weights, WeightOf(group)))) return undo(kOutOfMemory);
   if (!(enableListed = Push(enabled, static_cast<std::uint8_t>(1)))) return undo(kOutOfMemory);
   if (!Push(emitters, emitter)) return undo(kOutOfMemory);
   return kSuccess;
 }
 
-ResultCode SnowScene::Build(GLDevice& device) {
+FlakeEmitter* SnowScene::NewEmitter(const FlakeGroup& group, const FlakeSpin& spin) {
+  FlakeEmitter* emitter = new (std::nothrow) FlakeEmitter;
+  if (!emitter) return nullptr;
+  emitter->spawnExtent = group.spawnExtent;
+  emitter->origin = group.origin;
+  emitter->velocityMin = group.velocityMin;
+  emitter->velocityMax = group.velocityMax;
+  emitter->accelerationMin = group.accelerationMin;
+  emitter->accelerationMax = group.accelerationMax;
+  emitter->rotates = spin.rotates;
+  emitter->spinMin = spin.min;
+  emitter->spinMax = spin.max;
+  emitter->wantedCount = group.count;
+  emitter->lifetime = group.lifetime;
+  return emitter;
+}
+
+ResultCode SnowScene::LoadFlakeMesh(TextureCache& textures, const char* name, Mesh** out) {
+  Mesh* mesh = new (std::nothrow) Mesh;
+  if (!mesh) return kOutOfMemory;
+  if (Failed(LoadPackedResource(mesh, name)) && Failed(LoadPackedFile(mesh, name))) {
+    delete mesh;
+    char text[96];
+    std::snprintf(text, sizeof(text), "Failed to load mesh file %s.", name);
+    platform::ShowMessageBox(nullptr, text, "Warning", platform::kMessageBoxOk);
+    return kFail;
+  }
+  mesh->SetTextureName(kMeshReflectionTexture, 0);
+  textures.AttachMeshTexture(mesh);
+  *out = mesh;
+  return kSuccess;
+}
+
+float SnowScene::WeightOf(const FlakeGroup& group) const {
+  const double count = static_cast<double>(group.count);
+  if (group.texture && spriteTotal > 0) return static_cast<float>(count / static_cast<double>(spriteTotal));
+  if (group.mesh && meshTotal > 0) return static_cast<float>(count / static_cast<double>(meshTotal));
+  return 1.0f;
+}
+
+ResultCode SnowScene::Build(TextureCache& textures) {
   meshTotal = kMeshBaseTotal;
   spriteTotal = kSpriteBaseTotal;
-  for (const FlakeGroup& g : kFlakeGroups) {
-    AddEmitter(device, g.spawnExtent, g.origin, g.velocityMin, g.velocityMax, g.accelerationMin, g.accelerationMax,
-               true, kFlakeSpinMin, kFlakeSpinMax, g.count, g.lifetime, g.texture, g.mesh);
-  }
+  for (const FlakeGroup& g : kFlakeGroups) AddEmitter(textures, g, kFlakeSpin);
   return kSuccess;
 }
 

@@ -12,9 +12,8 @@
 #include "assets/serial_array.h"
 #include "math/vec3.h"
 #include "platform/result.h"
+#include "assets/texture_cache.h"
 #include "snow/flake_emitter.h"
-
-class GLDevice;
 
 // One row of the group table. Exactly one of texture and mesh is set.
 struct FlakeGroup {
@@ -34,10 +33,17 @@ constexpr std::int32_t kFlakeGroupCount = 11;
 // The groups in the order Build adds them: sprites first, then meshes.
 extern const FlakeGroup kFlakeGroups[kFlakeGroupCount];
 
-// Every group spins about the world y axis (the viewing direction) at up to
-// 2 radians per second either way.
-extern const Vec3 kFlakeSpinMin;
-extern const Vec3 kFlakeSpinMax;
+// Whether a group's flakes turn, and the range their spin is drawn from
+// (radians per second about x, y, z).
+struct FlakeSpin {
+  bool rotates;
+  Vec3 min;
+  Vec3 max;
+};
+
+// Every group of the table spins about the world y axis (the viewing
+// direction) at up to 2 radians per second either way.
+extern const FlakeSpin kFlakeSpin;
 
 // The bases the count levels scale: the table's sprite counts add up to 650;
 // its mesh counts to 54, but the mesh shares refer to 50.
@@ -72,24 +78,23 @@ class SnowScene {
   SnowScene(const SnowScene&) = delete;
   SnowScene& operator=(const SnowScene&) = delete;
   // Destroys the meshes, then the instances, then the emitters; the textures
-  // stay with the device's cache.
+  // stay with their cache.
   ~SnowScene();
 
-  // Adds one group. A texture name makes a sprite group whose quad texture
-  // comes from the device's cache (a texture that cannot be found leaves the
-  // group without one). A mesh name makes a mesh group: the mesh is loaded
-  // from the built-in resources or else from a file of that name and given
-  // "sky.tex" as texture 0. A mesh that cannot be loaded is reported in a
-  // "Warning" box and the group is not added (kFail); kOutOfMemory leaves the
-  // scene as it was.
-  ResultCode AddEmitter(GLDevice& device, const Vec3& spawnExtent, const Vec3& origin, const Vec3& velocityMin,
-                        const Vec3& velocityMax, const Vec3& accelerationMin, const Vec3& accelerationMax, bool rotates,
-                        const Vec3& spinMin, const Vec3& spinMax, std::int32_t count, float lifetime,
-                        const char* textureName, const char* meshName);
+  // Adds one group moving as `group` and `spin` say, wanting group.count
+  // flakes. A texture name makes a sprite group whose quad texture comes from
+  // `textures` (one that cannot be found leaves the group without). A mesh
+  // name makes a mesh group: the mesh is loaded from the built-in resources
+  // or else from a file of that name and given "sky.tex" as texture 0. A
+  // mesh that cannot be loaded is reported in a "Warning" box and the group
+  // is not added (kFail); kOutOfMemory leaves the scene as it was. Its weight
+  // is its count over its kind's total (1 without a name or a total).
+  ResultCode AddEmitter(TextureCache& textures, const FlakeGroup& group, const FlakeSpin& spin);
 
-  // Sets the totals to the bases and adds the eleven groups of the table; a
-  // group that fails is left out and the others are still added. kSuccess.
-  ResultCode Build(GLDevice& device);
+  // Sets the totals to the bases and adds the eleven groups of the table,
+  // their textures from `textures` (the device's cache); a group that fails
+  // is left out and the others are still added. kSuccess.
+  ResultCode Build(TextureCache& textures);
 
   // New sprite total; every sprite group wants its share of it.
   void SetSpriteTotal(std::int32_t total);
@@ -108,4 +113,12 @@ class SnowScene {
 
   std::int32_t GroupCount() const { return emitters.count; }
   bool IsEnabled(std::int32_t group) const { return group >= 0 && group < enabled.count && enabled.items[group] != 0; }
+
+ private:
+  // The steps of AddEmitter: the emitter with the group's motion (null
+  // without memory), its mesh with the reflection attached (the warning shown
+  // when it cannot be loaded), its weight.
+  static FlakeEmitter* NewEmitter(const FlakeGroup& group, const FlakeSpin& spin);
+  static ResultCode LoadFlakeMesh(TextureCache& textures, const char* name, Mesh** out);
+  float WeightOf(const FlakeGroup& group) const;
 };

@@ -36,12 +36,14 @@
 #include "x11/options.h"
 #include "x11/visibility.h"
 #include "x11/root_monitors.h"
+#include "render/gl_device.h"
 
 // After our headers: Xlib's macros (None, True, Bool, Status) would clash
 // with names in them.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <memory>
 
 namespace {
 
@@ -299,7 +301,7 @@ int main(int argc, char** argv) {
   render::X11Window target;
   target.displayName = displayName.c_str();
   target.window = window;
-  saver->device.UseContextKind(&render::GlxKind());
+  saver->UseDevice(std::make_unique<GLDevice>(&render::GlxKind()));
 
   int status = 0;
   int endedBy = 0;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "math/colour.h"
 #include "snow/snow_saver.h"
 #include "x11/extra_options.h"
 
@@ -16,9 +17,6 @@ const char* const kSpeedNames[] = {"Very Slow", "Slow", "Normal", "Fast", "Insan
 const char* const kCountNames[] = {"None", "Very few", "A few", "Normal", "A lot", "A bunch"};
 constexpr int kSpeedCount = sizeof(kSpeedNames) / sizeof(kSpeedNames[0]);
 constexpr int kCountCount = sizeof(kCountNames) / sizeof(kCountNames[0]);
-
-// 1/255 as the dialog's colour chooser converts a byte.
-constexpr float kByteToUnit = 0.003921569f;
 
 // Lower case, with '-', '_' and ' ' all made '-'.
 std::string Normalised(const char* text) {
@@ -217,8 +215,8 @@ bool ParseColor(const char* text, Vec3* color) {
       if (high < 0 || low < 0) return false;
       bytes[i] = high * 16 + low;
     }
-    color->Set(static_cast<float>(bytes[0]) * kByteToUnit, static_cast<float>(bytes[1]) * kByteToUnit,
-               static_cast<float>(bytes[2]) * kByteToUnit);
+    // As the dialog's colour chooser converts a byte.
+    color->Set(ByteToUnit(bytes[0]), ByteToUnit(bytes[1]), ByteToUnit(bytes[2]));
     return true;
   }
   const std::string all = text;

@@ -6,7 +6,8 @@
 
 namespace render {
 
-// The process-wide WGL kind; the default kind of a GLDevice on Windows.
+// The process-wide WGL kind, which Frostel.scr's devices make their contexts
+// with.
 GLContextKind& WglKind();
 
 }  // namespace render

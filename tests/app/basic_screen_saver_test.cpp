@@ -56,7 +56,9 @@ TEST(BasicScreenSaver, ConstructionDefaults) {
   EXPECT_STREQ(s.version, "v1.0");
   EXPECT_STREQ(s.settingsKeyPath, "Software\\Quarlen\\Basic\\");
   EXPECT_NE(s.webPage, nullptr);
-  EXPECT_LE(s.lastFrameTime, NowMilliseconds());
+  // The first time step begins at construction.
+  EXPECT_LE(s.TimeStep().StepStart(), NowMilliseconds());
+  EXPECT_EQ(s.TimeStep().Taken(), 0u);
 }
 
 TEST(BasicScreenSaver, ThreadPriorities) {

@@ -11,21 +11,9 @@
 
 #include "app/basic_screen_saver.h"
 #include "app/extra_settings.h"
+#include "tests/app/fake_clock.h"
 
 namespace {
-
-class FakeClock final : public PacerClock {
- public:
-  double now = 0.0;
-  // Added to every sleep: a system that wakes the thread late.
-  double oversleep = 0.0;
-  std::vector<double> sleeps;
-  double Milliseconds() override { return now; }
-  void Sleep(double milliseconds) override {
-    sleeps.push_back(milliseconds);
-    now += milliseconds + oversleep;
-  }
-};
 
 class PacedSaver final : public BasicScreenSaver {
  public:

@@ -227,15 +227,23 @@ TEST(MeshGeometry, IndexCountsFor100Primitives) {
   }
 }
 
+// The layouts of OpenGL's interleaved formats: texture coordinates first,
+// then the normal, the position last.
 TEST(MeshGeometry, FloatsPerVertexFollowTheFormat) {
   struct Case {
     VertexFormat format;
     std::int32_t floats;
-  } cases[] = {{VertexFormat::Position, 3},
-               {VertexFormat::TexPosition, 5},
-               {VertexFormat::NormalPosition, 6},
-               {VertexFormat::TexNormalPosition, 8}};
+    VertexLayout layout;
+  } cases[] = {{VertexFormat::Position, 3, {3, -1, -1, 0}},
+               {VertexFormat::TexPosition, 5, {5, 0, -1, 2}},
+               {VertexFormat::NormalPosition, 6, {6, -1, 0, 3}},
+               {VertexFormat::TexNormalPosition, 8, {8, 0, 2, 5}}};
   for (const Case& c : cases) {
+    const VertexLayout layout = VertexLayoutOf(c.format);
+    EXPECT_EQ(layout.floats, c.layout.floats);
+    EXPECT_EQ(layout.texCoord, c.layout.texCoord);
+    EXPECT_EQ(layout.normal, c.layout.normal);
+    EXPECT_EQ(layout.position, c.layout.position);
     Mesh m;
     m.primitiveType = PrimitiveType::Quads;
     m.vertexFormat = c.format;
@@ -244,6 +252,14 @@ TEST(MeshGeometry, FloatsPerVertexFollowTheFormat) {
     EXPECT_EQ(m.vertices.count, 4 * 7 * c.floats);
     EXPECT_EQ(m.indices.count, 28);
     EXPECT_EQ(m.faceNormals.count, 21);
+  }
+  for (VertexFormat none : {VertexFormat::None, static_cast<VertexFormat>(5), static_cast<VertexFormat>(-1)}) {
+    const VertexLayout layout = VertexLayoutOf(none);
+    EXPECT_EQ(layout.floats, 0);
+    EXPECT_EQ(layout.texCoord, -1);
+    EXPECT_EQ(layout.normal, -1);
+    EXPECT_EQ(layout.position, -1);
+    EXPECT_EQ(FloatsPerVertex(none), 0);
   }
 }
 
@@ -290,6 +306,30 @@ TEST(MeshGeometry, FailedAllocationChangesNothing) {
     platform::testing::FailAllocationAfter(-1);
     EXPECT_EQ(asset_test::ImageOf(m), before);
   }
+}
+
+// Quads as triangle pairs: refused counts (none, or arrays past int32) and
+// no memory leave the caller without quads; a quad's indices count from its
+// first vertex.
+TEST(MeshGeometry, QuadsAreShapedAsTrianglePairs) {
+  for (std::int32_t quads : {0, -1, 107374183, 0x7FFFFFFF}) {
+    Mesh m;
+    EXPECT_EQ(ShapeQuads(m, quads), kFail) << quads;
+    EXPECT_EQ(m.indices.count, 0) << quads;
+  }
+  Mesh starved;
+  platform::testing::FailAllocationAfter(1);
+  EXPECT_EQ(ShapeQuads(starved, 3), kOutOfMemory);
+  platform::testing::FailAllocationAfter(-1);
+
+  Mesh m;
+  ASSERT_EQ(ShapeQuads(m, 2), kSuccess);
+  EXPECT_EQ(m.primitiveType, PrimitiveType::Triangles);
+  EXPECT_EQ(m.vertexFormat, VertexFormat::TexPosition);
+  EXPECT_EQ(m.VertexCount(), 8);
+  const std::uint32_t expected[12] = {0, 1, 3, 1, 2, 3, 4, 5, 7, 5, 6, 7};
+  ASSERT_EQ(m.indices.count, 12);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(m.indices.items[i], expected[i]) << i;
 }
 
 // ---- Texture slots -----------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "asset_test_support.h"
+#include "tests/support/test_texture.h"
 #include "platform/memory.h"
 #include "platform/message_box.h"
 
@@ -233,6 +234,30 @@ TEST(TextureImage, WritingNeedsRoomForTheWholeImage) {
   buffer.resize(42);
   EXPECT_EQ(t.Serialize(true, buffer.data(), 42, &size, false), kSuccess);
   EXPECT_EQ(size, 42);
+}
+
+// Red first for devices without BGR uploads; alpha stays last.
+TEST(TextureImage, RgbPixelsSwapRedAndBlue) {
+  for (std::int32_t depth : {3, 4}) {
+    SCOPED_TRACE(depth);
+    // Blue, green, red (and alpha) of two pixels.
+    Texture t;
+    ASSERT_TRUE(
+        test_texture::Copy(t, 2, 1, depth, depth == 3 ? Bytes{1, 2, 3, 5, 6, 7} : Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+    Bytes out(8, 0xEE);
+    EXPECT_EQ(t.CopyRgbPixels(out.data(), static_cast<std::uint32_t>(2 * depth) - 1), kFail);
+    EXPECT_EQ(out, Bytes(8, 0xEE));
+    ASSERT_EQ(t.CopyRgbPixels(out.data(), 8), kSuccess);
+    const Bytes rgb = depth == 3 ? Bytes{3, 2, 1, 7, 6, 5, 0xEE, 0xEE} : Bytes{3, 2, 1, 4, 7, 6, 5, 8};
+    EXPECT_EQ(out, rgb);
+  }
+  // No image, or one of a depth the upload would misread.
+  Texture empty;
+  Bytes out(16, 0);
+  EXPECT_EQ(empty.CopyRgbPixels(out.data(), 16), kFail);
+  Texture odd;
+  ASSERT_TRUE(test_texture::Fill(odd, 2, 2, 2, 0));
+  EXPECT_EQ(odd.CopyRgbPixels(out.data(), 16), kFail);
 }
 
 // ---- Bitmap import ---------------------------------------------------------

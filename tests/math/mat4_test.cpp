@@ -109,4 +109,45 @@ TEST(Mat4, ZeroWGivesNonFiniteComponents) {
   EXPECT_TRUE(std::isnan(out.x));
 }
 
+// The corners of the view volume land on the corners of -1..1: the near
+// plane at z -1, the far one at +1, the field of view's edges at y +-1.
+TEST(Mat4, PerspectiveMapsTheFrustumOntoTheUnitCube) {
+  const Mat4 p = Mat4::Perspective(90.0, 2.0, 1.0, 3.0);
+  const float expected[16] = {0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, -2, -1, 0, 0, -3, 0};
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(p.m[i], expected[i]) << i;
+  Vec3 out;
+  ExpectNear(TransformPoint(out, p, Vec3(2, 1, -1)), 1, 1, -1);
+  ExpectNear(TransformPoint(out, p, Vec3(-6, -3, -3)), -1, -1, 1);
+  // The snowfall's: 50 degrees, planes 1 and 4000.
+  const Mat4 snow = Mat4::Perspective(50.0, 1.33f, 1.0, 4000.0);
+  const double f = 1.0 / std::tan(25.0 * 3.14159265358979323846 / 180.0);
+  EXPECT_NEAR(snow.m[0], f / 1.33, 1e-6);
+  EXPECT_NEAR(snow.m[5], f, 1e-6);
+  EXPECT_NEAR(snow.m[10], -4001.0 / 3999.0, 1e-6);
+  EXPECT_NEAR(snow.m[14], -8000.0 / 3999.0, 1e-6);
+}
+
+TEST(Mat4, OrthoMapsTheBoxOntoTheUnitCube) {
+  const Mat4 o = Mat4::Ortho(0.0f, 100.0f, 0.0f, 50.0f, -1.0f, 1.0f);
+  Vec3 out;
+  ExpectNear(TransformPoint(out, o, Vec3(0, 0, 0)), -1, -1, 0);
+  ExpectNear(TransformPoint(out, o, Vec3(100, 50, -1)), 1, 1, 1);
+  ExpectNear(TransformPoint(out, o, Vec3(50, 25, 1)), 0, 0, -1);
+  // A box centred in depth has a depth translation of +0, as OpenGL's own.
+  EXPECT_EQ(o.m[14], 0.0f);
+  EXPECT_FALSE(std::signbit(o.m[14]));
+  EXPECT_EQ(o.m[15], 1.0f);
+}
+
+TEST(Mat4, ProjectionsWithoutAVolumeAreTheIdentity) {
+  const Mat4 cases[] = {
+      Mat4::Perspective(50.0, 0.0, 1.0, 100.0),        Mat4::Perspective(50.0, 1.0, 5.0, 5.0),
+      Mat4::Perspective(0.0, 1.0, 1.0, 100.0),         Mat4::Ortho(1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f),
+      Mat4::Ortho(0.0f, 1.0f, 2.0f, 2.0f, 0.0f, 1.0f), Mat4::Ortho(0.0f, 1.0f, 0.0f, 1.0f, 3.0f, 3.0f),
+  };
+  for (const Mat4& m : cases) {
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m.m[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+  }
+}
+
 }  // namespace

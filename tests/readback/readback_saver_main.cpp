@@ -7,7 +7,10 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <memory>
 
+#include "render/gl_device.h"
+#include "render/win32/wgl_context.h"
 #include "shell/dialog_preview.h"
 #include "shell/screen_saver_host.h"
 #include "snow/snow_saver.h"
@@ -18,9 +21,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
   const char* every = std::getenv("FROSTEL_READBACK_EVERY");
   auto* saver = static_cast<SnowSaver*>(gApplication);
   if (saver && folder && *folder) {
-    saver->device.UseContextKind(readback::MakeReadbackKind(folder, "saver", every ? std::atoi(every) : 15));
+    saver->UseDevice(
+        std::make_unique<GLDevice>(readback::MakeReadbackKind(folder, "saver", every ? std::atoi(every) : 15)));
     // The configuration dialog's live preview, too.
     shell::testing::UsePreviewContextKind(readback::MakeReadbackKind(folder, "dialog", every ? std::atoi(every) : 15));
+  } else if (saver) {
+    saver->UseDevice(std::make_unique<GLDevice>(&render::WglKind()));
   }
   return ScreenSaverMain(instance, arguments);
 }

@@ -105,12 +105,13 @@ TEST(TextMesh, FpsLineIsSevenUnitQuadsInARow) {
   const char* text = "FPS: 60";
   Mesh mesh;
   ASSERT_EQ(BuildTextMesh(mesh, 1.0f, 0.667f, 0, text, 7), kSuccess);
-  EXPECT_EQ(mesh.primitiveType, PrimitiveType::Quads);
+  EXPECT_EQ(mesh.primitiveType, PrimitiveType::Triangles);
   EXPECT_EQ(mesh.vertexFormat, VertexFormat::TexPosition);
   ASSERT_EQ(mesh.vertices.count, 7 * 20);
-  ASSERT_EQ(mesh.indices.count, 7 * 4);
-  EXPECT_EQ(mesh.faceNormals.count, 7 * 3);
-  for (int i = 0; i < 28; ++i) EXPECT_EQ(mesh.indices.items[i], static_cast<std::uint32_t>(i));
+  ASSERT_EQ(mesh.indices.count, 7 * 6);
+  // Two triangles a glyph, split as OpenGL splits a quad.
+  const std::uint32_t triangles[6] = {0, 1, 3, 1, 2, 3};
+  for (int i = 0; i < 42; ++i) EXPECT_EQ(mesh.indices.items[i], 4u * (i / 6) + triangles[i % 6]);
   for (int j = 0; j < 7; ++j) {
     SCOPED_TRACE(j);
     const float left = 1.0f + static_cast<float>(j);
@@ -156,7 +157,7 @@ TEST(TextMesh, RefusesLengthsOutsideTheBufferAndReportsNoMemory) {
   EXPECT_EQ(BuildTextMesh(mesh, 0, 0, 0, text.c_str(), kMaxTextChars + 1), kFail);
   EXPECT_EQ(BuildTextMesh(mesh, 0, 0, 0, nullptr, 3), kFail);
   ASSERT_EQ(BuildTextMesh(mesh, 0, 0, 0, text.c_str(), kMaxTextChars), kSuccess);
-  EXPECT_EQ(mesh.indices.count, 4 * kMaxTextChars);
+  EXPECT_EQ(mesh.indices.count, 6 * kMaxTextChars);
 
   Mesh starved;
   platform::testing::FailAllocationAfter(0);

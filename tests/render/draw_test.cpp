@@ -12,6 +12,7 @@
 #include "render/gl.h"
 #include "render/gl_device.h"
 #include "tests/render/test_surface.h"
+#include "tests/support/test_texture.h"
 
 namespace {
 
@@ -30,18 +31,6 @@ void Shape(Mesh& mesh, std::int32_t type, std::int32_t format, const std::vector
   mesh.indices.Resize(static_cast<std::int32_t>(indices.size()), false);
   mesh.indices.count = static_cast<std::int32_t>(indices.size());
   if (!indices.empty()) std::memcpy(mesh.indices.items, indices.data(), indices.size() * sizeof(std::uint32_t));
-}
-
-// A texture holding a copy of `bytes` (pixels from platform::Allocate, as
-// the texture frees them).
-void Fill(Texture& texture, std::int32_t width, std::int32_t height, std::int32_t bytesPerPixel,
-          const std::vector<std::uint8_t>& bytes) {
-  texture.width = width;
-  texture.height = height;
-  texture.bytesPerPixel = bytesPerPixel;
-  platform::Free(texture.pixels);
-  texture.pixels = static_cast<std::uint8_t*>(platform::Allocate(bytes.size()));
-  std::memcpy(texture.pixels, bytes.data(), bytes.size());
 }
 
 // The bound texture's level 0 as RGBA bytes.
@@ -197,7 +186,7 @@ TEST_F(Drawing, DrawMeshReadsEachVertexFormat) {
   // A 2 x 1 BGR texture: texel 0 blue, texel 1 red. s = 0.25 and s = 0.75
   // hit the texel centres exactly, so linear filtering gives pure colours.
   Texture texture;
-  Fill(texture, 2, 1, 3, {0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF});
+  test_texture::Copy(texture, 2, 1, 3, {0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF});
   ASSERT_EQ(device.BindTexture(&texture), kSuccess);
 
   // Lit white with the default light: facing it 0.2 + 1 (clamped), facing
@@ -311,7 +300,7 @@ TEST_F(Drawing, DrawMeshRefusesMeshesItCannotDrawSafely) {
 
 TEST_F(Drawing, BindTextureUploadsOnceAndAgainWhenDirty) {
   Texture texture;
-  Fill(texture, 1, 1, 3, {0x10, 0x20, 0x30});
+  test_texture::Copy(texture, 1, 1, 3, {0x10, 0x20, 0x30});
   ASSERT_TRUE(texture.dirty);
   ASSERT_EQ(device.BindTexture(&texture), kSuccess);
   const GLuint first = texture.glName;
@@ -323,7 +312,7 @@ TEST_F(Drawing, BindTextureUploadsOnceAndAgainWhenDirty) {
 
   // Bound again without an upload: changed pixels do not reach OpenGL.
   Texture other;
-  Fill(other, 1, 1, 3, {1, 2, 3});
+  test_texture::Copy(other, 1, 1, 3, {1, 2, 3});
   ASSERT_EQ(device.BindTexture(&other), kSuccess);
   EXPECT_NE(other.glName, first);
   texture.pixels[0] = 0x99;
@@ -349,7 +338,7 @@ TEST_F(Drawing, BindTextureUploadsOnceAndAgainWhenDirty) {
 TEST_F(Drawing, BindTextureUploadsBgrWithThreeComponentsAndBgraWithFour) {
   // Rows of three BGR pixels are 9 bytes: read tightly packed, not padded.
   Texture bgr;
-  Fill(bgr, 3, 2, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
+  test_texture::Copy(bgr, 3, 2, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
   ASSERT_EQ(device.BindTexture(&bgr), kSuccess);
   EXPECT_EQ(BoundImage(3, 2), (std::vector<std::uint8_t>{3,  2,  1,  255, 6,  5,  4,  255, 9,  8,  7,  255,
                                                          12, 11, 10, 255, 15, 14, 13, 255, 18, 17, 16, 255}));
@@ -364,7 +353,7 @@ TEST_F(Drawing, BindTextureUploadsBgrWithThreeComponentsAndBgraWithFour) {
   EXPECT_EQ(height, 2);
 
   Texture bgra;
-  Fill(bgra, 1, 2, 4, {1, 2, 3, 4, 5, 6, 7, 8});
+  test_texture::Copy(bgra, 1, 2, 4, {1, 2, 3, 4, 5, 6, 7, 8});
   ASSERT_EQ(device.BindTexture(&bgra), kSuccess);
   EXPECT_EQ(BoundImage(1, 2), (std::vector<std::uint8_t>{3, 2, 1, 4, 7, 6, 5, 8}));
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alphaBits);
@@ -375,7 +364,7 @@ TEST_F(Drawing, BindTextureUploadsBgrWithThreeComponentsAndBgraWithFour) {
 TEST_F(Drawing, AnUploadSetsDecalAndTheSamplingOfTheTexture) {
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   Texture texture;
-  Fill(texture, 1, 1, 3, {0, 0, 0});
+  test_texture::Copy(texture, 1, 1, 3, {0, 0, 0});
   ASSERT_EQ(device.BindTexture(&texture), kSuccess);
   EXPECT_EQ(TextureEnvMode(), GL_DECAL);
   GLint value = 0;
@@ -397,7 +386,7 @@ TEST_F(Drawing, AnUploadSetsDecalAndTheSamplingOfTheTexture) {
   ASSERT_EQ(device.BindTexture(&texture), kSuccess);
   EXPECT_EQ(TextureEnvMode(), GL_MODULATE);
   Texture second;
-  Fill(second, 1, 1, 4, {0, 0, 0, 0});
+  test_texture::Copy(second, 1, 1, 4, {0, 0, 0, 0});
   ASSERT_EQ(device.BindTexture(&second), kSuccess);
   EXPECT_EQ(TextureEnvMode(), GL_DECAL);
 }
@@ -423,7 +412,7 @@ TEST_F(Drawing, BindTextureRefusesTexturesItCannotUploadSafely) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Texture texture;
-    Fill(texture, 1, 1, 4, {1, 2, 3, 4});
+    test_texture::Copy(texture, 1, 1, 4, {1, 2, 3, 4});
     texture.width = c.width;
     texture.height = c.height;
     texture.bytesPerPixel = c.bytesPerPixel;
@@ -441,7 +430,7 @@ TEST_F(Drawing, BindTextureRefusesTexturesItCannotUploadSafely) {
 
   // A dirty texture whose pixels went loses its old texture object anyway.
   Texture uploaded;
-  Fill(uploaded, 1, 1, 3, {1, 2, 3});
+  test_texture::Copy(uploaded, 1, 1, 3, {1, 2, 3});
   ASSERT_EQ(device.BindTexture(&uploaded), kSuccess);
   const GLuint old = uploaded.glName;
   platform::Free(uploaded.pixels);
@@ -459,7 +448,8 @@ TEST_F(Drawing, AnUploadOpenGLRejectsCountsAsDone) {
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   ASSERT_GT(maxSize, 0);
   Texture tooWide;
-  Fill(tooWide, maxSize + 1, 1, 3, std::vector<std::uint8_t>(static_cast<std::size_t>(maxSize + 1) * 3, 0x40));
+  test_texture::Copy(tooWide, maxSize + 1, 1, 3,
+                     std::vector<std::uint8_t>(static_cast<std::size_t>(maxSize + 1) * 3, 0x40));
   EXPECT_EQ(device.BindTexture(&tooWide), kSuccess);
   EXPECT_NE(tooWide.glName, 0u);
   EXPECT_FALSE(tooWide.dirty);

@@ -10,6 +10,7 @@
 
 #include "render/gl.h"
 #include "tests/render/test_surface.h"
+#include "tests/support/test_texture.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -31,12 +32,14 @@ TEST(GLDevice, NewDeviceHoldsItsConstructionValues) {
   EXPECT_EQ(device.farPlane, 100.0f);
   EXPECT_EQ(device.depthBits, 0);
   EXPECT_EQ(device.textures.entries.count, 0);
-#ifdef _WIN32
-  TestSurface target;
-  EXPECT_EQ(device.ContextKind(), target.Kind());  // WGL unless told otherwise
-#else
+  // No kind of its own on any platform: the host chooses it.
   EXPECT_EQ(device.ContextKind(), nullptr);
-#endif
+  TestSurface target;
+  ASSERT_TRUE(target.Make(8, 8));
+  EXPECT_EQ(device.CreateContext(target.Window(), 32), kFail);
+  EXPECT_EQ(device.window, nullptr);
+  GLDevice given(target.Kind());
+  EXPECT_EQ(given.ContextKind(), target.Kind());
 }
 
 TEST(GLDevice, CreationSetsTheFixedRenderState) {
@@ -317,6 +320,121 @@ TEST(GLDevice, AskingForSamplesGivesThemOrTheClassicFormat) {
   }
   device.CreateContext(nullptr, 0);
   EXPECT_EQ(device.samples, 1);
+}
+
+// The render state the snowfall sets through the device, as OpenGL holds it.
+TEST(GLDevice, RenderStateIsTheFixedFunctionState) {
+  TestSurface target;
+  ASSERT_TRUE(target.Make(40, 30));
+  GLDevice device;
+  ASSERT_EQ(target.Attach(device), kSuccess);
+  auto enabled = [](GLenum cap) { return glIsEnabled(cap) == GL_TRUE; };
+  auto integer = [](GLenum name) {
+    GLint v = 0;
+    glGetIntegerv(name, &v);
+    return v;
+  };
+
+  const struct {
+    BlendMode mode;
+    bool on;
+    GLint source, destination;
+  } blends[] = {{BlendMode::Additive, true, GL_SRC_ALPHA, GL_ONE},
+                {BlendMode::Alpha, true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}};
+  for (const auto& b : blends) {
+    device.SetBlend(b.mode);
+    EXPECT_TRUE(enabled(GL_BLEND));
+    EXPECT_EQ(integer(GL_BLEND_SRC), b.source);
+    EXPECT_EQ(integer(GL_BLEND_DST), b.destination);
+  }
+  device.SetBlend(BlendMode::Off);
+  EXPECT_FALSE(enabled(GL_BLEND));
+
+  for (bool on : {false, true}) {
+    device.SetLighting(on);
+    device.SetDepthTest(on);
+    device.SetCulling(on);
+    EXPECT_EQ(enabled(GL_LIGHTING), on);
+    EXPECT_EQ(enabled(GL_DEPTH_TEST), on);
+    EXPECT_EQ(enabled(GL_CULL_FACE), on);
+  }
+  EXPECT_EQ(integer(GL_CULL_FACE_MODE), GL_BACK);
+
+  GLint env = 0;
+  device.SetTextureMode(TextureMode::Modulate);
+  glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
+  EXPECT_EQ(env, GL_MODULATE);
+  device.SetTextureMode(TextureMode::Decal);
+  glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
+  EXPECT_EQ(env, GL_DECAL);
+
+  float colour[4];
+  device.SetColor(0.25f, 0.5f, 0.75f, 1.0f);
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+  EXPECT_EQ(colour[0], 0.25f);
+  EXPECT_EQ(colour[2], 0.75f);
+
+  // The projection goes to OpenGL's projection matrix and is kept; the
+  // modelview matrix stays the current one for LoadMatrix.
+  const Mat4 ortho = Mat4::Ortho(0.0f, 40.0f, 0.0f, 30.0f, -1.0f, 1.0f);
+  device.SetProjection(ortho);
+  float held[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, held);
+  EXPECT_EQ(std::memcmp(held, ortho.m, sizeof(held)), 0);
+  EXPECT_EQ(std::memcmp(device.Projection().m, ortho.m, sizeof(held)), 0);
+  EXPECT_EQ(integer(GL_MATRIX_MODE), GL_MODELVIEW);
+
+  // The float clear colour leaves the packed one as it was.
+  device.SetClearColor(0.5f, 0.25f, 0.0f, 1.0f);
+  float clear[4];
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+  EXPECT_EQ(clear[0], 0.5f);
+  EXPECT_EQ(clear[1], 0.25f);
+  EXPECT_EQ(device.clearColor, 0x000000FFu);
+
+  // Viewport and scissor: a clear reaches only the scissor's pixels.
+  std::int32_t shown[4];
+  device.ViewportInForce(shown);
+  EXPECT_EQ(shown[2], 40);
+  EXPECT_EQ(shown[3], 30);
+  device.SetViewport(10, 5, 20, 15);
+  device.ViewportInForce(shown);
+  EXPECT_EQ(shown[0], 10);
+  EXPECT_EQ(shown[1], 5);
+  EXPECT_EQ(shown[2], 20);
+  EXPECT_EQ(shown[3], 15);
+  device.SetClearColor(0x000000FFu);
+  device.Clear(true, true);
+  device.SetScissor(0, 0, 10, 10);
+  EXPECT_TRUE(enabled(GL_SCISSOR_TEST));
+  device.SetClearColor(0xFFFFFFFFu);
+  device.Clear(true, true);
+  device.ClearScissor();
+  EXPECT_FALSE(enabled(GL_SCISSOR_TEST));
+  EXPECT_EQ(ReadPixel(5, 5), (Rgb{255, 255, 255}));
+  EXPECT_EQ(ReadPixel(15, 15), (Rgb{0, 0, 0}));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  // Detached: the viewport recorded at creation.
+  device.CreateContext(nullptr, 0);
+  device.ViewportInForce(shown);
+  EXPECT_EQ(shown[2], 40);
+  EXPECT_EQ(shown[3], 30);
+}
+
+// An upload is what makes a texture ready; dirty makes it not ready again.
+TEST(GLDevice, ATextureIsReadyOnceUploaded) {
+  TestSurface target;
+  ASSERT_TRUE(target.Make(8, 8));
+  GLDevice device;
+  ASSERT_EQ(target.Attach(device), kSuccess);
+  Texture t;
+  ASSERT_TRUE(test_texture::Fill(t, 2, 2, 3, 0x80));
+  EXPECT_FALSE(device.TextureReady(t));
+  ASSERT_EQ(device.BindTexture(&t), kSuccess);
+  EXPECT_TRUE(device.TextureReady(t));
+  t.dirty = true;
+  EXPECT_FALSE(device.TextureReady(t));
 }
 
 TEST(GLDevice, SphereMapSwitchesGenerationAndKeepsTheMode) {

@@ -83,7 +83,7 @@ void* TestSurface::DeadWindow() {
 }
 
 ResultCode TestSurface::Attach(GLDevice& device, std::uint8_t depthBits) {
-  // The device's own default kind (WGL) is what Windows uses.
+  device.UseContextKind(Kind());
   return device.CreateContext(Window(), depthBits);
 }
 

@@ -295,7 +295,7 @@ TEST(FlakeEmitter, GrowingKeepsTheFirstParticlesAndSpawnsTheRest) {
   EXPECT_EQ(RandomState(), model.State());
   // The sprite quads follow the count.
   EXPECT_EQ(e.quadMesh.vertices.count, 8 * kQuadFloats);
-  EXPECT_EQ(e.quadMesh.indices.count, 32);
+  EXPECT_EQ(e.quadMesh.indices.count, 8 * kQuadIndexCount);
 }
 
 TEST(FlakeEmitter, ShrinkingKeepsTheFirstParticlesAndDrawsNothing) {
@@ -342,23 +342,24 @@ TEST(FlakeEmitter, NegativeOrZeroCountHoldsNoParticles) {
 }
 
 // The quad mesh after a rebuild: unit squares at depth 0, quad j on
-// vertices 4j..4j+3.
+// vertices 4j..4j+3, drawn as the triangles (0, 1, 3) and (1, 2, 3) of them.
 TEST(FlakeEmitter, RebuiltQuadMeshIsUnitSquares) {
   FlakeEmitter e;
   e.wantedCount = 3;
   e.Update(0.0f);
   const Mesh& q = e.quadMesh;
-  EXPECT_EQ(q.primitiveType, PrimitiveType::Quads);
+  EXPECT_EQ(q.primitiveType, PrimitiveType::Triangles);
   EXPECT_EQ(q.vertexFormat, VertexFormat::TexPosition);
   EXPECT_EQ(q.floatsPerVertex, 5);
   ASSERT_EQ(q.vertices.count, 60);
-  ASSERT_EQ(q.indices.count, 12);
+  ASSERT_EQ(q.indices.count, 18);
   const float corner[4][5] = {{0, 0, 0, 0, 0}, {1, 0, 1, 0, 0}, {1, 1, 1, 1, 0}, {0, 1, 0, 1, 0}};
+  const std::uint32_t triangles[6] = {0, 1, 3, 1, 2, 3};
   for (int j = 0; j < 3; ++j) {
     for (int c = 0; c < 4; ++c) {
       for (int f = 0; f < 5; ++f) EXPECT_EQ(q.vertices.items[j * 20 + c * 5 + f], corner[c][f]);
-      EXPECT_EQ(q.indices.items[4 * j + c], static_cast<std::uint32_t>(4 * j + c));
     }
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(q.indices.items[6 * j + k], 4u * j + triangles[k]);
   }
 }
 

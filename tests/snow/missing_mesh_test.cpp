@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/message_box.h"
-#include "render/gl_device.h"
+#include "assets/texture_cache.h"
 #include "snow/snow_scene.h"
 
 namespace {
@@ -14,9 +14,9 @@ namespace {
 TEST(SnowSceneWithoutSf14, TenGroupsAndOneWarning) {
   platform::testing::CaptureMessageBoxes(true);
   platform::testing::ClearCapturedMessageBoxes();
-  GLDevice device;
+  TextureCache textures;
   SnowScene scene;
-  EXPECT_EQ(scene.Build(device), kSuccess);
+  EXPECT_EQ(scene.Build(textures), kSuccess);
   const auto shown = platform::testing::CapturedMessageBoxes();
   platform::testing::CaptureMessageBoxes(false);
 

@@ -11,11 +11,13 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <memory>
 
 #include "platform/memory.h"
 #include "render/gl.h"
 #include "snow/snow_saver.h"
 #include "tests/render/test_surface.h"
+#include "tests/support/test_texture.h"
 
 namespace {
 
@@ -98,7 +100,7 @@ Picture FirstFrame(int width, int height, std::uint32_t seed, std::uint32_t mark
   EXPECT_TRUE(surface.Make(width, height));
   SnowSaver saver;
   SteppedClock clock(1.0 / 30.0, seed);
-  saver.device.UseContextKind(surface.Kind());
+  saver.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
   saver.saverWindow = surface.Window();
   saver.UseClock(&clock);
   setUp(saver);
@@ -205,12 +207,7 @@ TEST(SnowMonitors, PrimaryOnlyLeavesTheOtherMonitorsBlack) {
 // the classic proportions and square with the screen's.
 TEST(SnowProportions, ASpriteFlakeIsSquareOnlyWhenTheScreenIsMatched) {
   Texture white;
-  white.width = 4;
-  white.height = 4;
-  white.bytesPerPixel = 3;
-  white.pixels = static_cast<std::uint8_t*>(platform::Allocate(48));
-  ASSERT_NE(white.pixels, nullptr);
-  std::memset(white.pixels, 255, 48);
+  ASSERT_TRUE(test_texture::Fill(white, 4, 4, 3, 255));
 
   struct Case {
     std::int32_t proportions;
@@ -222,7 +219,7 @@ TEST(SnowProportions, ASpriteFlakeIsSquareOnlyWhenTheScreenIsMatched) {
     ASSERT_TRUE(surface.Make(1920, 1080));
     SnowSaver saver;
     SteppedClock clock(1.0 / 30.0, 3u);
-    saver.device.UseContextKind(surface.Kind());
+    saver.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
     saver.saverWindow = surface.Window();
     saver.UseClock(&clock);
     saver.Extra(ExtraSetting::Proportions) = c.proportions;
@@ -327,6 +324,7 @@ TEST(SnowCounter, GlyphsAreNeverSmallerThan8x12Pixels) {
 
 #if !defined(_WIN32)
 #include "render/osmesa/osmesa_context.h"
+#include "render/gl_device.h"
 
 namespace {
 
@@ -338,14 +336,14 @@ Picture SmoothFrame(int samples, std::uint32_t smallLevel, std::uint32_t bigLeve
   surface.samplesOffered = samples;
   SnowSaver saver;
   SteppedClock clock(1.0 / 30.0, 99u);
-  saver.device.UseContextKind(&render::OSMesaKind());
+  saver.UseDevice(std::make_unique<GLDevice>(&render::OSMesaKind()));
   saver.saverWindow = &surface;
   saver.UseClock(&clock);
   saver.smallFlakeLevel = smallLevel;
   saver.bigFlakeLevel = bigLevel;
   EXPECT_EQ(saver.Extra(ExtraSetting::SmoothEdges), kSmoothEdgesOn) << "on by default";
   saver.Initialize();
-  *obtained = saver.device.samples;
+  *obtained = saver.Device().samples;
   clock.Advance();
   saver.RenderFrame(0.0f);
   saver.Present();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <vector>
+#include <memory>
 
 #include "math/random.h"
 #include "platform/clock.h"
@@ -18,6 +19,7 @@
 #include "snow/snow_saver.h"
 #include "tests/render/test_surface.h"
 #include "tests/snow/allocation_counter.h"
+#include "render/gl_device.h"
 
 namespace {
 
@@ -64,7 +66,7 @@ class RunningSaver {
   RunningSaver(std::uint32_t seed, double stepSeconds, int width = kWidth, int height = kHeight)
       : clock(stepSeconds, seed), width_(width), height_(height) {
     made = surface.Make(width, height);
-    saver.device.UseContextKind(surface.Kind());
+    saver.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
     saver.saverWindow = surface.Window();
     saver.UseClock(&clock);
   }
@@ -106,9 +108,9 @@ TEST(SnowRender, InitializeSetsUpContextCameraFontAndScene) {
   s.backgroundColor.Set(0.25f, 0.5f, 0.75f);
   s.Initialize();
 
-  EXPECT_EQ(s.device.window, run.surface.Window());
+  EXPECT_EQ(s.Device().window, run.surface.Window());
   EXPECT_TRUE(HasCurrentContext());
-  EXPECT_EQ(s.device.clearColor, 0x000000FFu);
+  EXPECT_EQ(s.Device().clearColor, 0x000000FFu);
   float clear[4];
   glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
   EXPECT_FLOAT_EQ(clear[0], 0.25f);
@@ -156,9 +158,9 @@ TEST(SnowRender, WarmUpFollowsTheSeed) {
   run.saver.bigFlakeLevel = 1;
   run.saver.Initialize();
 
-  GLDevice other;
+  TextureCache textures;
   SnowScene scene;
-  scene.Build(other);
+  scene.Build(textures);
   scene.ApplyLevels(1, 4);
   SeedRandom(777u);
   const int steps = 200 + DrawRandom() % 100;
@@ -278,15 +280,16 @@ class SetClock final : public SnowClock {
   std::uint32_t Seed() override { return 11u; }
 };
 
-// After a pause (Resumed), the first frame's step is cut to 0.1 s, however
-// long the pause; the next frame and frames without a pause are not cut.
+// After a pause, the first frame's step is cut to 0.1 s, however long the
+// pause; the next frame and frames without a pause are not cut. The frames
+// are the framework's (Step), which makes the cut.
 TEST(SnowRender, TheFirstStepAfterAPauseIsCapped) {
   RunningSaver run(11u, 0.040);
   ASSERT_TRUE(run.made);
   SetClock clock;
   run.saver.UseClock(&clock);
   run.saver.Initialize();
-  run.saver.RenderFrame(0.0f);  // starts the frame timer
+  ASSERT_TRUE(run.saver.Step());  // starts the time step
 
   // The age one enabled, not respawned particle gains over one frame that
   // comes `gap` ms after the last.
@@ -297,16 +300,21 @@ TEST(SnowRender, TheFirstStepAfterAPauseIsCapped) {
     EXPECT_LT(k, e.count);
     const float before = e.items[k].age;
     clock.now += gap;
-    run.saver.RenderFrame(0.0f);
+    EXPECT_TRUE(run.saver.Step());
     return e.items[k].age - before;
+  };
+  auto pause = [&] {
+    run.saver.SetPaused(true);
+    EXPECT_FALSE(run.saver.Step());  // nothing drawn while paused
+    run.saver.SetPaused(false);
   };
   const float speed = SpeedFactor(run.saver.speedLevel);
   EXPECT_NEAR(ageGained(40.0), speed * 0.04f, 1e-5f);
 
-  run.saver.Resumed();
+  pause();
   EXPECT_NEAR(ageGained(600000.0), speed * 0.1f, 1e-5f);  // ten minutes paused
   EXPECT_NEAR(ageGained(40.0), speed * 0.04f, 1e-5f);
-  run.saver.Resumed();
+  pause();
   EXPECT_NEAR(ageGained(30.0), speed * 0.03f, 1e-5f);  // a short pause: nothing to cut
   // Without a pause a long step stays what the clock says (a stall).
   EXPECT_NEAR(ageGained(2000.0), speed * 2.0f, 1e-4f);
@@ -564,12 +572,7 @@ EdgeRun RenderEdgeCase(const EdgeCase& c, bool savings) {
   // The edges are those of the snowfall's projection.
   float projection[16];
   glGetFloatv(GL_PROJECTION_MATRIX, projection);
-  if (c.aspect > 0.0) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(50.0, c.aspect, 1.0, 4000.0);
-    glMatrixMode(GL_MODELVIEW);
-  }
+  if (c.aspect > 0.0) run.saver.Device().SetProjection(Mat4::Perspective(50.0, c.aspect, 1.0, 4000.0));
 
   SnowScene& scene = run.saver.scene;
   for (std::int32_t g = 0; g < scene.emitters.count; ++g) {
@@ -655,7 +658,7 @@ class ThreadedSaver : public SnowSaver {
     ++frames;
   }
   void Shutdown() override {
-    contextInShutdown = device.window != nullptr;
+    contextInShutdown = Device().window != nullptr;
     SnowSaver::Shutdown();
     ++shutdowns;
   }
@@ -665,7 +668,7 @@ TEST(SnowRender, StopDuringInitializeDrawsNoFrameAndShutsDown) {
   TestSurface surface;
   ASSERT_TRUE(surface.Make(kWidth, kHeight));
   ThreadedSaver s;
-  s.device.UseContextKind(surface.Kind());
+  s.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
   s.holdInitialize = true;
   ASSERT_TRUE(s.StartDrawing(surface.Window()));
   while (!s.entered.load()) platform::SleepMilliseconds(1);
@@ -674,14 +677,14 @@ TEST(SnowRender, StopDuringInitializeDrawsNoFrameAndShutsDown) {
   EXPECT_EQ(s.frames.load(), 0);
   EXPECT_EQ(s.shutdowns.load(), 1);
   EXPECT_TRUE(s.contextInShutdown.load());
-  EXPECT_EQ(s.device.window, nullptr);
+  EXPECT_EQ(s.Device().window, nullptr);
 }
 
 TEST(SnowRender, DrawingThreadDrawsUntilStopped) {
   TestSurface surface;
   ASSERT_TRUE(surface.Make(kWidth, kHeight));
   ThreadedSaver s;
-  s.device.UseContextKind(surface.Kind());
+  s.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
   ASSERT_TRUE(s.StartDrawing(surface.Window()));
   const double start = platform::HighResolutionMilliseconds();
   while (s.frames.load() < 3 && platform::HighResolutionMilliseconds() - start < 60000.0) {
@@ -690,7 +693,7 @@ TEST(SnowRender, DrawingThreadDrawsUntilStopped) {
   s.StopDrawing();
   EXPECT_GE(s.frames.load(), 3);
   EXPECT_EQ(s.shutdowns.load(), 1);
-  EXPECT_EQ(s.device.window, nullptr);
+  EXPECT_EQ(s.Device().window, nullptr);
   EXPECT_EQ(s.scene.GroupCount(), kFlakeGroupCount);
 }
 
@@ -705,7 +708,7 @@ TEST(SnowRender, TheDrawingThreadIsPacedToTheRefreshRate) {
   TestSurface surface;
   ASSERT_TRUE(surface.Make(kWidth, kHeight));
   ThreadedSaver s;
-  s.device.UseContextKind(surface.Kind());
+  s.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
   ASSERT_TRUE(s.StartDrawing(surface.Window()));
   // Past the first frames, which a swap that took the interval spends on
   // showing whether it waits for the refresh (without pacing them).

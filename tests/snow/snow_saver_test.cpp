@@ -37,9 +37,38 @@ TEST(SnowSaver, ConstructionDefaultsAndIdentity) {
   EXPECT_EQ(s.drawThread.load(), nullptr);
   EXPECT_FALSE(s.running.load());
   // Nothing is built or attached before Initialize.
-  EXPECT_EQ(s.device.window, nullptr);
+  EXPECT_EQ(s.Device().window, nullptr);
   EXPECT_EQ(s.scene.GroupCount(), 0);
   EXPECT_EQ(s.fontTexture.pixels, nullptr);
+}
+
+// Before its host gives it a device the saver runs as on a window without a
+// context, here in a program that links no OpenGL at all: the scene is built
+// and warmed up, frames move it on and draw nothing.
+TEST(SnowSaver, WithoutADeviceTheSnowfallRunsUnseen) {
+  SnowSaver s;
+  SteppedClock clock(0.05, 3u);
+  s.UseClock(&clock);
+  int window = 0;
+  s.saverWindow = &window;
+  s.showFrameRate = 1;
+  s.Initialize();
+  EXPECT_EQ(s.Device().window, nullptr);
+  ASSERT_EQ(s.scene.GroupCount(), kFlakeGroupCount);
+  const FlakeEmitter& first = *s.scene.emitters.items[0];
+  ASSERT_GT(first.count, 0);
+  std::vector<float> ages;
+  for (std::int32_t i = 0; i < first.count; ++i) ages.push_back(first.items[i].age);
+  for (int frame = 0; frame < 3; ++frame) {
+    clock.Advance();
+    s.RenderFrame(0.0f);
+    s.Present();
+  }
+  int moved = 0;
+  for (std::int32_t i = 0; i < first.count; ++i) moved += first.items[i].age != ages[static_cast<std::size_t>(i)];
+  EXPECT_GT(moved, 0);
+  s.Shutdown();
+  EXPECT_EQ(s.Device().window, nullptr);
 }
 
 // The process's one application object exists from static initialisation.

@@ -11,7 +11,7 @@
 #include "math/random.h"
 #include "platform/memory.h"
 #include "platform/message_box.h"
-#include "render/gl_device.h"
+#include "assets/texture_cache.h"
 
 namespace {
 
@@ -20,6 +20,14 @@ const char* const kGroupNames[kFlakeGroupCount] = {
     "sf10.tex",       "snowflake9.msh", "sf10.msh",       "sf14.msh",       "sf15.msh"};
 
 std::string Name16(const char* field) { return std::string(field, strnlen(field, 16)); }
+
+// A group of 5 flakes living 2 s, every vector (1, 1, 1).
+FlakeGroup Row(const char* texture, const char* mesh) {
+  const Vec3 one(1, 1, 1);
+  return FlakeGroup{texture, mesh, one, one, one, one, one, one, 5, 2.0f};
+}
+const FlakeSpin kStill{false, Vec3(1, 1, 1), Vec3(1, 1, 1)};
+const FlakeSpin kTurning{true, Vec3(1, 1, 1), Vec3(1, 1, 1)};
 
 class SceneTest : public ::testing::Test {
  protected:
@@ -35,7 +43,7 @@ class SceneTest : public ::testing::Test {
     return counts;
   }
 
-  GLDevice device;
+  TextureCache textures;
   SnowScene scene;
 };
 
@@ -51,7 +59,7 @@ TEST(SnowLevels, LevelTotals) {
 }
 
 TEST_F(SceneTest, BuildAddsTheElevenGroupsInOrder) {
-  EXPECT_EQ(scene.Build(device), kSuccess);
+  EXPECT_EQ(scene.Build(textures), kSuccess);
   EXPECT_TRUE(platform::testing::CapturedMessageBoxes().empty());
   ASSERT_EQ(scene.GroupCount(), kFlakeGroupCount);
   ASSERT_EQ(scene.enabled.count, kFlakeGroupCount);
@@ -111,7 +119,7 @@ TEST_F(SceneTest, BuildAddsTheElevenGroupsInOrder) {
 
   // The cache keys textures by the names inside them ("\\sky.bmp"), so each
   // mesh group loads its own copy of "sky.tex": eleven textures in all.
-  EXPECT_EQ(device.textures.entries.count, 11);
+  EXPECT_EQ(textures.entries.count, 11);
 
   const float meshWeights[4] = {0.6f, 0.16f, 0.08f, 0.24f};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(scene.weights.items[7 + i], meshWeights[i]);
@@ -131,7 +139,7 @@ TEST_F(SceneTest, CountLevelsGiveTruncatedShares) {
     for (std::uint32_t big = 0; big < 6; ++big) {
       SCOPED_TRACE(testing::Message() << "small " << small << " big " << big);
       SnowScene fresh;
-      fresh.Build(device);
+      fresh.Build(textures);
       fresh.ApplyLevels(big, small);
       std::vector<std::int32_t> want = sprites[small];
       want.insert(want.end(), meshes[big].begin(), meshes[big].end());
@@ -145,7 +153,7 @@ TEST_F(SceneTest, CountLevelsGiveTruncatedShares) {
 }
 
 TEST_F(SceneTest, LevelsOutsideTheRangeKeepTheTable) {
-  scene.Build(device);
+  scene.Build(textures);
   const std::vector<std::int32_t> table = Wanted();
   scene.ApplyLevels(6, 0xFFFFFFFFu);
   EXPECT_EQ(Wanted(), table);
@@ -156,7 +164,7 @@ TEST_F(SceneTest, LevelsOutsideTheRangeKeepTheTable) {
 // Level 3 of the meshes keeps 54 flakes, more than the total of 50 the
 // weights refer to; the first step creates exactly the wanted particles.
 TEST_F(SceneTest, FirstStepCreatesTheParticles) {
-  scene.Build(device);
+  scene.Build(textures);
   scene.ApplyLevels(3, 0);
   SeedRandom(1u);
   scene.Step(0.05f);
@@ -172,7 +180,7 @@ TEST_F(SceneTest, FirstStepCreatesTheParticles) {
 }
 
 TEST_F(SceneTest, StepLeavesDisabledGroupsAlone) {
-  scene.Build(device);
+  scene.Build(textures);
   SeedRandom(9u);
   scene.Step(0.05f);
   scene.enabled.items[3] = 0;
@@ -185,12 +193,9 @@ TEST_F(SceneTest, StepLeavesDisabledGroupsAlone) {
 }
 
 TEST_F(SceneTest, AddEmitterWithoutNamesOrTotalsWeighsOne) {
-  const Vec3 one(1, 1, 1);
-  EXPECT_EQ(scene.AddEmitter(device, one, one, one, one, one, one, false, one, one, 5, 2.0f, nullptr, nullptr),
-            kSuccess);
+  EXPECT_EQ(scene.AddEmitter(textures, Row(nullptr, nullptr), kStill), kSuccess);
   // A texture that is nowhere: the group is added all the same.
-  EXPECT_EQ(scene.AddEmitter(device, one, one, one, one, one, one, false, one, one, 5, 2.0f, "nowhere.tex", nullptr),
-            kSuccess);
+  EXPECT_EQ(scene.AddEmitter(textures, Row("nowhere.tex", nullptr), kStill), kSuccess);
   ASSERT_EQ(scene.GroupCount(), 2);
   EXPECT_EQ(scene.weights.items[0], 1.0f);
   EXPECT_EQ(scene.weights.items[1], 1.0f);
@@ -199,9 +204,7 @@ TEST_F(SceneTest, AddEmitterWithoutNamesOrTotalsWeighsOne) {
 }
 
 TEST_F(SceneTest, MissingMeshIsReportedAndLeftOut) {
-  const Vec3 one(1, 1, 1);
-  EXPECT_EQ(scene.AddEmitter(device, one, one, one, one, one, one, true, one, one, 5, 2.0f, nullptr, "nothing.msh"),
-            kFail);
+  EXPECT_EQ(scene.AddEmitter(textures, Row(nullptr, "nothing.msh"), kTurning), kFail);
   EXPECT_EQ(scene.GroupCount(), 0);
   EXPECT_EQ(scene.meshes.count, 0);
   const auto shown = platform::testing::CapturedMessageBoxes();
@@ -216,13 +219,11 @@ TEST_F(SceneTest, MissingMeshIsReportedAndLeftOut) {
 // added whole or not at all, the parallel lists stay in step, and nothing
 // leaks (the sanitizer build checks that).
 TEST_F(SceneTest, AddEmitterOutOfMemoryLeavesTheListsInStep) {
-  const Vec3 one(1, 1, 1);
   int added = 0;
   for (int successes = 0; successes < 64; ++successes) {
     SnowScene s;
     platform::testing::FailAllocationAfter(successes);
-    const ResultCode r =
-        s.AddEmitter(device, one, one, one, one, one, one, true, one, one, 5, 2.0f, nullptr, "sf10.msh");
+    const ResultCode r = s.AddEmitter(textures, Row(nullptr, "sf10.msh"), kTurning);
     platform::testing::FailAllocationAfter(-1);
     EXPECT_TRUE(r == kSuccess || r == kOutOfMemory || r == kFail) << successes;
     EXPECT_EQ(s.enabled.count, s.emitters.count);

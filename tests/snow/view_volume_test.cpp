@@ -12,25 +12,8 @@
 
 namespace {
 
-// What gluPerspective multiplies in, in float as OpenGL holds it.
-Mat4 Perspective(double fovyDegrees, double aspect, double zNear, double zFar) {
-  const double f = 1.0 / std::tan(fovyDegrees * 3.14159265358979323846 / 360.0);
-  Mat4 p;
-  p.Set(static_cast<float>(f / aspect), 0, 0, 0,  //
-        0, static_cast<float>(f), 0, 0,           //
-        0, 0, static_cast<float>((zFar + zNear) / (zNear - zFar)),
-        static_cast<float>(2 * zFar * zNear / (zNear - zFar)), 0, 0, -1, 0);
-  return p;
-}
-
-Mat4 IdentityMatrix() {
-  Mat4 m;
-  m.Identity();
-  return m;
-}
-
 // The snowfall's projection: 50 degrees, aspect 1.33, planes 1 and 4000.
-const Mat4 kSnow = Perspective(50.0, 1.33f, 1.0, 4000.0);
+const Mat4 kSnow = Mat4::Perspective(50.0, 1.33f, 1.0, 4000.0);
 // Right (and left) edge of that volume at eye depth d: x = d * 1.33 * tan 25.
 double RightEdge(double depth, double aspect = 1.33f) {
   return depth * aspect * std::tan(25.0 * 3.14159265358979323846 / 180.0);
@@ -107,7 +90,7 @@ TEST(ViewVolume, PlanesComeFromTheMatrices) {
   const Vec3 between(static_cast<float>(0.5 * (RightEdge(d) + RightEdge(d, 1.78))), 0, static_cast<float>(-d));
   ViewVolume narrow, wide;
   narrow.Set(kSnow, IdentityMatrix());
-  wide.Set(Perspective(50.0, 1.78, 1.0, 4000.0), IdentityMatrix());
+  wide.Set(Mat4::Perspective(50.0, 1.78, 1.0, 4000.0), IdentityMatrix());
   EXPECT_TRUE(narrow.SphereOutside(between, 1.0f));
   EXPECT_FALSE(wide.SphereOutside(between, 1.0f));
 

@@ -11,8 +11,10 @@
 #include "snow/snow_saver.h"
 #include "x11/visibility.h"
 #include "x_test_support.h"
+#include "render/gl_device.h"
 
 #include <X11/Xlib.h>
+#include <memory>
 
 namespace {
 
@@ -49,7 +51,7 @@ TEST(Pacing, TheRealDrawingThreadShowsAboutTheRefreshRate) {
   target.displayName = server.Name().c_str();
   target.window = window;
   CountingSaver saver;
-  saver.device.UseContextKind(&render::GlxKind());
+  saver.UseDevice(std::make_unique<GLDevice>(&render::GlxKind()));
   ASSERT_TRUE(saver.StartDrawing(&target));
   // Initialize (context, scene, warm-up) first, and the first frames, which
   // a swap that took the interval spends on showing whether it waits for
@@ -110,7 +112,7 @@ TEST(Pausing, NothingIsDrawnWhileTheWindowIsUnmappedOrCovered) {
   target.displayName = server.Name().c_str();
   target.window = window;
   CountingSaver saver;
-  saver.device.UseContextKind(&render::GlxKind());
+  saver.UseDevice(std::make_unique<GLDevice>(&render::GlxKind()));
   ASSERT_TRUE(saver.StartDrawing(&target));
   for (int i = 0; i < 20000 && saver.presents.load() < 3; ++i) platform::SleepMilliseconds(1);
   ASSERT_GE(saver.presents.load(), 3);

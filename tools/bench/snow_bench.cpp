@@ -21,12 +21,14 @@
 #include <chrono>
 #include <cstdint>
 #include <vector>
+#include <memory>
 
 #include "math/random.h"
 #include "render/gl.h"
 #include "render/osmesa/osmesa_context.h"
 #include "snow/flake_emitter.h"
 #include "snow/snow_saver.h"
+#include "render/gl_device.h"
 
 namespace {
 
@@ -112,7 +114,7 @@ struct OffscreenSaver {
   OffscreenSaver(std::uint32_t smallLevel, std::uint32_t bigLevel)
       : pixels(static_cast<std::size_t>(kFrameWidth) * kFrameHeight * 4) {
     surface.Resize(kFrameWidth, kFrameHeight);
-    saver.device.UseContextKind(&render::OSMesaKind());
+    saver.UseDevice(std::make_unique<GLDevice>(&render::OSMesaKind()));
     saver.saverWindow = &surface;
     saver.UseClock(&clock);
     saver.smallFlakeLevel = smallLevel;
@@ -131,7 +133,7 @@ struct OffscreenSaver {
 void BM_Frame(benchmark::State& state) {
   OffscreenSaver run(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
   run.saver.Initialize();
-  if (!run.saver.device.window) {
+  if (!run.saver.Device().window) {
     state.SkipWithError("no OSMesa context");
     return;
   }
@@ -144,14 +146,14 @@ void BM_Frame(benchmark::State& state) {
 
 void BM_FrameFloor(benchmark::State& state) {
   OffscreenSaver run(3, 3);
-  run.saver.device.CreateContext(&run.surface, 32);
-  if (!run.saver.device.window) {
+  run.saver.Device().CreateContext(&run.surface, 32);
+  if (!run.saver.Device().window) {
     state.SkipWithError("no OSMesa context");
     return;
   }
   glClearColor(0.8f, 0.9f, 1.0f, 1.0f);
   for (auto _ : state) {
-    run.saver.device.Clear(true, true);
+    run.saver.Device().Clear(true, true);
     run.saver.Present();
     ReadBack(run.pixels);
   }
@@ -178,7 +180,7 @@ void BM_FrameToFloor(benchmark::State& state) {
   OffscreenSaver run(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
   run.saver.UseFrameSavings(state.range(2) != 0);
   run.saver.Initialize();
-  if (!run.saver.device.window) {
+  if (!run.saver.Device().window) {
     state.SkipWithError("no OSMesa context");
     return;
   }
@@ -189,7 +191,7 @@ void BM_FrameToFloor(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point floorStart = Clock::now();
     for (int i = 0; i < kBlockFrames; ++i) {
-      run.saver.device.Clear(true, true);
+      run.saver.Device().Clear(true, true);
       run.saver.Present();
       ReadBack(run.pixels);
     }

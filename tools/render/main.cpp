@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include <memory>
 
+#include "math/colour.h"
 #include "platform/clock.h"
 #include "render/gl.h"
 #include "render/osmesa/osmesa_context.h"
 #include "snow/snow_saver.h"
 #include "tools/render/render_options.h"
+#include "render/gl_device.h"
 
 namespace {
 
@@ -87,7 +90,7 @@ int main(int argc, char** argv) {
   SnowSaver* saver = &snowSaver;
   SteppedClock clock(options.step, options.seed);
   saver->UseClock(&clock);
-  saver->device.UseContextKind(&render::OSMesaKind());
+  saver->UseDevice(std::make_unique<GLDevice>(&render::OSMesaKind()));
   saver->saverWindow = &surface;
   saver->speedLevel = options.speed;
   saver->smallFlakeLevel = options.smallFlakes;
@@ -98,18 +101,17 @@ int main(int argc, char** argv) {
   saver->Extra(ExtraSetting::Proportions) = options.proportions;
   saver->Extra(ExtraSetting::SmoothEdges) = options.samples;
   if (options.hasBackground) {
-    const float toUnit = 1.0f / 255.0f;
-    saver->backgroundColor.Set(options.background[0] * toUnit, options.background[1] * toUnit,
-                               options.background[2] * toUnit);
+    saver->backgroundColor.Set(ByteToUnit(options.background[0]), ByteToUnit(options.background[1]),
+                               ByteToUnit(options.background[2]));
   }
 
   const double initStart = platform::HighResolutionMilliseconds();
   saver->Initialize();
-  if (!saver->device.window) {
+  if (!saver->Device().window) {
     std::fprintf(stderr, "frostel-render: no offscreen OpenGL context\n");
     return 1;
   }
-  if (options.samples > 1 && saver->device.samples <= 1) {
+  if (options.samples > 1 && saver->Device().samples <= 1) {
     std::fprintf(stderr, "frostel-render: no multisampled framebuffer here; drawing with 1 sample\n");
   }
 
@@ -145,7 +147,7 @@ int main(int argc, char** argv) {
     const int floorFrames = 20;
     const double floorStart = platform::HighResolutionMilliseconds();
     for (int i = 0; i < floorFrames; ++i) {
-      saver->device.Clear(true, true);
+      saver->Device().Clear(true, true);
       saver->Present();
       ReadBack(readBack, options.width, options.height);
     }

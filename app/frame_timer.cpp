@@ -1,0 +1,28 @@
+#include "app/frame_timer.h"
+
+void FrameTimer::Restart() { start_ = clock_->Milliseconds(); }
+
+float FrameTimer::SecondsSince(double now) const {
+  const float seconds = static_cast<float>((now - start_) * 0.001);
+  return cutNext_ && seconds > kLongestStepAfterPause ? kLongestStepAfterPause : seconds;
+}
+
+float FrameTimer::Take() {
+  const float seconds = SecondsSince(clock_->Milliseconds());
+  start_ = clock_->Milliseconds();
+  cutNext_ = false;
+  ++taken_;
+  return seconds;
+}
+
+float FrameTimer::Look() {
+  const float seconds = SecondsSince(clock_->Milliseconds());
+  lookedNext_ = clock_->Milliseconds();
+  return seconds;
+}
+
+void FrameTimer::TakeLooked() {
+  start_ = lookedNext_;
+  cutNext_ = false;
+  ++taken_;
+}
