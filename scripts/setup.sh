@@ -26,7 +26,7 @@ WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
 )
 WINE_PACKAGES=(wine wine64 x11-utils)
-RELEASE_PACKAGES=(nsis dpkg-dev lintian man-db git)
+RELEASE_PACKAGES=(nsis python3 dpkg-dev lintian man-db git)
 BENCH_PACKAGES=(xvfb xdotool libxdamage-dev xscreensaver-gl xscreensaver-gl-extra git)
 PACKAGES=(
   clang libclang-rt-14-dev
@@ -34,6 +34,7 @@ PACKAGES=(
   fonts-dejavu-core
   xvfb x11-apps xdotool imagemagick libxml2-utils
   xserver-xephyr
+  xscreensaver
 )
 
 set_packages() {

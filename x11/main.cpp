@@ -13,7 +13,8 @@
 //   covered, or the display off: pause   waiting while paused)
 //   clear running, wait for the thread   Shutdown: context released
 //   StopDrawing
-//   close the window and the display; exit 0
+//   close the window and the display; exit 0, or after a signal end by
+//   that signal (its default action)
 //
 // Every GLX call happens on the drawing thread, through a connection of its
 // own (render/glx); this thread's connection only makes the window and reads
@@ -182,9 +183,10 @@ void ChooseRasteriserThreads(const char* displayName, int width, int height, con
 
 // Runs until a signal, a key press in our window, the window manager's close
 // request, or the destruction of the window we draw into. Meanwhile pauses
-// the drawing while nobody can see it.
-void RunEvents(Display* display, int signals, Window window, bool ownWindow, Atom protocols, Atom deleteWindow,
-               x11::Visibility& visibility, BasicScreenSaver& saver) {
+// the drawing while nobody can see it. Returns the signal that ended the
+// run, or 0.
+int RunEvents(Display* display, int signals, Window window, bool ownWindow, Atom protocols, Atom deleteWindow,
+              x11::Visibility& visibility, BasicScreenSaver& saver) {
   double powerCheckedAt = platform::HighResolutionMilliseconds();
   for (;;) {
     while (XPending(display) > 0) {
@@ -193,16 +195,16 @@ void RunEvents(Display* display, int signals, Window window, bool ownWindow, Ato
       if (visibility.Handle(event)) saver.SetPaused(visibility.Hidden());
       switch (event.type) {
         case KeyPress:
-          if (ownWindow && event.xkey.window == window) return;
+          if (ownWindow && event.xkey.window == window) return 0;
           break;
         case ClientMessage:
           if (ownWindow && event.xclient.window == window && event.xclient.message_type == protocols &&
               event.xclient.format == 32 && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) {
-            return;
+            return 0;
           }
           break;
         case DestroyNotify:
-          if (event.xdestroywindow.window == window) return;
+          if (event.xdestroywindow.window == window) return 0;
           break;
         default: break;
       }
@@ -215,13 +217,15 @@ void RunEvents(Display* display, int signals, Window window, bool ownWindow, Ato
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {signals, POLLIN, 0}};
     if (poll(fds, 2, wait) < 0) {
       if (errno == EINTR) continue;
-      return;
+      return 0;
     }
     if (fds[1].revents & POLLIN) {
       signalfd_siginfo info;
-      if (read(signals, &info, sizeof(info)) > 0) return;
+      if (read(signals, &info, sizeof(info)) == static_cast<ssize_t>(sizeof(info))) {
+        return static_cast<int>(info.ssi_signo);
+      }
     }
-    if (fds[0].revents & (POLLERR | POLLNVAL)) return;
+    if (fds[0].revents & (POLLERR | POLLNVAL)) return 0;
     // POLLIN or POLLHUP: XPending reads what came (or reports the lost
     // connection through Xlib's I/O error handler, which ends the process).
   }
@@ -341,9 +345,10 @@ int main(int argc, char** argv) {
   ChooseRasteriserThreads(target.displayName, frameWidth, frameHeight, *saver);
 
   int status = 0;
+  int endedBy = 0;
   saver->SetPaused(visibility.Hidden());
   if (saver->StartDrawing(&target)) {
-    RunEvents(display, signals, window, ownWindow, protocols, deleteWindow, visibility, *saver);
+    endedBy = RunEvents(display, signals, window, ownWindow, protocols, deleteWindow, visibility, *saver);
     saver->RequestStop();
     for (int waited = 0; waited < kDrawThreadGraceMilliseconds && saver->drawThread.load(); ++waited) {
       platform::SleepMilliseconds(1);
@@ -362,5 +367,17 @@ int main(int argc, char** argv) {
   close(signals);
   if (ownWindow) XDestroyWindow(display, window);
   XCloseDisplay(display);
+  if (status == 0 && endedBy != 0) {
+    // Cleaned up; now end the way the sender asked for. A locker that stops
+    // its hack with SIGTERM expects it to die of it, and logs one that exits
+    // instead as ended abnormally.
+    std::fflush(nullptr);
+    signal(endedBy, SIG_DFL);
+    sigset_t ended;
+    sigemptyset(&ended);
+    sigaddset(&ended, endedBy);
+    pthread_sigmask(SIG_UNBLOCK, &ended, nullptr);
+    raise(endedBy);
+  }
   return status;
 }

@@ -167,16 +167,18 @@ class Frostel : public ::testing::Test {
     EXPECT_TRUE(Snowfall(later, background));
   }
 
-  // Asks the run to end with `signal` and expects exit status 0.
+  // Asks the run to end with `signal`: it cleans up (a drawing thread that
+  // does not stop makes it exit 1) and then dies of that signal, as a
+  // locker expects of a hack it stops.
   static void ExpectCleanEnd(xtest::Child& child, int signal) {
     const auto start = std::chrono::steady_clock::now();
     child.Signal(signal);
     int status = -1;
-    const bool exited = child.Wait(kEndMilliseconds, &status);
+    child.Wait(kEndMilliseconds, &status);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    EXPECT_TRUE(exited) << "still running or killed (" << status << ") after " << took.count() << " ms\n"
-                        << child.Output();
-    EXPECT_EQ(status, 0) << child.Output();
+    EXPECT_EQ(status, -signal) << "still running, exited or killed otherwise (" << status << ") after " << took.count()
+                               << " ms\n"
+                               << child.Output();
     RecordProperty("end_ms_after_signal_" + std::to_string(signal), static_cast<int>(took.count()));
   }
 
@@ -185,7 +187,7 @@ class Frostel : public ::testing::Test {
   xtest::TempDir config_;
 };
 
-TEST_F(Frostel, OwnWindowShowsAMovingSnowfallThatFollowsItsSizeAndSigtermEndsItWithStatus0) {
+TEST_F(Frostel, OwnWindowShowsAMovingSnowfallThatFollowsItsSizeAndSigtermEndsItCleanly) {
   xtest::Child child;
   ASSERT_TRUE(Start(child, {"-geometry", "320x240+0+0"}));
   const Window window = FindWindowOf(child.Pid(), kFirstFrameMilliseconds);
