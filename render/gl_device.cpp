@@ -74,6 +74,9 @@ ResultCode GLDevice::CreateContext(void* windowHandle, std::uint8_t depthBitsWan
   const std::int32_t height = viewport[3];
   nearPlane = 1.0f;
   farPlane = 5000.0f;
+  GLint stencil = 0;
+  glGetIntegerv(GL_STENCIL_BITS, &stencil);
+  stencilBits = stencil;
   // A window without client height (minimised, or a zero-height preview)
   // has no shape to match; keep the square aspect rather than divide by 0.
   aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
@@ -96,7 +99,7 @@ ResultCode GLDevice::Clear(bool color, bool depth) {
   if (!window) return kFail;
   GLbitfield mask = 0;
   if (color) mask |= GL_COLOR_BUFFER_BIT;
-  if (depth) mask |= GL_DEPTH_BUFFER_BIT;
+  if (depth) mask |= stencilBits > 0 ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_DEPTH_BUFFER_BIT;
   glClear(mask);
   return kSuccess;
 }

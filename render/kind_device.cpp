@@ -9,9 +9,14 @@ ResultCode KindDevice::UseContextKind(render::GLContextKind* kind) {
 ResultCode KindDevice::AttachThroughKind(void* windowHandle, std::uint8_t depthBitsWanted) {
   if (!contextKind_) return kFail;
   render::GLContextHandles made;
-  const ResultCode created = samplesWanted > 1
-                                 ? contextKind_->CreateMultisampled(windowHandle, depthBitsWanted, samplesWanted, made)
-                                 : contextKind_->Create(windowHandle, depthBitsWanted, made);
+  ResultCode created;
+  if (samplesWanted <= 1) {
+    created = contextKind_->Create(windowHandle, depthBitsWanted, made);
+  } else if (samplesOnlyIfAccelerated) {
+    created = contextKind_->CreateMultisampledIfAccelerated(windowHandle, depthBitsWanted, samplesWanted, made);
+  } else {
+    created = contextKind_->CreateMultisampled(windowHandle, depthBitsWanted, samplesWanted, made);
+  }
   if (created != kSuccess) return created;
   std::int32_t width = 0;
   std::int32_t height = 0;
@@ -34,6 +39,7 @@ void KindDevice::DetachThroughKind() {
   deviceContext = nullptr;
   glContext = nullptr;
   samples = 1;
+  stencilBits = 0;
 }
 
 ResultCode KindDevice::Swap() {

@@ -29,7 +29,8 @@ class KindDevice : public RenderDevice {
   explicit KindDevice(render::GLContextKind* kind) : contextKind_(kind) {}
 
   // Makes a context on the window through the kind (multisampled when
-  // samplesWanted is above 1), current on this thread, and attaches it:
+  // samplesWanted is above 1, with samplesOnlyIfAccelerated only where the
+  // renderer is accelerated), current on this thread, and attaches it:
   // window, handles, depthBits, samples, and the viewport recorded as the
   // client area. The kind's result on failure (kFail without a kind), the
   // device still detached. Call it detached.

@@ -11,9 +11,11 @@
 #   wine     windows, and run Frostel.scr under Wine
 #   release  run and windows, and make the installer and the Debian package
 #   web      run, and build the web page (emscripten) and serve it (node)
-#   test     everything the tests need (every set above and the test tools:
-#            for the web page Chromium and npm, which some nodejs packages
-#            bring themselves, so it is installed only where it is missing)
+#   test     everything the tests need (every set above but bench, and the
+#            test tools: for the web page Chromium and npm, which some nodejs
+#            packages bring themselves, so it is installed only where missing)
+#   bench    wine and run, and what tools/bench/cpu_per_second.sh measures
+#            against (XScreenSaver's GL hacks) and with (Xvfb, libXdamage)
 set -euo pipefail
 
 RUN_PACKAGES=(
@@ -28,14 +30,16 @@ WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
 )
 WINE_PACKAGES=(wine wine64 x11-utils)
-RELEASE_PACKAGES=(nsis dpkg-dev lintian man-db git zip emscripten)
+RELEASE_PACKAGES=(nsis python3 dpkg-dev lintian man-db git zip emscripten)
 WEB_PACKAGES=(emscripten nodejs)
+BENCH_PACKAGES=(xvfb xdotool libxdamage-dev xscreensaver-gl xscreensaver-gl-extra git)
 PACKAGES=(
   clang libclang-rt-14-dev
   libgtest-dev libbenchmark-dev libfreetype-dev
   fonts-dejavu-core
   xvfb x11-apps xdotool imagemagick libxml2-utils unzip
   xserver-xephyr
+  xscreensaver
   chromium
 )
 
@@ -50,8 +54,9 @@ set_packages() {
       set_packages release && set_packages wine && set_packages web && printf '%s\n' "${PACKAGES[@]}"
       command -v npm >/dev/null 2>&1 || echo npm
       ;;
+    bench) set_packages run && set_packages wine && printf '%s\n' "${BENCH_PACKAGES[@]}" ;;
     *)
-      echo "setup.sh: unknown set '$1' (run, windows, wine, release, web, test)" >&2
+      echo "setup.sh: unknown set '$1' (run, windows, wine, release, web, test, bench)" >&2
       return 1
       ;;
   esac

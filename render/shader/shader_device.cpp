@@ -163,6 +163,9 @@ ResultCode ShaderDevice::CreateContext(void* windowHandle, std::uint8_t depthBit
   const std::int32_t width = viewport[2];
   const std::int32_t height = viewport[3];
   gl_.Viewport(0, 0, width, height);
+  GLint stencil = 0;
+  gl_.GetIntegerv(GL_STENCIL_BITS, &stencil);
+  stencilBits = stencil;
 
   // The starting state the RenderDevice describes.
   gl_.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -203,7 +206,7 @@ ResultCode ShaderDevice::Clear(bool color, bool depth) {
   if (!window) return kFail;
   GLbitfield mask = 0;
   if (color) mask |= GL_COLOR_BUFFER_BIT;
-  if (depth) mask |= GL_DEPTH_BUFFER_BIT;
+  if (depth) mask |= stencilBits > 0 ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_DEPTH_BUFFER_BIT;
   gl_.Clear(mask);
   return kSuccess;
 }

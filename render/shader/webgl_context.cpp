@@ -1,11 +1,13 @@
 #include "render/shader/webgl_context.h"
 
+#include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 #include <emscripten/html5_webgl.h>
 
 #include <cstdint>
 #include <cstring>
 
+#include "render/renderer_rule.h"
 #include "render/shader/es2_api.h"
 
 namespace render {
@@ -28,6 +30,28 @@ void* LookUp(const char* name) {
   return nullptr;
 }
 
+// The renderer and vendor a WebGL context of this browser names (the
+// unmasked ones where the browser tells them), from a canvas of its own
+// whose context is given up at once: a canvas keeps the attributes of its
+// first context, so the page's must be asked for knowing the answer. 0 when
+// the browser gives no WebGL context.
+EM_JS(int, ProbeWebGLRenderer, (char* renderer, int rendererSize, char* vendor, int vendorSize), {
+  try {
+    var gl = document.createElement('canvas').getContext('webgl');
+    if (!gl) return 0;
+    var info = gl.getExtension('WEBGL_debug_renderer_info');
+    var r = gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER);
+    var v = gl.getParameter(info ? info.UNMASKED_VENDOR_WEBGL : gl.VENDOR);
+    stringToUTF8(String(r || ''), renderer, rendererSize);
+    stringToUTF8(String(v || ''), vendor, vendorSize);
+    var lose = gl.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+
 // The canvas size the viewport was last set for.
 int shownWidth = -1;
 int shownHeight = -1;
@@ -41,6 +65,16 @@ class WebGLContextKind final : public GLContextKind {
   }
   ResultCode CreateMultisampled(void* window, std::uint8_t depthBits, int, GLContextHandles& out) override {
     return Make(window, depthBits, true, out);
+  }
+  // Antialiasing only where the browser draws with a graphics card, not
+  // with a software renderer (SwiftShader, llvmpipe).
+  ResultCode CreateMultisampledIfAccelerated(void* window, std::uint8_t depthBits, int,
+                                             GLContextHandles& out) override {
+    char renderer[256] = {};
+    char vendor[256] = {};
+    const bool told = ProbeWebGLRenderer(renderer, sizeof(renderer), vendor, sizeof(vendor)) != 0;
+    const bool software = !told || IsSoftwareRenderer(renderer, vendor, AcceleratedAnswer::Unknown);
+    return Make(window, depthBits, !software, out);
   }
 
   void ClientSize(void* window, std::int32_t& width, std::int32_t& height) override {

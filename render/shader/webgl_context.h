@@ -7,7 +7,8 @@
 //   device.CreateContext(&canvas, 32);
 //
 // The drawing buffer has no alpha; a multisampled context asks WebGL for
-// antialiasing (how many samples is the browser's choice). The browser
+// antialiasing (how many samples is the browser's choice), the Automatic
+// one only where the browser's renderer is not a software one. The browser
 // shows a frame when the page's callback returns, so Swap only follows the
 // canvas: when its size changed, the viewport takes the new size. A swap
 // interval of 1 is what the browser's animation frames give; none other can

@@ -27,7 +27,7 @@ TEST(RenderOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(o.monitors.count, 0);
   EXPECT_EQ(o.monitorMode, kMonitorsEach);
   EXPECT_EQ(o.proportions, kProportionsClassic);
-  EXPECT_EQ(o.samples, 1);
+  EXPECT_EQ(o.smoothEdges, kSmoothEdgesAutomatic);
 
   ASSERT_TRUE(Parse(
       {"--width",      "1920", "--height",     "1080",    "--seed",       "4294967295", "--frames",       "12",
@@ -63,7 +63,17 @@ TEST(RenderOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(o.monitors.monitors[1].y, 10);
   EXPECT_EQ(o.monitorMode, kMonitorsPrimaryOnly);
   EXPECT_EQ(o.proportions, kProportionsMatchScreen);
-  EXPECT_EQ(o.samples, 4);
+  EXPECT_EQ(o.smoothEdges, 4);
+  // --smooth-edges takes the setting's words and numbers; --samples 1 is off.
+  const std::pair<const char*, std::int32_t> smooth[] = {
+      {"automatic", kSmoothEdgesAutomatic}, {"on", kSmoothEdgesOn}, {"off", kSmoothEdgesOff}, {"8", 8}, {"16", 16}};
+  for (const auto& [text, value] : smooth) {
+    RenderOptions fresh;
+    ASSERT_TRUE(Parse({"--smooth-edges", text}, fresh, error)) << text << ": " << error;
+    EXPECT_EQ(fresh.smoothEdges, value) << text;
+  }
+  ASSERT_TRUE(Parse({"--samples", "1"}, o, error)) << error;
+  EXPECT_EQ(o.smoothEdges, kSmoothEdgesOff);
   ASSERT_TRUE(Parse({"--help"}, o, error));
   EXPECT_TRUE(o.help);
 }
@@ -92,6 +102,10 @@ TEST(RenderOptions, RefusesBadValues) {
       {"--proportions", "wide"},
       {"--samples", "0"},
       {"--samples", "17"},
+      {"--smooth-edges", "1"},
+      {"--smooth-edges", "17"},
+      {"--smooth-edges", "sometimes"},
+      {"--smooth-edges"},
       {"--colour", "red"},
       {"frames"},
   };

@@ -49,7 +49,7 @@ TEST(WebSettings, DefaultsAreANewSaversAndTheirWordsReadBackTheSame) {
   const web::PageSettings defaults = web::PageSettings::Defaults();
   EXPECT_EQ(defaults.speedLevel, saver.speedLevel);
   EXPECT_EQ(defaults.smallFlakeLevel, saver.smallFlakeLevel);
-  EXPECT_EQ(defaults.extra[static_cast<int>(ExtraSetting::SmoothEdges)], kSmoothEdgesOn);
+  EXPECT_EQ(defaults.extra[static_cast<int>(ExtraSetting::SmoothEdges)], saver.Extra(ExtraSetting::SmoothEdges));
   const std::string values = web::CurrentValues(defaults);
   EXPECT_NE(values.find("\"speed\":\"normal\""), std::string::npos) << values;
   EXPECT_NE(values.find("\"small-flakes\":\"normal\""), std::string::npos) << values;

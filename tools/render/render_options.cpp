@@ -74,7 +74,9 @@ const char* RenderUsage() {
          "  --monitor-mode M   each, span or primary-only: a snowfall per monitor, one across\n"
          "                     all, or one on the primary and the others black (each)\n"
          "  --proportions P    classic (the fixed 4:3 aspect) or match-screen (classic)\n"
-         "  --samples N        samples a pixel for smooth edges, 1-16 (1: none)\n"
+         "  --smooth-edges V   automatic, on, off, or 2-16 samples a pixel (automatic: as the\n"
+         "                     saver on a software renderer, no samples)\n"
+         "  --samples N        samples a pixel for smooth edges, 1-16 (1: none, as off)\n"
          "  --renderer R       classic (OpenGL 1.1 on OSMesa) or shader (OpenGL ES 2 on EGL,\n"
          "                     the web page's device; single-sampled) (classic)\n"
          "  --output PREFIX    write PREFIX-0001.png, PREFIX-0002.png, ... (frame)\n"
@@ -146,9 +148,13 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
       if (!ParseExtraSettingValue(ExtraSettingRowOf(ExtraSetting::Proportions), value(), &options.proportions)) {
         return bad("classic or match-screen");
       }
+    } else if (std::strcmp(name, "--smooth-edges") == 0) {
+      if (!ParseExtraSettingValue(ExtraSettingRowOf(ExtraSetting::SmoothEdges), value(), &options.smoothEdges)) {
+        return bad("automatic, on, off or 2-16");
+      }
     } else if (std::strcmp(name, "--samples") == 0) {
       if (!ParseInteger(value(), 1, 16, n)) return bad("a whole number from 1 to 16");
-      options.samples = static_cast<std::int32_t>(n);
+      options.smoothEdges = static_cast<std::int32_t>(n);
     } else if (std::strcmp(name, "--renderer") == 0) {
       const char* text = value();
       if (text && std::strcmp(text, "classic") == 0) {

@@ -31,8 +31,10 @@ struct RenderOptions {
   MonitorLayout monitors;
   std::int32_t monitorMode = kMonitorsEach;
   std::int32_t proportions = kProportionsClassic;
-  // Samples a pixel; 1 draws the classic single-sampled frame.
-  std::int32_t samples = 1;
+  // The Smooth Edges setting's value: Automatic (the default; single-sampled
+  // here, OSMesa being a software renderer), 1 off (the classic frame), or
+  // 2-16 samples a pixel.
+  std::int32_t smoothEdges = kSmoothEdgesAutomatic;
   Renderer renderer = Renderer::Classic;
   // Files are <output>-0001.png, <output>-0002.png, ...
   std::string output = "frame";

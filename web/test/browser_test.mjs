@@ -266,6 +266,13 @@ test('no page, console or OpenGL errors', { timeout: 60000 }, async () => {
   await page.click('#settings-button');
   await nextFrame(page);
   assert.equal(await page.evaluate(() => window.frostel.glErrors()), 0);
+  // Smooth edges are Automatic: SwiftShader is a software renderer, so the
+  // context asked for no antialiasing; On asks for it.
+  const antialias = (p) => p.$eval('#snowfall', (c) => c.getContext('webgl').getContextAttributes().antialias);
+  assert.equal(await antialias(page), false);
+  const { page: on } = await open('?smooth-edges=on', { width: 320, height: 240 });
+  assert.equal(await antialias(on), true);
+  await on.close();
   // The README's picture: the page with its settings panel open.
   await new Promise((resolve) => setTimeout(resolve, 1500));
   if (process.env.FROSTEL_WEB_SCREENSHOT) await page.screenshot({ path: process.env.FROSTEL_WEB_SCREENSHOT });
