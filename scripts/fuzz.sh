@@ -34,7 +34,7 @@ root=$PWD
 build_root=${FROSTEL_BUILD_ROOT:-$root/build}
 case "$build_root" in /*) ;; *) build_root=$root/$build_root ;; esac
 
-all_targets="serial_array settings_codec settings_file settings_round_trip texture_image mesh_image packed_texture packed_mesh bitmap bitmap_alpha cache_draw saver_command_line x11_options render_options"
+all_targets="serial_array settings_codec settings_file settings_round_trip texture_image mesh_image packed_texture packed_mesh bitmap bitmap_alpha cache_draw saver_command_line x11_options render_options inflate"
 targets=$all_targets
 seconds=30
 runs=""
