@@ -4,6 +4,9 @@
 //   e2e_helper prepare <red> <green> <blue>
 //       a fresh settings key holding only the background colour, in
 //       hundredths; the other values are left to the saver's defaults
+//   e2e_helper clear
+//       no settings key at all, machine-wide or the user's (a read-only one
+//       is made writable first)
 //   e2e_helper settings [hkcu]
 //       prints every value of the settings key (the machine-wide one, or the
 //       user's) as "name type value" lines; exit status 1 when there is no key
@@ -90,6 +93,14 @@ int Prepare(int argc, char** argv) {
   }
   RegCloseKey(key);
   return ok ? 0 : 1;
+}
+
+int Clear(int argc) {
+  if (argc != 2) return 2;
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) registry::DeleteKey(root, kKey);
+  return registry::CountValues(HKEY_LOCAL_MACHINE, kKey) == -1 && registry::CountValues(HKEY_CURRENT_USER, kKey) == -1
+             ? 0
+             : 1;
 }
 
 int Mode(int argc, char** argv) {
@@ -194,6 +205,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   if (std::strcmp(argv[1], "prepare") == 0) return Prepare(argc, argv);
   if (std::strcmp(argv[1], "mode") == 0) return Mode(argc, argv);
+  if (std::strcmp(argv[1], "clear") == 0) return Clear(argc);
   if (std::strcmp(argv[1], "settings") == 0) return Settings(argc, argv);
   if (std::strcmp(argv[1], "lock") == 0) return Lock(argc, argv, true);
   if (std::strcmp(argv[1], "unlock") == 0) return Lock(argc, argv, false);

@@ -101,6 +101,10 @@ bash "$here/scr_resources_test.sh" "$system32/Frostel.scr" "$probe" "$version" >
   pass "the installed Frostel.scr has the version resource and every icon size" ||
   { cat "$scratch/resources.log"; fail "the installed Frostel.scr's resources"; }
 
+# Settings as an earlier OK in the configuration dialog left them.
+settings_key='HKLM\Software\Quarlen\Frostel'
+wine reg add "$settings_key" /v 000_103 /t REG_DWORD /d 3 /f >/dev/null 2>&1 || fail "could not store a speed"
+
 # The installed saver full screen: the default background fills the screen.
 xdotool mousemove 640 512 2>/dev/null
 wine 'C:\windows\system32\Frostel.scr' /s >"$scratch/saver.log" 2>&1 &
@@ -124,10 +128,8 @@ kill "$saver_pid" 2>/dev/null
 wait "$saver_pid" 2>/dev/null
 saver_pid=
 wineserver -w
-# The saver stored its settings when its window closed.
-settings_key='HKLM\Software\Quarlen\Frostel'
-[ -n "$(reg_value "$settings_key" 000_103)" ] && pass "the saver stored its settings" ||
-  fail "no settings under $settings_key after the run"
+# The run changed no setting, so it left them as they were.
+expect "the run leaves the stored settings" 0x3 "$(reg_value "$settings_key" 000_103)"
 
 wine "$uninstaller" /S
 expect "silent uninstall exits 0" 0 $?
