@@ -24,7 +24,8 @@
 // link's target and replaces the target, and the link stays. A save that
 // cannot read the file it would replace, or whose new file would not read
 // back, fails and leaves the old file as it was. Temporary files of that
-// one pattern that killed saves left behind are removed by the next save.
+// one pattern that killed saves left behind are removed by the next save
+// that writes.
 #include "platform/settings_store.h"
 
 #include <dirent.h>

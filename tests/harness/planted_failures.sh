@@ -76,23 +76,24 @@ expect_failure() {
     pass "$what: the closing lines name $step" || fail "$what: closing lines: $lines"
   grep -qxF "tests: $count" <<<"$lines" && pass "$what: tests: $count" || fail "$what: not 'tests: $count' in: $lines"
   ! grep -q "all test runs passed" "$out" && pass "$what: never says all passed" || fail "$what: says all passed"
-  grep -qE "$evidence" "$out" && pass "$what: the planted failure ran" || fail "$what: no sign of '$evidence'"
+  grep -qE "$evidence" "$out" && pass "$what: it failed for the planted reason" || fail "$what: no sign of '$evidence'"
 }
 
 for step in native sanitizers windows packaging fuzz; do
   run "$step" FROSTEL_PLANTED_FAILURE=1 bash scripts/test.sh --steps "$step" --tests planted
-  if [ "$step" = fuzz ]; then
-    expect_failure "$step" "$step" "0 passed, 1 failed" "FINDINGS in: planted"
-  else
-    expect_failure "$step" "$step" "1 passed, 1 failed" "planted_(packaging_)?failure .*Failed"
-  fi
+  case "$step" in
+    fuzz) expect_failure "$step" "$step" "0 passed, 1 failed" "FINDINGS in: planted" ;;
+    # The packaging tests of both builds: the planted pair in each.
+    packaging) expect_failure "$step" "$step" "2 passed, 2 failed" "planted_packaging_failure .*Failed" ;;
+    *) expect_failure "$step" "$step" "1 passed, 1 failed" "planted_failure .*Failed" ;;
+  esac
 done
 
 # A build directory that cannot even be configured: no test report at all.
 mkdir -p "$scratch/broken"
 : >"$scratch/broken/native"
 run broken FROSTEL_BUILD_ROOT="$scratch/broken" bash scripts/test.sh --steps native
-expect_failure "a step that cannot build" native "0 passed, 1 failed" "."
+expect_failure "a step that cannot build" native "0 passed, 1 failed" "CMake Error"
 
 # Without the plant the same selection passes: the failures above are the
 # planted ones.

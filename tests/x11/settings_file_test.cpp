@@ -575,8 +575,11 @@ TEST_F(SettingsFile, TheNextSaveRemovesWhatKilledSavesLeftAndNothingElse) {
     MakeOld(folder_ + "/" + name);
   }
 
+  // A save that writes the file (one with nothing to change touches nothing,
+  // so its speed differs from the one the kills left).
+  const int speed = (loaded.speedLevel + 1) % 5;
   SnowSaver next;
-  next.speedLevel = 3;
+  next.speedLevel = speed;
   ASSERT_TRUE(next.PersistSettings(nullptr, true, 0));
   close(busyFd);
 
@@ -591,7 +594,7 @@ TEST_F(SettingsFile, TheNextSaveRemovesWhatKilledSavesLeftAndNothingElse) {
   EXPECT_EQ(xtest::ReadFile(target), "mine");
   SnowSaver after;
   ASSERT_TRUE(after.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(after.speedLevel, 3);
+  EXPECT_EQ(after.speedLevel, speed);
 }
 
 // Every name mkstemp can pick is recognised as a leftover: lower-case words
