@@ -42,8 +42,15 @@ logs=$(realpath -m "${FROSTEL_TEST_LOGS:-$build_root/test-logs}")
 wine_dir=$(realpath -m "${FROSTEL_WINE_DIR:-$build_root/wine}")
 jobs=${FROSTEL_JOBS:-$(nproc)}
 
-bash scripts/setup.sh || exit 1
-mkdir -p "$logs" || exit 1
+# What cannot even start ends with closing lines too.
+cannot_start() {
+  echo
+  echo "FAILED: $1"
+  echo "tests: 0 passed, 1 failed"
+  exit 1
+}
+bash scripts/setup.sh || cannot_start "setup (scripts/setup.sh)"
+mkdir -p "$logs" || cannot_start "no folder for the logs: $logs"
 
 failures=()
 summary=()
@@ -143,7 +150,7 @@ source scripts/wine-env.sh
 trap frostel_stop_all EXIT
 
 if wanted native || wanted sanitizers || wanted windows || wanted packaging; then
-  frostel_start_display || exit 1
+  frostel_start_display || cannot_start "no Xvfb display"
 fi
 wine_setup=""
 if wanted windows || wanted packaging; then
