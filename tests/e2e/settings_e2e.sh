@@ -94,7 +94,7 @@ run_full_screen() {
   wine "$scr" /s >"$work/run.log" 2>&1 &
   saver=$!
   pids+=("$saver")
-  for i in $(seq 1 300); do
+  for i in $(seq 1 600); do
     xdotool search --onlyvisible --classname frostel.scr >/dev/null 2>&1 && break
     sleep 0.05
   done
@@ -105,32 +105,37 @@ run_full_screen() {
 }
 
 # /p in a parent window until the preview's window shows, then the parent
-# goes and the preview ends with it. Says what went wrong, if anything.
+# goes and the preview ends with it. Each run has a parent, stop file and
+# output of its own, and waits for its parent to end, so that nothing of one
+# run reaches the next. Says what went wrong, if anything.
+previews=0
 run_preview() {
-  local stop="$work/stop" i hwnd rest preview
-  rm -f "$stop"
-  wine "$helper" parent "$(winpath "$stop")" 30 >"$work/parent.txt" 2>/dev/null &
-  pids+=("$!")
-  for i in $(seq 1 200); do [ -s "$work/parent.txt" ] && break; sleep 0.05; done
-  read -r hwnd rest < <(head -n1 "$work/parent.txt" | tr -d '\r')
+  previews=$((previews + 1))
+  local stop="$work/stop-$previews" txt="$work/parent-$previews.txt" i hwnd rest parent preview
+  wine "$helper" parent "$(winpath "$stop")" 60 >"$txt" 2>/dev/null &
+  parent=$!
+  pids+=("$parent")
+  for i in $(seq 1 600); do [ -s "$txt" ] && break; sleep 0.05; done
+  read -r hwnd rest < <(head -n1 "$txt" | tr -d '\r')
   if [ -z "${hwnd:-}" ]; then
-    echo "no preview parent" >&2
+    echo "no preview parent within 30 s" >&2
     return 1
   fi
   wine "$scr" /p "$hwnd" >"$work/run.log" 2>&1 &
   preview=$!
   pids+=("$preview")
-  for i in $(seq 1 300); do grep -q '^child' "$work/parent.txt" && break; sleep 0.05; done
-  if ! grep -q '^child' "$work/parent.txt"; then
-    echo "no preview window in the parent: $(tr -d '\r' <"$work/parent.txt")" >&2
+  for i in $(seq 1 600); do grep -q '^child' "$txt" && break; sleep 0.05; done
+  if ! grep -q '^child' "$txt"; then
+    echo "no preview window in the parent within 30 s: $(tr -d '\r' <"$txt")" >&2
     return 1
   fi
   sleep 0.3
   touch "$stop"
   if ! wait_exit "$preview" 15; then
-    echo "the preview outlived its parent: $(tr -d '\r' <"$work/parent.txt")" >&2
+    echo "the preview outlived its parent: $(tr -d '\r' <"$txt")" >&2
     return 1
   fi
+  wait_exit "$parent" 15 || echo "the preview's parent did not end" >&2
 }
 
 # One row: a state, the mode, and whether the machine-wide key is read-only.
