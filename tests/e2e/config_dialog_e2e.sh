@@ -34,18 +34,15 @@ find_dialog() {
 }
 
 # Without a window manager keys go to the window under the pointer, and the
-# dialog takes the activation (when it opens, or back from a warning just
-# closed) only a moment later, longer on a busy machine: a click on its
-# caption, then a wait until it has the keyboard focus.
+# dialog takes the activation (when it opens, or back from a warning or the
+# colour chooser just closed) only a moment later, longer on a busy machine;
+# keys sent before that are lost. So a click on its caption, then a wait
+# until Windows has made it the foreground window with a focused control.
 focus_dialog() {
-  local i X Y WIDTH HEIGHT SCREEN WINDOW
+  local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$dialog")"
   xdotool mousemove $((X + 60)) $((Y + 8)) click 1
-  for i in $(seq 1 100); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && return 0
-    sleep 0.1
-  done
-  return 1
+  wine "$helper" foreground "$title" 15 >/dev/null 2>&1
 }
 
 # "width height x y" of the swatch's colour on the screen: the fill inside

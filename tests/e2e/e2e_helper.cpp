@@ -19,6 +19,10 @@
 //   e2e_helper mode <text>
 //       stores <text> as the resolution to switch to (000_004) in the
 //       settings key, which it creates when there is none
+//   e2e_helper foreground <title> <seconds>
+//       waits until the foreground window (the one keys go to) is titled
+//       <title> and its thread has a focused control; exit status 1 when
+//       that does not happen within the seconds
 //   e2e_helper parent <stop file> <seconds> [<width> <height>]
 //       opens a window for a preview (a client area of 400 x 300 unless
 //       given), prints its handle and the screen
@@ -144,6 +148,24 @@ int Settings(int argc, char** argv) {
   return 0;
 }
 
+int Foreground(int argc, char** argv) {
+  if (argc != 4) return 2;
+  const DWORD limit = static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)) * 1000;
+  const DWORD start = GetTickCount();
+  do {
+    HWND window = GetForegroundWindow();
+    char title[256] = {};
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    if (window && GetWindowTextA(window, title, sizeof(title)) > 0 && std::strcmp(title, argv[2]) == 0 &&
+        GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus) {
+      return 0;
+    }
+    Sleep(50);
+  } while (GetTickCount() - start < limit);
+  return 1;
+}
+
 int Parent(int argc, char** argv) {
   if (argc != 4 && argc != 6) return 2;
   const char* stopFile = argv[2];
@@ -211,5 +233,6 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "unlock") == 0) return Lock(argc, argv, false);
   if (std::strcmp(argv[1], "set") == 0) return Set(argc, argv);
   if (std::strcmp(argv[1], "parent") == 0) return Parent(argc, argv);
+  if (std::strcmp(argv[1], "foreground") == 0) return Foreground(argc, argv);
   return 2;
 }
