@@ -162,31 +162,42 @@ void Put(platform::SettingsKey* key, const char* valueName, std::int32_t* intege
 
 // The key a load or a save goes through. It passes reads and writes on to the
 // store's key (none at a load that finds nothing stored). At a load it keeps
-// each value as the load leaves it; at a save it tells the store which values
-// are still exactly that.
+// each value as the load leaves it, and whether the store offered a value
+// for it that was refused; at a save it tells the store which values are
+// still exactly that, and so stay as the store holds them.
 class SettingsTrackingKey final : public platform::SettingsKey {
  public:
-  SettingsTrackingKey(platform::SettingsKey* store, std::vector<BasicScreenSaver::LoadedValue>* loaded, bool saving)
-      : store_(store), loaded_(loaded), saving_(saving) {}
+  SettingsTrackingKey(platform::SettingsKey* store, std::vector<BasicScreenSaver::LoadedValue>* loaded, bool saving,
+                      bool chooseAll)
+      : store_(store), loaded_(loaded), saving_(saving), chooseAll_(chooseAll) {}
 
   bool Query(const char* name, platform::SettingKind* kind, std::uint8_t* data, std::uint32_t* size) override {
     return store_ && store_->Query(name, kind, data, size);
   }
   bool QueryAccepted(const char* name, std::uint32_t room, const Accept& accept) override {
-    return store_ && store_->QueryAccepted(name, room, accept);
+    if (!store_ || !name) return false;
+    bool refused = false;
+    const bool taken = store_->QueryAccepted(
+        name, room, [&](platform::SettingKind kind, const std::uint8_t* data, std::uint32_t size) {
+          if (accept(kind, data, size)) return true;
+          refused = true;
+          return false;
+        });
+    if (refused) refusedNames_.push_back(name);
+    return taken;
   }
   bool SetInteger(const char* name, std::uint32_t value) override {
     if (!name) return false;
     if (!saving_) return Remember(name, false, IntegerForm(value));
     const bool kept = store_ && store_->SetInteger(name, value);
-    if (kept && AsLoaded(name, false, IntegerForm(value))) store_->MarkUnchanged(name);
+    if (kept && StaysAsStored(name, false, IntegerForm(value))) store_->MarkUnchanged(name);
     return kept;
   }
   bool SetText(const char* name, const char* text, std::uint32_t length) override {
     if (!name || (!text && length)) return false;
     if (!saving_) return Remember(name, true, TextForm(text, length));
     const bool kept = store_ && store_->SetText(name, text, length);
-    if (kept && AsLoaded(name, true, TextForm(text, length))) store_->MarkUnchanged(name);
+    if (kept && StaysAsStored(name, true, TextForm(text, length))) store_->MarkUnchanged(name);
     return kept;
   }
   void MarkUnchanged(const char* name) override {
@@ -196,19 +207,24 @@ class SettingsTrackingKey final : public platform::SettingsKey {
 
  private:
   bool Remember(const char* name, bool text, std::vector<std::uint8_t> data) {
+    bool refused = false;
+    for (const std::string& r : refusedNames_) refused = refused || r == name;
     for (BasicScreenSaver::LoadedValue& v : *loaded_) {
       if (v.name == name) {
         v.text = text;
         v.data = std::move(data);
+        v.refused = refused;
         return true;
       }
     }
-    loaded_->push_back({name, text, std::move(data)});
+    loaded_->push_back({name, text, std::move(data), refused});
     return true;
   }
-  bool AsLoaded(const char* name, bool text, const std::vector<std::uint8_t>& data) const {
+  // Still what the load left, and not to be stored anew: every such value
+  // at a run's own save, only those the load refused at the user's choice.
+  bool StaysAsStored(const char* name, bool text, const std::vector<std::uint8_t>& data) const {
     for (const BasicScreenSaver::LoadedValue& v : *loaded_) {
-      if (v.name == name) return v.text == text && v.data == data;
+      if (v.name == name) return v.text == text && v.data == data && (!chooseAll_ || v.refused);
     }
     return false;
   }
@@ -216,6 +232,8 @@ class SettingsTrackingKey final : public platform::SettingsKey {
   platform::SettingsKey* store_;
   std::vector<BasicScreenSaver::LoadedValue>* loaded_;
   bool saving_;
+  bool chooseAll_;
+  std::vector<std::string> refusedNames_;
 };
 
 void BasicScreenSaver::RequestStop() {
@@ -246,29 +264,12 @@ void BasicScreenSaver::WakeableClock::Sleep(double milliseconds) {
   wake_.Wait(milliseconds);
 }
 
-void BasicScreenSaver::ExchangeExtraSettings(bool save, platform::SettingsKey* key, int group) {
-  for (int i = 0; i < kExtraSettingCount; ++i) {
-    const ExtraSettingRow& row = ExtraSettingRows()[i];
-    if (save) {
-      ExchangeValue(true, key, group, row.index, &extraSettings[i], nullptr, nullptr, 0);
-      continue;
-    }
-    std::int32_t stored = row.defaultValue;
-    extraSettings[i] = row.defaultValue;
-    if (ExchangeValue(false, key, group, row.index, &stored, nullptr, nullptr, 0) && ExtraSettingAccepts(row, stored)) {
-      extraSettings[i] = stored;
-    } else {
-      // What this load leaves is the default, not the refused number: a
-      // save that keeps only changed values then writes nothing here.
-      char valueName[16];
-      FormatValueName(group, row.index, valueName);
-      key->SetInteger(valueName, static_cast<std::uint32_t>(row.defaultValue));
-    }
-  }
-}
+namespace {
 
-int BasicScreenSaver::ExchangeValue(bool save, platform::SettingsKey* key, int group, int index, std::int32_t* integer,
-                                    float* number, char* text, std::uint32_t textLength) {
+// ExchangeValue; `row`, when given, also refuses a stored integer outside the
+// row's choices and range, so that the next place's value stands in.
+int Exchange(bool save, platform::SettingsKey* key, int group, int index, std::int32_t* integer, float* number,
+             char* text, std::uint32_t textLength, const ExtraSettingRow* row) {
   if (!integer && !number && !text) return 1;
   if (!key) return save ? 1 : 0;
   char valueName[16];
@@ -282,7 +283,13 @@ int BasicScreenSaver::ExchangeValue(bool save, platform::SettingsKey* key, int g
   // Each decoder changes its target only when it takes the value.
   const bool read = key->QueryAccepted(valueName, room,
                                        [&](platform::SettingKind kind, const std::uint8_t* data, std::uint32_t size) {
-                                         if (integer) return DecodeInteger(kind, data, size, integer);
+                                         if (integer) {
+                                           std::int32_t n = 0;
+                                           if (!DecodeInteger(kind, data, size, &n)) return false;
+                                           if (row && !ExtraSettingAccepts(*row, n)) return false;
+                                           *integer = n;
+                                           return true;
+                                         }
                                          if (number) return DecodeHundredths(kind, data, size, number);
                                          return DecodeText(kind, data, size, text, textLength);
                                        });
@@ -296,7 +303,22 @@ int BasicScreenSaver::ExchangeValue(bool save, platform::SettingsKey* key, int g
   return read ? 1 : 0;
 }
 
-void BasicScreenSaver::ChooseAllSettings() { loaded_.clear(); }
+}  // namespace
+
+void BasicScreenSaver::ExchangeExtraSettings(bool save, platform::SettingsKey* key, int group) {
+  for (int i = 0; i < kExtraSettingCount; ++i) {
+    const ExtraSettingRow& row = ExtraSettingRows()[i];
+    if (!save) extraSettings[i] = row.defaultValue;
+    Exchange(save, key, group, row.index, &extraSettings[i], nullptr, nullptr, 0, &row);
+  }
+}
+
+int BasicScreenSaver::ExchangeValue(bool save, platform::SettingsKey* key, int group, int index, std::int32_t* integer,
+                                    float* number, char* text, std::uint32_t textLength) {
+  return Exchange(save, key, group, index, integer, number, text, textLength, nullptr);
+}
+
+void BasicScreenSaver::ChooseAllSettings() { chooseAll_ = true; }
 
 bool BasicScreenSaver::PersistSettings(void* window, bool save, int group) {
   if (!save) ResetDefaults(window);
@@ -305,7 +327,8 @@ bool BasicScreenSaver::PersistSettings(void* window, bool save, int group) {
   // A load that finds nothing stored still goes through every value, so that
   // the values it keeps are remembered as loaded.
   if (!save) loaded_.clear();
-  SettingsTrackingKey key(store.get(), &loaded_, save);
+  SettingsTrackingKey key(store.get(), &loaded_, save, chooseAll_);
+  if (save) chooseAll_ = false;
   auto* priority = reinterpret_cast<std::int32_t*>(&threadPriority);
   auto* frameRate = reinterpret_cast<std::int32_t*>(&showFrameRate);
   ExchangeValue(save, &key, group, 0, priority, nullptr, nullptr, 0);

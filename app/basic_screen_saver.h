@@ -116,13 +116,17 @@ class BasicScreenSaver {
   // could be opened (load) or the values were kept (save).
   //
   // A load remembers every value as it stands afterwards (read, or kept when
-  // nothing usable was stored); a save tells the store which values still
-  // hold exactly that, so that a store which keeps a user's values apart from
-  // the machine-wide ones writes only what this run changed.
+  // nothing usable was stored) and whether the store held a value for it that
+  // the load refused. A save stores only what changed since: it tells the
+  // store which values still hold exactly what the load left, and the store
+  // leaves those as it holds them. So a run that changed nothing leaves the
+  // store as it was, byte for byte.
   bool PersistSettings(void* window, bool save, int group);
 
-  // The next save takes every value as the user's choice (the dialog's OK),
-  // not only those changed since the load.
+  // The next save takes every value as the user's choice (the dialog's OK,
+  // frostel -save), not only those changed since the load; a stored value
+  // the load refused and nobody changed still stays as it is (a newer
+  // version may have written it).
   void ChooseAllSettings();
 
   // Reads or writes one value named from group and index. Exactly one target
@@ -180,6 +184,7 @@ class BasicScreenSaver {
     std::string name;
     bool text;
     std::vector<std::uint8_t> data;
+    bool refused;  // the store held a value the load did not take
   };
   friend class SettingsTrackingKey;
 
@@ -212,6 +217,7 @@ class BasicScreenSaver {
   WakeableClock systemPacerClock_{wake_};
   FramePacer pacer_{systemPacerClock_};
   std::vector<LoadedValue> loaded_;
+  bool chooseAll_ = false;
 };
 
 // The drawing thread's entry; `application` is the BasicScreenSaver.

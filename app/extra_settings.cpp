@@ -116,7 +116,12 @@ const char* ExtraSettingValueText(const ExtraSettingRow& row, std::int32_t value
   const int index = ExtraSettingChoiceIndex(row, value);
   if (index >= 0) return row.choices[index].text;
   if (!buffer || bufferSize <= 0) return "";
-  std::snprintf(buffer, static_cast<std::size_t>(bufferSize), "%d %s", static_cast<int>(value),
-                row.numberMeaning ? row.numberMeaning : "");
+  std::string meaning = row.numberMeaning ? row.numberMeaning : "";
+  // "1 frame a second", not "1 frames a second": the first word singular.
+  const std::size_t firstWord = meaning.find(' ');
+  if ((value == 1 || value == -1) && firstWord != std::string::npos && firstWord > 1 && meaning[firstWord - 1] == 's') {
+    meaning.erase(firstWord - 1, 1);
+  }
+  std::snprintf(buffer, static_cast<std::size_t>(bufferSize), "%d %s", static_cast<int>(value), meaning.c_str());
   return buffer;
 }

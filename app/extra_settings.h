@@ -70,7 +70,8 @@ int ExtraSettingChoiceIndex(const ExtraSettingRow& row, std::int32_t value);
 bool ParseExtraSettingValue(const ExtraSettingRow& row, const char* text, std::int32_t* value);
 
 // The text for a value: its choice's text, or the number and the row's
-// numberMeaning ("45 frames a second") written into `buffer`.
+// numberMeaning ("45 frames a second", "1 frame a second") written into
+// `buffer`.
 const char* ExtraSettingValueText(const ExtraSettingRow& row, std::int32_t value, char* buffer, int bufferSize);
 
 // The frame-rate limit's values: a whole number of frames a second from 1 to

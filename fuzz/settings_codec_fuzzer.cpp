@@ -33,6 +33,7 @@ class OneValueKey final : public platform::SettingsKey {
   }
   bool SetInteger(const char*, std::uint32_t) override { return true; }
   bool SetText(const char*, const char*, std::uint32_t) override { return true; }
+  void MarkUnchanged(const char*) override {}
   bool Commit() override { return true; }
 
  private:

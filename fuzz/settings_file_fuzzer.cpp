@@ -47,8 +47,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (!fuzz::WriteFile(gFile, data, size)) std::abort();
 
+  // Every file loads but one in UTF-16 or UTF-32 (its byte-order mark says
+  // so), which is refused whole; then the defaults hold.
+  const bool wide = size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF) ||
+                                  (size >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 0xFE && data[3] == 0xFF));
   FuzzSaver saver;
-  FUZZ_CHECK(saver.PersistSettings(nullptr, false, 0));
+  FUZZ_CHECK(saver.PersistSettings(nullptr, false, 0) != wide);
   FUZZ_CHECK(strnlen(saver.resolution, sizeof(saver.resolution)) < sizeof(saver.resolution));
   FUZZ_CHECK(std::isfinite(saver.reservedFactor));
   for (float c : saver.color) FUZZ_CHECK(std::isfinite(c));
@@ -56,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ParseResolution(saver.resolution, &w, &h, &b, &r);
 
   std::unique_ptr<platform::SettingsKey> key = platform::OpenSettingsKey(saver.settingsKeyPath, false);
-  FUZZ_CHECK(key != nullptr);
+  FUZZ_CHECK((key != nullptr) != wide);
+  if (!key) return 0;
   const int indices[] = {0, 1, 2, 3, 4, 100, 101, 102, 103, 104, 105};
   for (int index : indices) {
     char name[16];

@@ -30,22 +30,24 @@ class SettingsKey {
   // a value was taken. A store with more than one place for a value (the
   // registry: the user's key, then the machine-wide one) offers the next
   // place's value when one is refused or unreadable: a refused value counts
-  // as absent.
+  // as absent. A value that is there but does not fit the room is offered as
+  // SettingKind::Other with no bytes, so that `accept` sees every value
+  // that is stored and refuses it.
   virtual bool QueryAccepted(const char* name, std::uint32_t room, const Accept& accept);
 
   virtual bool SetInteger(const char* name, std::uint32_t value) = 0;
   // `length` counts the bytes to store, the terminating NUL included.
   virtual bool SetText(const char* name, const char* text, std::uint32_t length) = 0;
 
-  // Says that the value `name`, already set in this save, is what this run
-  // loaded: nothing changed it. A store that keeps a user's own values apart
-  // from the machine-wide ones (the registry, when the machine-wide key cannot
-  // be written) writes only changed values to the user's place, so that the
-  // user keeps following the machine-wide values never chosen. A store with
-  // one place writes every value all the same.
-  virtual void MarkUnchanged(const char* name) { (void)name; }
+  // Says that the value `name`, already set in this save, is to stay as the
+  // store holds it: this run did not change it (or the store holds a value
+  // the run refused, which a newer version may have written). The save then
+  // writes nothing for it anywhere, removes no copy of it, and a store with
+  // nothing else to write is left as it was, byte for byte.
+  virtual void MarkUnchanged(const char* name) = 0;
 
-  // Ends a save: makes the writes durable. True when every write was kept.
+  // Ends a save: makes the writes durable. True when every write was kept
+  // (a save with nothing to write is kept); false leaves the store as it was.
   virtual bool Commit() = 0;
 };
 
@@ -57,7 +59,8 @@ inline bool SettingsKey::QueryAccepted(const char* name, std::uint32_t room, con
 }
 
 // Opens the key at `path` (such as "Software\Quarlen\Frostel\") for reading,
-// or creates it for writing. Null when that is impossible.
+// or for writing (the store itself is created at Commit, and only when there
+// is something to write). Null when that is impossible.
 std::unique_ptr<SettingsKey> OpenSettingsKey(const char* path, bool forWriting);
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #                                      fuzz/corpus/ (minimised, -merge=1)
 #   scripts/fuzz.sh --targets "a b"    only these targets (names as in
 #                                      fuzz/corpus/, e.g. bitmap cache_draw)
+#   scripts/fuzz.sh --match REGEX      only the targets whose names match
 #   scripts/fuzz.sh --jobs N           targets run side by side (default:
 #                                      FROSTEL_FUZZ_JOBS, else min(6, cores))
 #   scripts/fuzz.sh --seconds N        the short mode's time per target
@@ -21,7 +22,12 @@
 #   FROSTEL_BUILD_ROOT  where the build goes (default: build); the build is
 #                       $FROSTEL_BUILD_ROOT/fuzz, the working corpora, logs and
 #                       new findings are under $FROSTEL_BUILD_ROOT/fuzz-run
+#   FROSTEL_FUZZ_RUN_DIR  the working corpora, logs and findings elsewhere
 #   FROSTEL_JOBS        parallel build jobs (default: all cores)
+#   FROSTEL_PLANTED_FAILURE=1  adds the target "planted", whose first input is
+#                       a finding (tests/harness/planted_failures.sh)
+#
+# The last line counts the targets: "checks: P passed, F failed".
 #
 # Every run uses a per-input timeout of 1 s, an RSS limit of 2 GiB and a
 # single-allocation limit of 64 MiB: an input that makes a reader allocate
@@ -42,6 +48,7 @@ long=0
 long_given=0
 reseed=0
 merge=0
+match=""
 cores=$(nproc)
 jobs=${FROSTEL_FUZZ_JOBS:-$((cores < 6 ? cores : 6))}
 
@@ -51,24 +58,37 @@ while [ $# -gt 0 ]; do
     --runs) long=1; runs=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --targets) targets=$2; shift 2 ;;
+    --match) match=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --reseed) reseed=1; shift ;;
     --merge) merge=1; shift ;;
-    -h|--help) sed -n '2,30p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,37p' "$0"; exit 0 ;;
     *) echo "fuzz.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 
 build=$build_root/fuzz
-run_dir=$build_root/fuzz-run
+run_dir=${FROSTEL_FUZZ_RUN_DIR:-$build_root/fuzz-run}
 bin=$build/fuzz
+build_targets=(frostel_fuzzers)
+if [ "${FROSTEL_PLANTED_FAILURE:-}" = 1 ]; then
+  targets="$targets planted"
+  build_targets+=(fuzz_planted)
+fi
+if [ -n "$match" ]; then
+  chosen=""
+  for t in $targets; do
+    [[ $t =~ $match ]] && chosen="$chosen $t"
+  done
+  targets=$chosen
+fi
 limits=(-timeout=1 -rss_limit_mb=2048 -malloc_limit_mb=64)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 echo "=== fuzz: building ($build)"
 cmake --preset fuzz -B "$build" >/dev/null || exit 1
-cmake --build "$build" --target frostel_fuzzers -j "${FROSTEL_JOBS:-$cores}" || exit 1
+cmake --build "$build" --target "${build_targets[@]}" -j "${FROSTEL_JOBS:-$cores}" || exit 1
 
 mkdir -p "$run_dir/logs" "$run_dir/work" "$run_dir/artifacts"
 
@@ -97,8 +117,10 @@ fuzz_one() {
   local work=$run_dir/work/$t
   local artifacts=$run_dir/artifacts/$t/
   local log=$run_dir/logs/$t.log
-  mkdir -p "$work" "$artifacts" "$corpus"
+  mkdir -p "$work" "$artifacts"
   : >"$log"
+  local corpora=("$work")
+  [ -d "$corpus" ] && corpora+=("$corpus")
   # Replay: each corpus input and each past finding once, as files (a
   # directory given to -runs=0 would be read as a corpus and merged).
   local replay=()
@@ -118,7 +140,7 @@ fuzz_one() {
   [ -n "$runs" ] && bound+=(-runs="$runs")
   [ -z "$runs" ] || [ "$long_given" = 1 ] && bound+=(-max_total_time="$seconds")
   "$bin/fuzz_$t" "${limits[@]}" "${bound[@]}" -print_final_stats=1 -artifact_prefix="$artifacts" \
-    "$work" "$corpus" >>"$log" 2>&1
+    "${corpora[@]}" >>"$log" 2>&1
   local status=$?
   local done_line
   done_line=$(grep -a -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n1)
@@ -172,12 +194,15 @@ if [ "$merge" = 1 ]; then
   done
 fi
 
+total=$(wc -w <<<"$targets")
 if [ ${#failed[@]} -ne 0 ]; then
   echo "fuzz: FINDINGS in: ${failed[*]}"
   for t in "${failed[@]}"; do
     ls "$run_dir/artifacts/$t/" 2>/dev/null | sed "s|^|  $run_dir/artifacts/$t/|"
     echo "  reproduce: $bin/fuzz_$t ${limits[*]} <file>   (log: $run_dir/logs/$t.log)"
   done
+  echo "checks: $((total - ${#failed[@]})) passed, ${#failed[@]} failed"
   exit 1
 fi
 echo "fuzz: no findings"
+echo "checks: $total passed, 0 failed"

@@ -48,12 +48,6 @@ constexpr int kToolTipMaxWidth = 300;  // pixels
 shell::testing::OpenRequestSink openRequestSink = nullptr;
 shell::testing::ColorChooser colorChooser = nullptr;
 
-// The list's current selection as the value of its setting: -1 when nothing
-// is selected (which the readers of each setting take as their fallback).
-std::int32_t Selection(HWND dialog, int controlId) {
-  return static_cast<std::int32_t>(SendDlgItemMessageA(dialog, controlId, CB_GETCURSEL, 0, 0));
-}
-
 // The text of the selected mode into `resolution`; left as it is when
 // nothing is selected or the entry would not fit.
 void TakeSelectedResolution(HWND dialog, BasicScreenSaver& app) {
@@ -111,16 +105,12 @@ void Command(HWND dialog, BasicScreenSaver& app, WPARAM wParam) {
     case IDC_HELP_BUTTON: OpenWithShell(app.webPage); break;
     case IDC_DEFAULTS_BUTTON: app.ResetDefaults(dialog); break;
     case IDC_DISPLAY_BUTTON: ShowDisplaySettingsDialog(dialog, app); break;
-    case IDC_THREAD_PRIORITY:
-      app.threadPriority = static_cast<std::uint32_t>(Selection(dialog, IDC_THREAD_PRIORITY));
-      break;
+    case IDC_THREAD_PRIORITY: TakeListSelection(dialog, IDC_THREAD_PRIORITY, &app.threadPriority); break;
     case IDC_RESOLUTION:
       if (HIWORD(wParam) == CBN_SELCHANGE) TakeSelectedResolution(dialog, app);
       break;
-    case IDC_SHOW_FRAME_RATE:
-      app.showFrameRate = static_cast<std::uint32_t>(Selection(dialog, IDC_SHOW_FRAME_RATE));
-      break;
-    case IDC_MOUSE_FILTER: app.mouseFilter = Selection(dialog, IDC_MOUSE_FILTER); break;
+    case IDC_SHOW_FRAME_RATE: TakeListSelection(dialog, IDC_SHOW_FRAME_RATE, &app.showFrameRate); break;
+    case IDC_MOUSE_FILTER: TakeListSelection(dialog, IDC_MOUSE_FILTER, &app.mouseFilter); break;
     default: break;
   }
 }
@@ -151,6 +141,16 @@ void FillComboBox(HWND dialog, int controlId, const char* const* texts, std::int
   }
   const bool held = index >= 0 && index < count;
   SendMessageA(list, CB_SETCURSEL, held ? static_cast<WPARAM>(index) : static_cast<WPARAM>(-1), 0);
+}
+
+void TakeListSelection(HWND dialog, int controlId, std::int32_t* setting) {
+  const LRESULT selected = SendDlgItemMessageA(dialog, controlId, CB_GETCURSEL, 0, 0);
+  if (selected != CB_ERR) *setting = static_cast<std::int32_t>(selected);
+}
+
+void TakeListSelection(HWND dialog, int controlId, std::uint32_t* setting) {
+  const LRESULT selected = SendDlgItemMessageA(dialog, controlId, CB_GETCURSEL, 0, 0);
+  if (selected != CB_ERR) *setting = static_cast<std::uint32_t>(selected);
 }
 
 HWND AddToolTip(HWND control, const char* text) {

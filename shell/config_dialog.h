@@ -14,7 +14,7 @@
 //                  with 2; About: dialog 103; Help: open webPage; Defaults:
 //                  ResetDefaults; Display...: dialog 2010 (the lists of
 //                  the settings table); the lists: their setting = the
-//                  selection
+//                  selection, when there is one
 #include <windows.h>
 #include <commdlg.h>
 
@@ -24,6 +24,13 @@
 // a null entry) adds them in order and selects entry `index`; an index the
 // list does not hold leaves it without a selection.
 void FillComboBox(HWND dialog, int controlId, const char* const* texts, std::int64_t index);
+
+// Takes the selection of the list `controlId` as the value of its setting.
+// A list without a selection (it holds no entry for a stored value, such as
+// a priority of 3) leaves the value as it is, so that tabbing through the
+// dialog and pressing OK keeps what nobody changed.
+void TakeListSelection(HWND dialog, int controlId, std::int32_t* setting);
+void TakeListSelection(HWND dialog, int controlId, std::uint32_t* setting);
 
 // Attaches a tooltip to `control`: lines wrap at 300 pixels and break at
 // "\r\n". The tooltip window goes with the dialog. Returns it (null on

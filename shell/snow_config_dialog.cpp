@@ -43,10 +43,6 @@ void FillLists(SnowSaver& saver, HWND dialog) {
   FillComboBox(dialog, IDC_BIG_FLAKES, countNames, saver.bigFlakeLevel);
 }
 
-std::int32_t Selection(HWND dialog, int controlId) {
-  return static_cast<std::int32_t>(SendDlgItemMessageA(dialog, controlId, CB_GETCURSEL, 0, 0));
-}
-
 void ChooseBackground(SnowSaver& saver, HWND dialog) {
   // Fresh black custom colours for every opening: nothing is remembered.
   COLORREF customColors[16] = {};
@@ -175,13 +171,9 @@ class SnowDialogHalf final : public SnowConfigDialog {
         break;
       case WM_COMMAND:
         switch (LOWORD(wParam)) {
-          case IDC_SPEED: saver.speedLevel = Selection(window, IDC_SPEED); break;
-          case IDC_SMALL_FLAKES:
-            saver.smallFlakeLevel = static_cast<std::uint32_t>(Selection(window, IDC_SMALL_FLAKES));
-            break;
-          case IDC_BIG_FLAKES:
-            saver.bigFlakeLevel = static_cast<std::uint32_t>(Selection(window, IDC_BIG_FLAKES));
-            break;
+          case IDC_SPEED: TakeListSelection(window, IDC_SPEED, &saver.speedLevel); break;
+          case IDC_SMALL_FLAKES: TakeListSelection(window, IDC_SMALL_FLAKES, &saver.smallFlakeLevel); break;
+          case IDC_BIG_FLAKES: TakeListSelection(window, IDC_BIG_FLAKES, &saver.bigFlakeLevel); break;
           case IDC_BACKGROUND_SWATCH: ChooseBackground(saver, window); break;
           default: break;
         }

@@ -56,8 +56,11 @@ ExtraOptionResult ParseExtraOption(const std::string& name, const std::optional<
   }
   if (delay) {
     unsigned long long microseconds = 0;
-    if (!ParseMicroseconds(given->c_str(), &microseconds)) {
-      *error = "no delay: '" + *given + "' (microseconds between frames, 0 for no limit)";
+    // Above a second would be fewer frames than the limit's slowest, one a
+    // second.
+    if (!ParseMicroseconds(given->c_str(), &microseconds) || microseconds > kLongestDelayMicroseconds) {
+      *error = "no delay: '" + *given + "' (0-" + std::to_string(kLongestDelayMicroseconds) +
+               " microseconds between frames, 0 for no limit)";
       return ExtraOptionResult::Failed;
     }
     values[static_cast<int>(ExtraSetting::FrameRateLimit)] = FrameRateLimitForDelay(microseconds);
@@ -88,8 +91,8 @@ std::string ExtraOptionsUsage() {
     text += " (default " + std::string(row.choices[ExtraSettingChoiceIndex(row, row.defaultValue)].word) + ")\n";
   }
   text +=
-      "  -delay MICROSECONDS      at most one frame every MICROSECONDS (0: no limit);\n"
-      "                           sets the frame rate limit\n";
+      "  -delay MICROSECONDS      at most one frame every MICROSECONDS, 0-1000000\n"
+      "                           (0: no limit); sets the frame rate limit\n";
   return text;
 }
 

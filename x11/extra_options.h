@@ -21,6 +21,9 @@ ExtraOptionResult ParseExtraOption(const std::string& name, const std::optional<
                                    const char* const* argv, int* next,
                                    std::optional<std::int32_t> (&values)[kExtraSettingCount], std::string* error);
 
+// The longest -delay taken: one frame a second, the limit's slowest.
+constexpr unsigned long long kLongestDelayMicroseconds = 1000000;
+
 // The frame-rate limit for a -delay of `microseconds`: Unlimited for 0,
 // otherwise the rate whose frames are that far apart (1 to 1000 a second).
 std::int32_t FrameRateLimitForDelay(unsigned long long microseconds);

@@ -64,7 +64,11 @@ int Fail(const std::string& message) {
 
 void PrintSettings(const SnowSaver& saver) {
   const std::string path = platform::SettingsFilePath(saver.settingsKeyPath);
-  std::printf("settings file: %s\n", path.empty() ? "(none: neither XDG_CONFIG_HOME nor HOME is set)" : path.c_str());
+  if (path.empty()) {
+    std::printf("settings file: (none: %s)\n", platform::NoSettingsFileReason().c_str());
+  } else {
+    std::printf("settings file: %s\n", path.c_str());
+  }
   std::printf("speed: %s (%d)\n", x11::SpeedName(saver.speedLevel), saver.speedLevel);
   std::printf("small white snowflakes: %s (%u)\n", x11::CountName(saver.smallFlakeLevel), saver.smallFlakeLevel);
   std::printf("big blue snowflakes: %s (%u)\n", x11::CountName(saver.bigFlakeLevel), saver.bigFlakeLevel);
@@ -268,6 +272,8 @@ int main(int argc, char** argv) {
 
   if (options.save) {
     const std::string path = platform::SettingsFilePath(saver->settingsKeyPath);
+    // The user's choice: every value, not only those the options changed.
+    saver->ChooseAllSettings();
     if (!saver->PersistSettings(nullptr, true, 0)) {
       const std::string why = platform::LastSettingsFileError();
       if (!why.empty()) return Fail("could not store the settings: " + why + "; the settings file was not changed");

@@ -7,8 +7,12 @@ namespace platform {
 
 // $XDG_CONFIG_HOME/frostel/<name>.conf (or ~/.config/frostel/...), <name>
 // being the key path's last component in lower case; empty when neither an
-// absolute XDG_CONFIG_HOME nor HOME is set.
+// absolute XDG_CONFIG_HOME nor an absolute HOME is set.
 std::string SettingsFilePath(const char* keyPath);
+
+// Why SettingsFilePath is empty ("neither XDG_CONFIG_HOME nor HOME is set",
+// "HOME (me) is a relative path, ..."); empty when it is not.
+std::string NoSettingsFileReason();
 
 // Why the last OpenSettingsKey or SettingsKey::Commit on this thread
 // failed, for a message ("cannot read /home/me/.config/frostel/frostel.conf:

@@ -13,15 +13,19 @@
 //
 // A save keeps the file as the user left it: every comment, blank line and
 // line it cannot parse stays where it was, and so do the values it does not
-// set. A value it sets replaces the line it was read from (a line that
-// already holds the value is left as written); values the file lacked are
-// added at its end. The new file goes to a temporary file beside it
-// (<file>.XXXXXX, locked while written), is flushed to disk, read back, and
-// then renamed over the old one, so a crash leaves either the old file or
-// the new one, never a mixture. A save that cannot read the file it would
-// replace, or whose new file would not read back, fails and leaves the old
-// file as it was. Temporary files that killed saves left behind are removed
-// by the next save.
+// set or that are marked unchanged. A value it sets replaces the line it was
+// read from (a line that already holds the value is left as written); values
+// the file lacked are added at its end. A save that would change nothing
+// writes nothing. The new file goes to a temporary file beside it,
+// .<file>.frostel-save-XXXXXX (a name nobody else gives a file, locked while
+// written), is flushed to disk, read back, and then renamed over the old one,
+// so a crash leaves either the old file or the new one, never a mixture. A
+// symbolic link is written through: the temporary file goes beside the
+// link's target and replaces the target, and the link stays. A save that
+// cannot read the file it would replace, or whose new file would not read
+// back, fails and leaves the old file as it was. Temporary files of that
+// one pattern that killed saves left behind are removed by the next save
+// that writes.
 #include "platform/settings_store.h"
 
 #include <dirent.h>
@@ -30,6 +34,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -37,7 +42,9 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/posix/settings_file.h"
 
@@ -51,6 +58,9 @@ constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 // save (a running save also holds a lock on it).
 constexpr std::time_t kStaleTemporarySeconds = 60;
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+// Between ".<file>." and mkstemp's six letters and digits: a temporary
+// file's name says whose it is, so the cleanup never takes a user's file.
+constexpr char kTemporaryMarker[] = "frostel-save-";
 
 // Why the last open or commit on this thread failed (empty: it did not).
 thread_local std::string gLastError;
@@ -76,19 +86,41 @@ struct Value {
   }
 };
 
-std::string ConfigDirectory() {
+// `path` with each run of '/' made one and none at the end ("/" becomes "").
+std::string CleanPath(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == '/' && !out.empty() && out.back() == '/') continue;
+    out += c;
+  }
+  while (!out.empty() && out.back() == '/') out.pop_back();
+  return out;
+}
+
+// The folder of the settings files; empty when there is none, and then
+// *why says so.
+std::string ConfigDirectory(std::string* why) {
   // The XDG base directory rules treat relative paths as invalid: fall back.
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (xdg && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') return std::string();
-    base = std::string(home) + "/.config";
+  if (xdg && xdg[0] == '/') return CleanPath(xdg) + "/frostel";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return CleanPath(home) + "/.config/frostel";
+  if (why) {
+    const bool xdgRelative = xdg && xdg[0];
+    const bool homeRelative = home && home[0];
+    std::string problems;
+    if (xdgRelative) problems += std::string("XDG_CONFIG_HOME (") + xdg + ")";
+    if (homeRelative) problems += std::string(xdgRelative ? " and " : "") + "HOME (" + home + ")";
+    if (!xdgRelative && !homeRelative) {
+      *why = "neither XDG_CONFIG_HOME nor HOME is set";
+    } else if (xdgRelative && homeRelative) {
+      *why = problems + " are relative paths, not absolute ones";
+    } else {
+      *why = problems + " is a relative path, not an absolute one, and " +
+             (xdgRelative ? "HOME is not set" : "XDG_CONFIG_HOME is not set");
+    }
   }
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + "/frostel";
+  return std::string();
 }
 
 // "Software\Quarlen\Frostel\" -> "frostel.conf": the last non-empty component,
@@ -252,6 +284,48 @@ bool ParseValueLine(const std::string& line, std::string* name, Value* value) {
 
 enum class ReadResult { Read, Absent, Failed };
 
+// What the symbolic link at `path` says, for messages.
+std::string LinkText(const std::string& path) {
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer - 1);
+  if (n < 0) return "?";
+  return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+// Why a path that cannot be opened is a symbolic link that leads nowhere or
+// in a circle; empty when it is no such link.
+std::string BrokenLink(const std::string& path, int error) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::string();
+  if (error == ELOOP) return path + " is a symbolic link that leads back to itself (a loop of links)";
+  if (error == ENOENT) return path + " is a symbolic link to " + LinkText(path) + ", which does not exist";
+  return std::string();
+}
+
+// The file a save replaces: `path` itself, or the file its symbolic link
+// (or chain of links) leads to. False, with gLastError saying why, for a link
+// that leads nowhere or in a circle.
+bool SaveTarget(const std::string& path, std::string* target) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+    *target = path;
+    return true;
+  }
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved)) {
+    *target = resolved;
+    return true;
+  }
+  const int error = errno;
+  const std::string broken = BrokenLink(path, error);
+  if (!broken.empty()) {
+    SetError(broken, 0);
+  } else {
+    SetError("cannot follow the symbolic link " + path, error);
+  }
+  return false;
+}
+
 // The whole of the file at `path` (at most kMaxFileBytes) and its mode.
 // Absent only when nothing is there; anything there that cannot be read
 // whole is Failed, with gLastError saying why.
@@ -259,8 +333,14 @@ ReadResult ReadWhole(const std::string& path, std::string* data, mode_t* mode) {
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    if (errno == ENOENT) return ReadResult::Absent;
-    SetError("cannot read " + path, errno);
+    const int error = errno;
+    const std::string broken = BrokenLink(path, error);
+    if (!broken.empty()) {
+      SetError(broken, 0);
+      return ReadResult::Failed;
+    }
+    if (error == ENOENT) return ReadResult::Absent;
+    SetError("cannot read " + path, error);
     return ReadResult::Failed;
   }
   struct stat info {};
@@ -296,6 +376,16 @@ ReadResult ReadWhole(const std::string& path, std::string* data, mode_t* mode) {
   return ReadResult::Read;
 }
 
+// "UTF-16" or "UTF-32" for text that starts with the byte-order mark of
+// one; null for anything else.
+const char* WideEncoding(const std::string& data) {
+  if (data.compare(0, 4, std::string("\xFF\xFE\0\0", 4)) == 0 ||
+      data.compare(0, 4, std::string("\0\0\xFE\xFF", 4)) == 0)
+    return "UTF-32";
+  if (data.compare(0, 2, "\xFF\xFE") == 0 || data.compare(0, 2, "\xFE\xFF") == 0) return "UTF-16";
+  return nullptr;
+}
+
 bool WriteAll(int fd, const std::string& data) {
   std::size_t done = 0;
   while (done < data.size()) {
@@ -307,20 +397,37 @@ bool WriteAll(int fd, const std::string& data) {
   return true;
 }
 
+// "/a/b/c" -> "/a/b" and "c".
+void SplitPath(const std::string& path, std::string* folder, std::string* name) {
+  const std::size_t cut = path.find_last_of('/');
+  if (cut == std::string::npos) {
+    *folder = ".";
+    *name = path;
+    return;
+  }
+  *folder = cut == 0 ? "/" : path.substr(0, cut);
+  *name = path.substr(cut + 1);
+}
+
 class FileSettingsKey final : public SettingsKey {
  public:
   FileSettingsKey(std::string directory, std::string file, bool forWriting)
-      : directory_(std::move(directory)),
-        file_(std::move(file)),
-        path_(directory_ + "/" + file_),
-        writing_(forWriting) {}
+      : directory_(std::move(directory)), path_(directory_ + "/" + file), target_(path_), writing_(forWriting) {}
 
   // A saving key that was not committed writes when it is closed.
   ~FileSettingsKey() override { Commit(); }
 
+  // A save follows a symbolic link to the file it replaces.
+  bool FindTarget() { return SaveTarget(path_, &target_); }
+
   ReadResult Load() {
-    const ReadResult result = ReadWhole(path_, &data_, &mode_);
+    const ReadResult result = ReadWhole(target_, &data_, &mode_);
     if (result != ReadResult::Read) return result;
+    if (const char* wide = WideEncoding(data_)) {
+      SetError(target_ + " is " + wide + " text; a settings file is UTF-8 (or plain ASCII) text", 0);
+      data_.clear();
+      return ReadResult::Failed;
+    }
     exists_ = true;
     if (data_.compare(0, 3, kByteOrderMark) == 0) {
       byteOrderMark_ = true;
@@ -366,12 +473,22 @@ class FileSettingsKey final : public SettingsKey {
     return true;
   }
 
+  bool QueryAccepted(const char* name, std::uint32_t room, const Accept& accept) override {
+    if (!name || values_.find(name) == values_.end()) return false;
+    std::vector<std::uint8_t> data(room ? room : 1);
+    SettingKind kind = SettingKind::Other;
+    std::uint32_t size = room;
+    if (!Query(name, &kind, data.data(), &size)) return accept(SettingKind::Other, data.data(), 0);
+    return accept(kind, data.data(), size);
+  }
+
   bool SetInteger(const char* name, std::uint32_t value) override {
     if (!writing_ || !ValidName(name)) return false;
     Value v;
     v.kind = SettingKind::Integer;
     v.number = value;
     values_[name] = v;
+    unchanged_.erase(name);
     return true;
   }
 
@@ -382,7 +499,12 @@ class FileSettingsKey final : public SettingsKey {
     if (length) v.text.assign(text, strnlen(text, length));
     if (v.text.size() > kMaxTextLength) return false;
     values_[name] = v;
+    unchanged_.erase(name);
     return true;
+  }
+
+  void MarkUnchanged(const char* name) override {
+    if (writing_ && name && values_.find(name) != values_.end()) unchanged_.insert(name);
   }
 
   // Writes the file once; later calls report the first outcome.
@@ -399,34 +521,6 @@ class FileSettingsKey final : public SettingsKey {
   // For a key that is given up before any write: closing it writes nothing.
   void Abandon() { committed_ = true; }
 
-  // Makes the directory (0700, parents too) and checks that it can be written.
-  bool PrepareDirectory() {
-    std::string partial;
-    std::size_t start = 1;
-    while (start <= directory_.size()) {
-      std::size_t end = directory_.find('/', start);
-      if (end == std::string::npos) end = directory_.size();
-      if (end > start) {
-        partial = directory_.substr(0, end);
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-          SetError("cannot make the folder " + partial, errno);
-          return false;
-        }
-      }
-      start = end + 1;
-    }
-    struct stat st {};
-    if (::stat(directory_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      SetError(directory_ + " is not a folder", 0);
-      return false;
-    }
-    if (::access(directory_.c_str(), W_OK | X_OK) != 0) {
-      SetError("cannot write in the folder " + directory_, errno);
-      return false;
-    }
-    return true;
-  }
-
  private:
   static bool ValidName(const char* name) {
     if (!name || !name[0] || std::strlen(name) > kMaxNameLength) return false;
@@ -436,9 +530,39 @@ class FileSettingsKey final : public SettingsKey {
     return true;
   }
 
+  // Makes the folder (0700, parents too) and checks that it can be written.
+  static bool PrepareFolder(const std::string& folder) {
+    std::string partial;
+    std::size_t start = 1;
+    while (start <= folder.size()) {
+      std::size_t end = folder.find('/', start);
+      if (end == std::string::npos) end = folder.size();
+      if (end > start) {
+        partial = folder.substr(0, end);
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+          SetError("cannot make the folder " + partial, errno);
+          return false;
+        }
+      }
+      start = end + 1;
+    }
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      SetError(folder + " is not a folder", 0);
+      return false;
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+      SetError("cannot write in the folder " + folder, errno);
+      return false;
+    }
+    return true;
+  }
+
   // The file as it is to be: the lines read, each value this save changed
   // in the place it was read from, then the values the file lacked.
-  std::string Content() const {
+  // *changes: how many lines differ from the file as read.
+  std::string Content(int* changes) const {
+    *changes = 0;
     std::map<std::size_t, const std::string*> nameAt;
     for (const auto& [name, index] : lineOf_) nameAt[index] = &name;
     std::string content;
@@ -452,43 +576,42 @@ class FileSettingsKey final : public SettingsKey {
       if (at != nameAt.end()) {
         const std::string& name = *at->second;
         const Value& now = values_.at(name);
-        if (!(now == loaded_.at(name))) line = Format(name, now);
+        if (!(now == loaded_.at(name)) && unchanged_.count(name) == 0) {
+          line = Format(name, now);
+          ++*changes;
+        }
       }
       content += line;
       if (carriageReturn) content += '\r';
       content += '\n';
     }
     for (const auto& [name, v] : values_) {
-      if (lineOf_.find(name) == lineOf_.end()) content += Format(name, v) + '\n';
+      if (lineOf_.find(name) != lineOf_.end() || unchanged_.count(name) != 0) continue;
+      content += Format(name, v) + '\n';
+      ++*changes;
     }
     return content;
   }
 
   // Removes what saves that were killed left behind: regular files of ours
-  // named <file>.XXXXXX (six letters or digits, as mkstemp makes them, but
-  // not a lower-case word),
-  // with one link, older than kStaleTemporarySeconds and not locked by a
-  // save still writing. Anything else is left alone.
-  void RemoveStaleTemporaries() const {
-    DIR* folder = ::opendir(directory_.c_str());
-    if (!folder) return;
-    const int dir = ::dirfd(folder);
-    const std::string prefix = file_ + ".";
+  // named .<file>.frostel-save-XXXXXX (six letters or digits, as mkstemp
+  // makes them) beside `file`, with one link, older than
+  // kStaleTemporarySeconds and not locked by a save still writing. Anything
+  // else is left alone.
+  static void RemoveStaleTemporaries(const std::string& folder, const std::string& file) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return;
+    const int dir = ::dirfd(listing);
+    const std::string prefix = "." + file + "." + kTemporaryMarker;
     const std::time_t now = std::time(nullptr);
-    while (const dirent* entry = ::readdir(folder)) {
+    while (const dirent* entry = ::readdir(listing)) {
       const std::string name = entry->d_name;
       if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
       bool pattern = true;
-      bool word = true;
       for (std::size_t i = prefix.size(); i < name.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        pattern = pattern && std::isalnum(c) != 0;
-        word = word && std::islower(c) != 0;
+        pattern = pattern && std::isalnum(static_cast<unsigned char>(name[i])) != 0;
       }
-      // Six lower-case letters read as a word ("backup", "before"): a copy
-      // the user made, not a name mkstemp picked (it mixes cases and digits;
-      // the odd all-lower-case one is left behind, which loses nothing).
-      if (!pattern || word) continue;
+      if (!pattern) continue;
       struct stat st {};
       if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
           st.st_uid != ::geteuid() || st.st_nlink != 1 || st.st_mtime > now - kStaleTemporarySeconds) {
@@ -511,7 +634,7 @@ class FileSettingsKey final : public SettingsKey {
       }
       ::close(fd);
     }
-    ::closedir(folder);
+    ::closedir(listing);
   }
 
   // True when `path` reads back as exactly `content`, as the next load will
@@ -528,14 +651,28 @@ class FileSettingsKey final : public SettingsKey {
   }
 
   bool WriteAtomically() {
-    const std::string content = Content();
-    RemoveStaleTemporaries();
+    int changes = 0;
+    const std::string content = Content(&changes);
+    if (changes == 0) return true;
+    if (content.size() > kMaxFileBytes) {
+      SetError("these settings would make " + target_ + " larger than " +
+                   std::to_string(kMaxFileBytes / (1024 * 1024)) + " MiB, too large for a settings file",
+               0);
+      return false;
+    }
+    std::string folder;
+    std::string file;
+    SplitPath(target_, &folder, &file);
+    // The settings folder is made when there is none (a link's target's
+    // folder is there already).
+    if (!PrepareFolder(folder)) return false;
+    RemoveStaleTemporaries(folder, file);
 
     // mkstemp opens a fresh name exclusively (0600): never somebody's link.
-    std::string temp = path_ + ".XXXXXX";
+    std::string temp = folder + "/." + file + "." + kTemporaryMarker + "XXXXXX";
     const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
     if (fd < 0) {
-      SetError("cannot make a temporary file in " + directory_, errno);
+      SetError("cannot make a temporary file in " + folder, errno);
       return false;
     }
     // Held until the rename: the next save leaves a locked file alone.
@@ -555,13 +692,13 @@ class FileSettingsKey final : public SettingsKey {
     // the next load would find nothing, so the old file stays instead.
     if (!ReadsBack(temp, content)) {
       gLastError =
-          "the new " + path_ + " would not be readable with the mode kept from the old one (" + gLastError + ")";
+          "the new " + target_ + " would not be readable with the mode kept from the old one (" + gLastError + ")";
       return fail(std::string(), 0);
     }
-    if (::rename(temp.c_str(), path_.c_str()) != 0) return fail("cannot replace " + path_, errno);
+    if (::rename(temp.c_str(), target_.c_str()) != 0) return fail("cannot replace " + target_, errno);
     ::close(fd);
-    // The rename itself lasts once the directory is on disk too.
-    const int dir = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The rename itself lasts once the folder is on disk too.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
       ::fsync(dir);
       ::close(dir);
@@ -570,8 +707,8 @@ class FileSettingsKey final : public SettingsKey {
   }
 
   std::string directory_;
-  std::string file_;
-  std::string path_;
+  std::string path_;    // the settings file's name
+  std::string target_;  // what a save replaces: path_, or the file its link leads to
   bool writing_;
   bool committed_ = false;
   bool written_ = false;
@@ -582,6 +719,7 @@ class FileSettingsKey final : public SettingsKey {
   std::map<std::string, std::size_t> lineOf_;  // the line each value was read from
   std::map<std::string, Value> loaded_;        // the values as read
   std::map<std::string, Value> values_;        // as read, then as set
+  std::set<std::string> unchanged_;            // set, but to stay as read
 };
 
 }  // namespace
@@ -589,23 +727,36 @@ class FileSettingsKey final : public SettingsKey {
 std::string LastSettingsFileError() { return gLastError; }
 
 std::string SettingsFilePath(const char* keyPath) {
-  const std::string directory = ConfigDirectory();
+  const std::string directory = ConfigDirectory(nullptr);
   if (directory.empty()) return std::string();
   return directory + "/" + FileNameForKey(keyPath);
 }
 
+std::string NoSettingsFileReason() {
+  std::string why;
+  ConfigDirectory(&why);
+  return why;
+}
+
 std::unique_ptr<SettingsKey> OpenSettingsKey(const char* path, bool forWriting) {
   gLastError.clear();
-  const std::string directory = ConfigDirectory();
+  std::string why;
+  const std::string directory = ConfigDirectory(&why);
   if (directory.empty()) {
-    if (forWriting) gLastError = "no place for the settings: neither XDG_CONFIG_HOME nor HOME is set";
+    // Unset variables are a quiet start with the defaults; a relative path
+    // given is worth a word.
+    if (forWriting) {
+      gLastError = "no place for the settings: " + why;
+    } else if (why.find("relative") != std::string::npos) {
+      gLastError = "no settings file: " + why;
+    }
     return nullptr;
   }
   auto key = std::make_unique<FileSettingsKey>(directory, FileNameForKey(path), forWriting);
   if (forWriting) {
     // The values this save does not set are kept: a file that is there but
     // cannot be read whole is not replaced.
-    if (!key->PrepareDirectory() || key->Load() == ReadResult::Failed) {
+    if (!key->FindTarget() || key->Load() == ReadResult::Failed) {
       key->Abandon();
       return nullptr;
     }

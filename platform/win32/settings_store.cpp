@@ -5,15 +5,17 @@
 // create or write keys there. So a save that cannot be kept machine-wide goes
 // to the same key under HKEY_CURRENT_USER, and a load reads each value from
 // the user's key first and from the machine-wide key when the user has none
-// (or has one that the setting refuses: wrong type or size). A save that did
-// reach the machine-wide key removes the user's copies of the values it
-// wrote, so that an earlier fallback save cannot shadow it.
+// (or has one that the setting refuses: wrong type, size or range). A save
+// that did reach the machine-wide key removes the user's copies of the values
+// it wrote, so that an earlier fallback save cannot shadow it.
 //
-// The user's key holds only what the user changed: a save that falls back to
-// it leaves out the values marked unchanged (as the run loaded them), so that
-// a later change of the machine-wide value still reaches the user. A save is
-// kept only when the next load reads what it wrote: a user's copy that can
-// neither be removed nor rewritten fails it.
+// A save writes only the values it was given and not marked unchanged: a
+// value marked unchanged is neither written nor are the user's copies of it
+// removed, and a save left with nothing to write touches neither key (it
+// does not even create one). A save is kept only when the next load reads
+// what it wrote: a user's copy that can neither be removed nor rewritten
+// fails it, and a failed save puts back every value it had already written,
+// so that it changes nothing.
 //
 // A saving key collects the values and writes them all at Commit (or when it
 // is destroyed uncommitted), so that one save lands in one place.
@@ -38,15 +40,28 @@ struct PendingValue {
   std::string name;
   DWORD type;
   std::vector<BYTE> data;
-  bool unchanged = false;  // as this run loaded it
+  bool unchanged = false;  // stays as the store holds it
 };
 
-HKEY CreateKey(HKEY root, const char* path) {
+// A value as a key held it before a save wrote over it or removed it.
+struct EarlierValue {
+  std::string name;
+  bool existed = false;
+  DWORD type = REG_NONE;
+  std::vector<BYTE> data;
+};
+
+// *created: the key was not there before.
+HKEY CreateKey(HKEY root, const char* path, REGSAM access, bool* created) {
+  *created = false;
   if (root == HKEY_LOCAL_MACHINE && machineWideDenied.load()) return nullptr;
   if (root == HKEY_CURRENT_USER && userDenied.load()) return nullptr;
   HKEY key = nullptr;
-  const LONG rc = RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr);
-  return rc == ERROR_SUCCESS ? key : nullptr;
+  DWORD disposition = 0;
+  const LONG rc = RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key, &disposition);
+  if (rc != ERROR_SUCCESS) return nullptr;
+  *created = disposition == REG_CREATED_NEW_KEY;
+  return key;
 }
 
 HKEY OpenKey(HKEY root, const char* path, REGSAM access) {
@@ -67,14 +82,56 @@ SettingKind KindOf(DWORD type, DWORD size) {
   return SettingKind::Other;
 }
 
-bool WriteValue(HKEY key, const PendingValue& v) {
-  if (v.data.size() > 0x7FFFFFFFu) return false;
-  return RegSetValueExA(key, v.name.c_str(), 0, v.type, v.data.data(), static_cast<DWORD>(v.data.size())) ==
-         ERROR_SUCCESS;
+bool WriteValue(HKEY key, const std::string& name, DWORD type, const std::vector<BYTE>& data) {
+  if (data.size() > 0x7FFFFFFFu) return false;
+  return RegSetValueExA(key, name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
+}
+
+// The value `name` of `key` as it is now, to put back if a save fails.
+// False when it is there but cannot be read whole.
+bool Remember(HKEY key, const std::string& name, std::vector<EarlierValue>* earlier) {
+  EarlierValue v;
+  v.name = name;
+  DWORD bytes = 0;
+  LONG rc = RegQueryValueExA(key, name.c_str(), nullptr, &v.type, nullptr, &bytes);
+  if (rc == ERROR_FILE_NOT_FOUND) {
+    earlier->push_back(std::move(v));
+    return true;
+  }
+  // Read until it fits: another process may be growing it meanwhile.
+  for (int attempt = 0; rc == ERROR_SUCCESS && attempt < 4; ++attempt) {
+    v.data.resize(bytes);
+    DWORD got = bytes;
+    rc = RegQueryValueExA(key, name.c_str(), nullptr, &v.type, v.data.empty() ? nullptr : v.data.data(), &got);
+    if (rc == ERROR_SUCCESS) {
+      v.data.resize(got);
+      v.existed = true;
+      earlier->push_back(std::move(v));
+      return true;
+    }
+    if (rc == ERROR_MORE_DATA) {
+      bytes = got;
+      rc = ERROR_SUCCESS;
+    }
+  }
+  return false;
+}
+
+// Puts back what Remember kept, newest first.
+void PutBack(HKEY key, const std::vector<EarlierValue>& earlier) {
+  for (auto it = earlier.rbegin(); it != earlier.rend(); ++it) {
+    if (it->existed) {
+      WriteValue(key, it->name, it->type, it->data);
+    } else {
+      RegDeleteValueA(key, it->name.c_str());
+    }
+  }
 }
 
 class RegistrySettingsKey final : public SettingsKey {
  public:
+  // Reading: `machine` and `user` are the keys open for reading, either may
+  // be null. Writing: both null; Commit opens what it needs.
   RegistrySettingsKey(std::string path, bool writing, HKEY machine, HKEY user)
       : path_(std::move(path)), writing_(writing), machine_(machine), user_(user) {}
 
@@ -109,9 +166,14 @@ class RegistrySettingsKey final : public SettingsKey {
       if (!key) continue;
       DWORD type = REG_NONE;
       DWORD bytes = room;
-      // Missing, unreadable, larger than the room or refused: the next
-      // place's value stands in.
-      if (RegQueryValueExA(key, name, nullptr, &type, data.data(), &bytes) != ERROR_SUCCESS || bytes > room) continue;
+      const LONG rc = RegQueryValueExA(key, name, nullptr, &type, data.data(), &bytes);
+      if (rc == ERROR_FILE_NOT_FOUND) continue;
+      // Refused, unreadable or larger than the room: the next place's value
+      // stands in.
+      if (rc != ERROR_SUCCESS || bytes > room) {
+        accept(SettingKind::Other, data.data(), 0);
+        continue;
+      }
       if (accept(KindOf(type, bytes), data.data(), bytes)) return true;
     }
     return false;
@@ -146,11 +208,26 @@ class RegistrySettingsKey final : public SettingsKey {
     if (!writing_) return true;
     if (committed_) return kept_;
     committed_ = true;
-    if (machine_ && WriteAll(machine_, false)) {
-      kept_ = RemoveUserCopies();
-    } else {
-      if (!user_) user_ = CreateKey(HKEY_CURRENT_USER, path_.c_str());
-      kept_ = user_ && WriteAll(user_, true);
+    bool anything = false;
+    for (const PendingValue& v : pending_) anything = anything || !v.unchanged;
+    if (!anything) return kept_ = true;
+    bool created = false;
+    machine_ = CreateKey(HKEY_LOCAL_MACHINE, path_.c_str(), KEY_WRITE | KEY_QUERY_VALUE, &created);
+    if (machine_) {
+      bool machineRefused = false;
+      kept_ = SaveMachineWide(&machineRefused);
+      if (!kept_ && created) Forget(HKEY_LOCAL_MACHINE, &machine_);
+      // Only a machine-wide key that refused the values themselves sends the
+      // save to the user's key; a user's copy that would hide them fails it.
+      if (kept_ || !machineRefused) return kept_;
+    }
+    user_ = CreateKey(HKEY_CURRENT_USER, path_.c_str(), KEY_WRITE | KEY_QUERY_VALUE, &created);
+    if (!user_) return kept_ = false;
+    std::vector<EarlierValue> earlier;
+    kept_ = WriteAll(user_, &earlier);
+    if (!kept_) {
+      PutBack(user_, earlier);
+      if (created) Forget(HKEY_CURRENT_USER, &user_);
     }
     return kept_;
   }
@@ -168,36 +245,62 @@ class RegistrySettingsKey final : public SettingsKey {
     pending_.push_back({name, type, std::move(data)});
   }
 
-  // Every value is attempted, even after one has failed. `changedOnly`: the
-  // values marked unchanged are left out.
-  bool WriteAll(HKEY key, bool changedOnly) {
-    bool all = true;
-    for (const PendingValue& v : pending_) {
-      if (changedOnly && v.unchanged) continue;
-      all = WriteValue(key, v) && all;
-    }
-    return all;
+  // Closes and removes a key this failed save created.
+  void Forget(HKEY root, HKEY* key) {
+    CloseKey(*key);
+    RegDeleteKeyA(root, path_.c_str());
   }
 
-  // After a machine-wide save: the user's copies of the values just written
-  // go, so that loading finds the machine-wide ones. A copy that cannot be
-  // removed is overwritten with the new value instead; one that can be
-  // neither, and that a load would still take over the new value, means the
-  // save did not stick.
-  bool RemoveUserCopies() {
-    HKEY user = OpenKey(HKEY_CURRENT_USER, path_.c_str(), KEY_QUERY_VALUE | KEY_SET_VALUE);
-    if (!user) return !UserCopiesShadow();
-    bool consistent = true;
+  // Writes every value not marked unchanged, remembering in `earlier` what
+  // each replaced. False, with nothing more written, at the first value
+  // that cannot be written or remembered.
+  bool WriteAll(HKEY key, std::vector<EarlierValue>* earlier) {
     for (const PendingValue& v : pending_) {
-      const LONG rc = RegDeleteValueA(user, v.name.c_str());
-      if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) consistent = WriteValue(user, v) && consistent;
+      if (v.unchanged) continue;
+      if (!Remember(key, v.name, earlier) || !WriteValue(key, v.name, v.type, v.data)) return false;
     }
-    RegCloseKey(user);
-    return consistent;
+    return true;
+  }
+
+  // The save into the machine-wide key, then the user's copies of what it
+  // wrote removed (or, where they cannot be removed, rewritten), so that the
+  // next load reads what was saved. Whether that will hold is settled before
+  // the machine-wide key is touched; a write that fails even so puts back
+  // every value already written in either key. *refused: the machine-wide
+  // key itself would not take the values.
+  bool SaveMachineWide(bool* refused) {
+    HKEY user = OpenKey(HKEY_CURRENT_USER, path_.c_str(), KEY_QUERY_VALUE | KEY_SET_VALUE);
+    if (!user && UserCopiesShadow()) return false;
+    std::vector<EarlierValue> machineEarlier;
+    std::vector<EarlierValue> userEarlier;
+    bool kept = WriteAll(machine_, &machineEarlier);
+    *refused = !kept;
+    if (kept && user) kept = RemoveUserCopies(user, &userEarlier);
+    if (!kept) {
+      if (user) PutBack(user, userEarlier);
+      PutBack(machine_, machineEarlier);
+    }
+    if (user) RegCloseKey(user);
+    return kept;
+  }
+
+  // The user's copies of the values just written go, so that loading finds
+  // the machine-wide ones. A copy that cannot be removed is overwritten with
+  // the new value instead; false when neither works.
+  bool RemoveUserCopies(HKEY user, std::vector<EarlierValue>* earlier) {
+    for (const PendingValue& v : pending_) {
+      if (v.unchanged) continue;
+      DWORD bytes = 0;
+      if (RegQueryValueExA(user, v.name.c_str(), nullptr, nullptr, nullptr, &bytes) == ERROR_FILE_NOT_FOUND) continue;
+      if (!Remember(user, v.name, earlier)) return false;
+      const LONG rc = RegDeleteValueA(user, v.name.c_str());
+      if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND && !WriteValue(user, v.name, v.type, v.data)) return false;
+    }
+    return true;
   }
 
   // Whether a user's key that cannot be written holds a value that a load
-  // would read instead of the one just saved: one of the same kind that
+  // would read instead of one this save writes: one of the same kind that
   // differs. No user key, or one that cannot even be read, shadows nothing.
   bool UserCopiesShadow() const {
     HKEY user = OpenKey(HKEY_CURRENT_USER, path_.c_str(), KEY_QUERY_VALUE);
@@ -205,6 +308,7 @@ class RegistrySettingsKey final : public SettingsKey {
     bool shadow = false;
     std::vector<BYTE> data;
     for (const PendingValue& v : pending_) {
+      if (v.unchanged) continue;
       data.assign(v.data.size() + 1, 0);
       DWORD type = REG_NONE;
       DWORD bytes = static_cast<DWORD>(data.size());
@@ -237,12 +341,7 @@ class RegistrySettingsKey final : public SettingsKey {
 
 std::unique_ptr<SettingsKey> OpenSettingsKey(const char* path, bool forWriting) {
   if (!path) return nullptr;
-  if (forWriting) {
-    HKEY machine = CreateKey(HKEY_LOCAL_MACHINE, path);
-    HKEY user = machine ? nullptr : CreateKey(HKEY_CURRENT_USER, path);
-    if (!machine && !user) return nullptr;
-    return std::make_unique<RegistrySettingsKey>(path, true, machine, user);
-  }
+  if (forWriting) return std::make_unique<RegistrySettingsKey>(path, true, nullptr, nullptr);
   HKEY machine = OpenKey(HKEY_LOCAL_MACHINE, path, KEY_READ);
   HKEY user = OpenKey(HKEY_CURRENT_USER, path, KEY_READ);
   if (!machine && !user) return nullptr;

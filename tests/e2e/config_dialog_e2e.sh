@@ -33,6 +33,17 @@ find_dialog() {
   return 1
 }
 
+# Without a window manager keys go to the window under the pointer, and the
+# dialog takes the activation (when it opens, or back from a warning or the
+# colour chooser just closed) only a moment later, longer on a busy machine;
+# keys sent before that are lost. So a click on its caption, then a wait
+# until Windows has made it the foreground window with a focused control.
+focus_dialog() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  xdotool mousemove $((X + 60)) $((Y + 8)) click 1
+  wine "$helper" foreground "$title" 15 >/dev/null 2>&1
+}
 
 # "width height x y" of the swatch's colour on the screen: the fill inside
 # the control's frame.
@@ -54,10 +65,8 @@ noswitch=$!
 pids+=("$noswitch")
 if dialog=$(find_dialog); then
   pass "with no switch the configuration dialog opens"
-  eval "$(xdotool getwindowgeometry --shell "$dialog")"
   # A click on the caption makes it the active window, then Escape.
-  xdotool mousemove $((X + 60)) $((Y + 8)) click 1
-  sleep 0.3
+  focus_dialog || fail "the dialog never took the keyboard focus"
   xdotool key Escape
   if wait_exit "$noswitch" 10; then
     wait "$noswitch"
@@ -160,12 +169,7 @@ if dialog=$(find_dialog); then
   for machine in writable read-only; do
     if [ "$machine" = read-only ]; then
       wine "$helper" lock hklm >>"$work/prepare.log" 2>&1 || fail "could not make the machine-wide key read-only"
-      # The dialog takes the activation back from the closed warning a moment
-      # later (on a busy machine, later than the lock): a click on its caption
-      # first, so that Enter reaches the dialog (see Escape below).
-      eval "$(xdotool getwindowgeometry --shell "$dialog")"
-      xdotool mousemove $((X + 60)) $((Y + 8)) click 1
-      sleep 0.3
+      focus_dialog || fail "the dialog never took the focus back from the warning"
     fi
     xdotool key Return
     shown=0
@@ -184,13 +188,8 @@ if dialog=$(find_dialog); then
       sleep 0.1
     done
   done
-  # Without a window manager keys go to the window under the pointer, and the
-  # dialog takes the activation back from the closed warning a moment later:
-  # a click on its caption first, so that Escape reaches the dialog.
-  sleep 0.5
-  eval "$(xdotool getwindowgeometry --shell "$dialog")"
-  xdotool mousemove $((X + 60)) $((Y + 8)) click 1
-  sleep 0.3
+  # The focus back from the last warning, so that Escape reaches the dialog.
+  focus_dialog || fail "the dialog never took the focus back from the warning"
   xdotool key Escape
   if wait_exit "$locked" 10; then
     pass "Escape closes the dialog after the warnings"
@@ -226,21 +225,15 @@ wait_no_chooser() {
 }
 # After the chooser closes, the dialog takes the activation back a moment
 # later, and keys sent before that are lost: a click on its caption makes it
-# the active window again (the focus goes back to the control that had it).
-activate_dialog() {
-  sleep 0.5
-  xdotool mousemove $((X + 60)) $((Y + 8)) click 1
-  sleep 0.3
-}
+# the active window again (the focus goes back to the control that had it),
+# and the keys wait until it has the focus.
+activate_dialog() { focus_dialog || fail "the dialog never took the keyboard focus"; }
 wine "$helper" prepare 80 90 100 >>"$work/prepare.log" 2>&1 || fail "could not prepare the settings key"
 wine "$scr" /c >"$work/keyboard.log" 2>&1 &
 keyboard=$!
 pids+=("$keyboard")
 if dialog=$(find_dialog); then
-  sleep 0.5
-  eval "$(xdotool getwindowgeometry --shell "$dialog")"
-  xdotool mousemove $((X + 60)) $((Y + 8)) click 1
-  sleep 0.3
+  activate_dialog
   # Alt+B: the big blue flakes list; Home picks its first entry ("None").
   xdotool key alt+b
   sleep 0.3

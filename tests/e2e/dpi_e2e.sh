@@ -22,11 +22,18 @@ capture() { xwd -root -silent | convert xwd:- "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= t) }'; }
 
-set_dpi() {
+# Wine reads the scale when its server starts: each change restarts it, and
+# waits until the old server has gone before the next start (a start that
+# meets a server still going down can hang).
+restart_wine() {
   wineserver -k >/dev/null 2>&1
+  wineserver -w >/dev/null 2>&1
+}
+set_dpi() {
+  restart_wine
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >>"$work/reg.log" 2>&1
   wine reg add 'HKCU\Software\Wine\Fonts' /v LogPixels /t REG_DWORD /d "$1" /f >>"$work/reg.log" 2>&1
-  wineserver -k >/dev/null 2>&1
+  restart_wine
 }
 trap 'set_dpi 96; cleanup' EXIT
 
@@ -50,7 +57,7 @@ measure_dialog() {
   pid=$!
   pids+=("$pid")
   if ! dialog=$(find_dialog); then
-    fail "no dialog at $dpi dpi"
+    fail "no dialog at $dpi dpi within 30 s; /c $(kill -0 "$pid" 2>/dev/null && echo "still runs" || echo "ended"), said: $(tr -d '\r' <"$work/configure-$dpi.log")"
     return
   fi
   sleep 0.6

@@ -4,6 +4,9 @@
 //   e2e_helper prepare <red> <green> <blue>
 //       a fresh settings key holding only the background colour, in
 //       hundredths; the other values are left to the saver's defaults
+//   e2e_helper clear
+//       no settings key at all, machine-wide or the user's (a read-only one
+//       is made writable first)
 //   e2e_helper settings [hkcu]
 //       prints every value of the settings key (the machine-wide one, or the
 //       user's) as "name type value" lines; exit status 1 when there is no key
@@ -16,6 +19,10 @@
 //   e2e_helper mode <text>
 //       stores <text> as the resolution to switch to (000_004) in the
 //       settings key, which it creates when there is none
+//   e2e_helper foreground <title> <seconds>
+//       waits until the foreground window (the one keys go to) is titled
+//       <title> and its thread has a focused control; exit status 1 when
+//       that does not happen within the seconds
 //   e2e_helper parent <stop file> <seconds> [<width> <height>]
 //       opens a window for a preview (a client area of 400 x 300 unless
 //       given), prints its handle and the screen
@@ -92,6 +99,14 @@ int Prepare(int argc, char** argv) {
   return ok ? 0 : 1;
 }
 
+int Clear(int argc) {
+  if (argc != 2) return 2;
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) registry::DeleteKey(root, kKey);
+  return registry::CountValues(HKEY_LOCAL_MACHINE, kKey) == -1 && registry::CountValues(HKEY_CURRENT_USER, kKey) == -1
+             ? 0
+             : 1;
+}
+
 int Mode(int argc, char** argv) {
   if (argc != 3) return 2;
   HKEY key = nullptr;
@@ -131,6 +146,24 @@ int Settings(int argc, char** argv) {
   RegCloseKey(key);
   std::fflush(stdout);
   return 0;
+}
+
+int Foreground(int argc, char** argv) {
+  if (argc != 4) return 2;
+  const DWORD limit = static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)) * 1000;
+  const DWORD start = GetTickCount();
+  do {
+    HWND window = GetForegroundWindow();
+    char title[256] = {};
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    if (window && GetWindowTextA(window, title, sizeof(title)) > 0 && std::strcmp(title, argv[2]) == 0 &&
+        GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus) {
+      return 0;
+    }
+    Sleep(50);
+  } while (GetTickCount() - start < limit);
+  return 1;
 }
 
 int Parent(int argc, char** argv) {
@@ -194,10 +227,12 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   if (std::strcmp(argv[1], "prepare") == 0) return Prepare(argc, argv);
   if (std::strcmp(argv[1], "mode") == 0) return Mode(argc, argv);
+  if (std::strcmp(argv[1], "clear") == 0) return Clear(argc);
   if (std::strcmp(argv[1], "settings") == 0) return Settings(argc, argv);
   if (std::strcmp(argv[1], "lock") == 0) return Lock(argc, argv, true);
   if (std::strcmp(argv[1], "unlock") == 0) return Lock(argc, argv, false);
   if (std::strcmp(argv[1], "set") == 0) return Set(argc, argv);
   if (std::strcmp(argv[1], "parent") == 0) return Parent(argc, argv);
+  if (std::strcmp(argv[1], "foreground") == 0) return Foreground(argc, argv);
   return 2;
 }

@@ -100,16 +100,14 @@ fi
 
 wine "$helper" settings >"$work/settings.txt" 2>"$work/settings.log" || fail "no settings key after the run"
 tr -d '\r' <"$work/settings.txt" >"$work/settings.clean"
-# The eleven classic values, and the new ones of the settings table
-# (000_005 to 000_007, 000_106).
-values=$(grep -cE '^000_(00[0-4]|10[0-5]) ' "$work/settings.clean")
-newer=$(grep -cE '^000_(00[5-7]|106) ' "$work/settings.clean")
-[ "$values" = 11 ] && [ "$newer" = 4 ] && pass "the saver saved its eleven values and the four new ones" ||
-  fail "$values classic and $newer new values saved: $(cat "$work/settings.clean")"
-for expect in "000_100 dword $red" "000_101 dword $green" "000_102 dword $blue" "000_003 dword 100" \
-  "000_002 dword 1" "000_004 sz Current Resolution|19"; do
-  grep -qxF "$expect" "$work/settings.clean" && pass "saved: $expect" || fail "not saved: $expect"
-done
+# The run changed nothing, so it stored nothing: the key holds the colour
+# stored before it and no more (settings_e2e.sh checks every starting state).
+printf '000_100 dword %s\n000_101 dword %s\n000_102 dword %s\n' $red $green $blue >"$work/settings.expected"
+if diff <(sort "$work/settings.clean") "$work/settings.expected" >/dev/null; then
+  pass "the run left the settings as they were"
+else
+  fail "the run changed the settings: $(cat "$work/settings.clean")"
+fi
 
 # A real mouse movement, more than the filter swallows, closes it too.
 wine "$scr" /s >"$work/mouse.log" 2>&1 &
@@ -203,7 +201,8 @@ else
   sleep 0.3
   kill -0 "$preview" 2>/dev/null && pass "mouse moves and keys leave the preview running" || fail "the preview closed"
 
-  # The preview ends with its parent window, and saves the settings.
+  # The preview ends with its parent window, and stores nothing it did not
+  # change.
   : >"$stop"
   start=$(date +%s.%N)
   if wait_exit "$preview" 10; then
@@ -212,9 +211,11 @@ else
     fail "the preview outlived its parent"
   fi
   wine "$helper" settings 2>>"$work/settings.log" | tr -d '\r' >"$work/preview-settings.txt"
-  values=$(grep -cE '^000_(00[0-4]|10[0-5]) ' "$work/preview-settings.txt")
-  [ "$values" = 11 ] && grep -qxF "000_100 dword $red" "$work/preview-settings.txt" &&
-    pass "the preview saved the settings it loaded" || fail "preview settings: $(cat "$work/preview-settings.txt")"
+  if diff <(sort "$work/preview-settings.txt") "$work/settings.expected" >/dev/null; then
+    pass "the preview left the settings as they were"
+  else
+    fail "preview settings: $(cat "$work/preview-settings.txt")"
+  fi
 fi
 
 # --- A display mode the display cannot set ---------------------------------------

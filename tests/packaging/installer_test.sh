@@ -239,6 +239,9 @@ expect "the uninstaller's file name" "uninstall.exe" "$(probe_value "$uninstalle
 expect "the uninstaller's version" "$version" "$(probe_value "$uninstaller" FileVersion)"
 expect "the uninstaller's copyright" "Copyright 2026 Quarlen" "$(probe_value "$uninstaller" LegalCopyright)"
 
+# Settings as an earlier OK in the configuration dialog left them.
+wine reg add "$settings_key" /v 000_103 /t REG_DWORD /d 3 /f >/dev/null 2>&1 || fail "could not store a speed"
+
 # The installed saver full screen: the default background fills the screen.
 xdotool mousemove 640 512 2>/dev/null
 wine "$all_scr" /s >"$scratch/saver.log" 2>&1 &
@@ -261,8 +264,8 @@ for i in $(seq 1 100); do kill -0 "$saver_pid" 2>/dev/null || break; sleep 0.1; 
 kill "$saver_pid" 2>/dev/null
 wait "$saver_pid" 2>/dev/null
 wineserver -w
-[ -n "$(reg_value "$settings_key" 000_103)" ] && pass "the saver stored its settings" ||
-  fail "no settings under $settings_key after the run"
+# The run changed no setting, so it left them as they were.
+expect "the run leaves the stored settings" 0x3 "$(reg_value "$settings_key" 000_103)"
 
 uninstall "$uninstaller" /S
 [ ! -e "$system32/Frostel.scr" ] && pass "Frostel.scr is removed" || fail "Frostel.scr is left in System32"

@@ -547,25 +547,30 @@ TEST_F(ConfigDialogTest, StoredValuesTheListsDoNotHoldLeaveThemUnselected) {
   EXPECT_EQ(SelectedText(Item(IDC_SMALL_FLAKES)), "<none>");
   EXPECT_EQ(SelectedText(Item(IDC_RESOLUTION)), "<none>");
   EXPECT_EQ(SelectedText(Item(IDC_BIG_FLAKES)), "Normal");
-  // The values themselves stay until a list speaks up.
   EXPECT_EQ(saver_->threadPriority, 3u);
   EXPECT_EQ(saver_->speedLevel, 7);
   EXPECT_STREQ(saver_->resolution, "Nonsense");
 
-  // Any notification takes the list's answer for no selection, -1; the
-  // resolution list only listens to selection changes.
+  // A list without a selection keeps the value whatever it says, until the
+  // user picks an entry.
   dialogs::Notify(dialog_, IDC_THREAD_PRIORITY, CBN_SETFOCUS);
   dialogs::Notify(dialog_, IDC_SPEED, CBN_DROPDOWN);
+  dialogs::Notify(dialog_, IDC_SPEED, CBN_KILLFOCUS);
   dialogs::Notify(dialog_, IDC_RESOLUTION, CBN_SETFOCUS);
   dialogs::Notify(dialog_, IDC_RESOLUTION, CBN_SELCHANGE);
-  EXPECT_EQ(saver_->threadPriority, 0xFFFFFFFFu);
-  EXPECT_EQ(saver_->speedLevel, -1);
+  EXPECT_EQ(saver_->threadPriority, 3u);
+  EXPECT_EQ(saver_->speedLevel, 7);
+  EXPECT_EQ(saver_->mouseFilter, -1);
   EXPECT_EQ(saver_->smallFlakeLevel, 6u);
   EXPECT_STREQ(saver_->resolution, "Nonsense");
+  Choose(dialog_, IDC_SMALL_FLAKES, 2);
+  EXPECT_EQ(saver_->smallFlakeLevel, 2u);
 
   Click(dialog_, IDOK);
-  EXPECT_EQ(Stored("000_000").AsDword(), 0xFFFFFFFFu);
-  EXPECT_EQ(Stored("000_105").AsDword(), 6u);
+  EXPECT_EQ(Stored("000_000").AsDword(), 3u);
+  EXPECT_EQ(Stored("000_002").AsDword(), 0xFFFFFFFFu);
+  EXPECT_EQ(Stored("000_103").AsDword(), 7u);
+  EXPECT_EQ(Stored("000_105").AsDword(), 2u);
   EXPECT_EQ(Stored("000_004").data, std::string("Nonsense") + '\0');
 }
 
@@ -725,6 +730,25 @@ TEST_F(ConfigDialogTest, TabVisitsEveryButtonListAndTheSwatchInTemplateOrder) {
   EXPECT_EQ(visited, tabStops);
   EXPECT_EQ(FocusedId(), IDOK);  // and round again
   EXPECT_TRUE(chooser.requests.empty());
+}
+
+// Tabbing through every control, as a keyboard user does, and OK: classic
+// values out of their lists' range that nobody changed are stored as they
+// were.
+TEST_F(ConfigDialogTest, TabbingThroughAndOkKeepsOutOfRangeValuesNobodyChanged) {
+  Store("000_103", 99);
+  Store("000_000", 7);
+  Store("000_001", 7);
+  Store("000_104", 99);
+  Open();
+  SetFocus(Item(IDOK));
+  for (int i = 0; i < 30; ++i) PressKey(dialog_, VK_TAB);
+  Click(dialog_, IDOK);
+  EXPECT_FALSE(IsWindowVisible(dialog_));
+  EXPECT_EQ(Stored("000_103").AsDword(), 99u);
+  EXPECT_EQ(Stored("000_000").AsDword(), 7u);
+  EXPECT_EQ(Stored("000_001").AsDword(), 7u);
+  EXPECT_EQ(Stored("000_104").AsDword(), 99u);
 }
 
 TEST_F(ConfigDialogTest, EnterOrSpaceOnTheSwatchOpensTheChooserAndNothingElse) {
@@ -1044,7 +1068,9 @@ TEST_F(ConfigDialogTest, OkWithAReadOnlyUserCopySaysSoAndStaysOpen) {
   Choose(dialog_, IDC_SPEED, 4);
   for (bool machineReadOnly : {false, true}) {
     SCOPED_TRACE(machineReadOnly ? "machine-wide key read-only too" : "machine-wide key writable");
-    if (machineReadOnly) ASSERT_TRUE(registry::MakeReadOnly(HKEY_LOCAL_MACHINE, path_));
+    if (machineReadOnly) {
+      ASSERT_TRUE(registry::MakeReadOnly(HKEY_LOCAL_MACHINE, path_));
+    }
     platform::testing::ClearCapturedMessageBoxes();
     Click(dialog_, IDOK);
     const std::vector<platform::testing::ShownMessage> shown = platform::testing::CapturedMessageBoxes();
@@ -1052,6 +1078,9 @@ TEST_F(ConfigDialogTest, OkWithAReadOnlyUserCopySaysSoAndStaysOpen) {
     EXPECT_EQ(shown[0].text, kSettingsNotSavedText);
     EXPECT_TRUE(IsWindowVisible(dialog_));
     EXPECT_EQ(registry::Read(HKEY_CURRENT_USER, path_, "000_103").AsDword(), 0u);
+    // A failed save changes nothing: the machine-wide key holds what it held.
+    EXPECT_EQ(StoredCount(), 1);
+    EXPECT_EQ(Stored("000_103").AsDword(), 1u);
   }
 
   // Once the user's key can be written, OK stores the choice there: every

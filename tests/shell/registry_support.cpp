@@ -42,6 +42,34 @@ Value Read(HKEY root, const std::string& path, const char* name) {
   return v;
 }
 
+std::string Dump(HKEY root, const std::string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "(no key)";
+  std::string dump;
+  for (DWORD index = 0;; ++index) {
+    char name[256];
+    DWORD nameLength = sizeof(name);
+    BYTE data[4096];
+    DWORD size = sizeof(data);
+    DWORD type = REG_NONE;
+    const LONG rc = RegEnumValueA(key, index, name, &nameLength, nullptr, &type, data, &size);
+    if (rc == ERROR_NO_MORE_ITEMS) break;
+    if (rc != ERROR_SUCCESS) {
+      dump += "(unreadable value)\n";
+      continue;
+    }
+    static const char kHex[] = "0123456789abcdef";
+    dump += std::string(name, nameLength) + " " + std::to_string(type) + " ";
+    for (DWORD i = 0; i < size; ++i) {
+      dump += kHex[data[i] >> 4];
+      dump += kHex[data[i] & 15];
+    }
+    dump += "\n";
+  }
+  RegCloseKey(key);
+  return dump;
+}
+
 void WriteRaw(HKEY root, const std::string& path, const char* name, DWORD type, const void* data, DWORD size) {
   HKEY key = nullptr;
   if (RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) return;

@@ -21,6 +21,11 @@ struct Value {
 };
 Value Read(HKEY root, const std::string& path, const char* name);
 
+// Every value of the key, in the order the registry lists them, as
+// "name type bytes-in-hex" lines; "(no key)" when there is no such key. Two
+// dumps are equal exactly when the key holds the same values.
+std::string Dump(HKEY root, const std::string& path);
+
 void WriteRaw(HKEY root, const std::string& path, const char* name, DWORD type, const void* data, DWORD size);
 void WriteDword(HKEY root, const std::string& path, const char* name, DWORD value);
 void WriteText(HKEY root, const std::string& path, const char* name, const char* text);

@@ -293,7 +293,8 @@ TEST_F(SaverWindowTest, DestructionSavesWithTheQuitPostedThenStopsDrawing) {
   EXPECT_TRUE(Destroy());
   EXPECT_EQ(app_.saves, 1);
   EXPECT_TRUE(app_.savedWithQuitPending);
-  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 5 + kExtraSettingCount);  // and the table's rows
+  // The run changed nothing, so it stored nothing: no key where there was none.
+  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), -1);
   EXPECT_FALSE(app_.running.load());
   EXPECT_EQ(app_.drawThread.load(), nullptr);
   EXPECT_EQ(app_.shutdowns.load(), 1);
@@ -454,7 +455,7 @@ TEST_F(SaverWindowTest, PreviewFillsItsParentAndIsNeverClosedByInput) {
   window_ = nullptr;
   EXPECT_TRUE(TakeQuit());
   EXPECT_EQ(app_.saves, 1);
-  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 5 + kExtraSettingCount);  // and the table's rows
+  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), -1);  // nothing changed, nothing stored
   EXPECT_TRUE(display_.changes.empty());
   EXPECT_FALSE(app_.running.load());
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/settings_codec.h"
 #include "platform/win32/settings_store_testing.h"
@@ -301,14 +302,19 @@ TEST_F(SnowSettingsTest, StandardUsersExplicitChoiceKeepsEveryValue) {
   EXPECT_EQ(User(path_, "000_105").AsDword(), 3u);
 }
 
-// Where the machine-wide key can be written the save stays whole: every
-// value, even those the run only loaded.
-TEST_F(SnowSettingsTest, WritableMachineKeyTakesEveryValueAtEverySave) {
+// Where the machine-wide key can be written as well: a run's own save writes
+// only what the run changed, never the values it only loaded.
+TEST_F(SnowSettingsTest, WritableMachineKeyTakesOnlyWhatTheRunChanged) {
   registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_103", 1);
   Load(saver_);
   EXPECT_TRUE(saver_.PersistSettings(nullptr, true, 0));
-  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 11 + kExtraSettingCount);  // and the table's rows
+  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 1);
   EXPECT_EQ(UserCount(path_), -1);
+  saver_.mouseFilter = 2;
+  EXPECT_TRUE(saver_.PersistSettings(nullptr, true, 0));
+  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 2);
+  EXPECT_EQ(Machine(path_, "000_002").AsDword(), 2u);
+  EXPECT_EQ(Machine(path_, "000_103").AsDword(), 1u);
 }
 
 // A save is kept only when the next load reads what it wrote. The user's key
@@ -340,7 +346,12 @@ TEST_F(SnowSettingsTest, SaveThatAReadOnlyUserCopyWouldHideFails) {
     s.PersistSettings(nullptr, false, 0);
     s.speedLevel = 4;
     s.ChooseAllSettings();
+    const std::string machineBefore = registry::Dump(HKEY_LOCAL_MACHINE, path);
     EXPECT_EQ(s.PersistSettings(nullptr, true, 0), c.kept);
+    // A failed save changes nothing, the machine-wide key included.
+    if (!c.kept) {
+      EXPECT_EQ(registry::Dump(HKEY_LOCAL_MACHINE, path), machineBefore);
+    }
     SnowSaver next;
     next.settingsKeyPath = path.c_str();
     next.PersistSettings(nullptr, false, 0);
@@ -351,8 +362,8 @@ TEST_F(SnowSettingsTest, SaveThatAReadOnlyUserCopyWouldHideFails) {
 }
 
 // A user's value that the setting refuses (wrong registry type or size)
-// counts as absent: the machine-wide value is used, and saving puts the
-// machine-wide value back, never the default the refusal left.
+// counts as absent: the machine-wide value is used, and a run's save leaves
+// both as they are, never writing the default the refusal left.
 TEST_F(SnowSettingsTest, RefusedUserValuesLetTheMachineWideOnesThrough) {
   const std::string longText(300, 'x');
   const DWORD four = 4;
@@ -385,6 +396,183 @@ TEST_F(SnowSettingsTest, RefusedUserValuesLetTheMachineWideOnesThrough) {
     EXPECT_EQ(Machine(path, "000_004").data, std::string("800x600x16 60Hz", 16));
     // Nothing a standard user's run did not change lands in the user's key.
     if (machineReadOnly) EXPECT_EQ(User(path, "000_103").type, static_cast<DWORD>(REG_SZ));
+    registry::DeleteKey(HKEY_LOCAL_MACHINE, path);
+    registry::DeleteKey(HKEY_CURRENT_USER, path);
+  }
+}
+
+// The starting states a run can find, in the machine-wide key and the
+// user's.
+struct StartingValue {
+  bool user;  // else machine-wide
+  const char* name;
+  DWORD type;
+  std::string data;
+};
+std::string Dword(DWORD v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+std::string Sz(const char* text) { return std::string(text) + '\0'; }
+
+struct StartingState {
+  const char* what;
+  bool anyKey;
+  std::vector<StartingValue> values;
+};
+
+std::vector<StartingState> StartingStates() {
+  std::vector<StartingValue> complete;
+  const struct {
+    const char* name;
+    DWORD value;
+  } numbers[] = {{"000_000", 1}, {"000_001", 0}, {"000_002", 1},  {"000_003", 100}, {"000_005", 0},
+                 {"000_006", 0}, {"000_007", 4}, {"000_100", 80}, {"000_101", 90},  {"000_102", 100},
+                 {"000_103", 2}, {"000_104", 3}, {"000_105", 3},  {"000_106", 0}};
+  for (const auto& n : numbers) complete.push_back({false, n.name, REG_DWORD, Dword(n.value)});
+  complete.push_back({false, "000_004", REG_SZ, Sz("Current Resolution")});
+  return {
+      {"no key", false, {}},
+      {"an empty key", true, {}},
+      {"complete", true, complete},
+      {"partial", true, {{false, "000_103", REG_DWORD, Dword(4)}, {false, "000_100", REG_DWORD, Dword(20)}}},
+      {"wrong-typed",
+       true,
+       {{false, "000_103", REG_SZ, Sz("4")},
+        {false, "000_100", REG_BINARY, Dword(20)},
+        {false, "000_004", REG_DWORD, Dword(5)},
+        {false, "000_105", REG_DWORD, std::string("\1\0", 2)},
+        {false, "000_006", REG_QWORD, Dword(1) + Dword(0)}}},
+      {"out of range",
+       true,
+       {{false, "000_005", REG_DWORD, Dword(1001)},
+        {false, "000_006", REG_DWORD, Dword(9)},
+        {false, "000_007", REG_DWORD, Dword(17)},
+        {false, "000_106", REG_DWORD, Dword(2)},
+        {false, "000_103", REG_DWORD, Dword(99)},
+        {false, "000_000", REG_DWORD, Dword(7)}}},
+      {"user copies",
+       true,
+       {{false, "000_103", REG_DWORD, Dword(4)},
+        {true, "000_103", REG_DWORD, Dword(0)},
+        {false, "000_006", REG_DWORD, Dword(1)},
+        {true, "000_006", REG_DWORD, Dword(7)},
+        {true, "000_104", REG_SZ, Sz("5")},
+        {true, "000_004", REG_SZ, Sz("800x600x16 60Hz")},
+        {true, "999_000", REG_DWORD, Dword(7)}}},
+  };
+}
+
+void Plant(const std::string& path, const StartingState& state) {
+  if (state.anyKey) registry::WriteDword(HKEY_LOCAL_MACHINE, path, "x", 0);
+  for (const StartingValue& v : state.values) {
+    registry::WriteRaw(v.user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, path, v.name, v.type, v.data.data(),
+                       static_cast<DWORD>(v.data.size()));
+  }
+  if (state.anyKey) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+      RegDeleteValueA(key, "x");
+      RegCloseKey(key);
+    }
+  }
+}
+
+// A run that changed nothing leaves both keys byte for byte as they were,
+// from every starting state, whether the machine-wide key can be written or
+// not (a real read-only DACL); no key appears where there was none.
+TEST_F(SnowSettingsTest, ARunThatChangesNothingLeavesTheRegistryAsItWas) {
+  for (const StartingState& state : StartingStates()) {
+    for (bool machineReadOnly : {false, true}) {
+      SCOPED_TRACE(std::string(state.what) + (machineReadOnly ? ", machine-wide key read-only" : ""));
+      const std::string path = registry::UniquePath("ShellStoreStates");
+      Plant(path, state);
+      if (machineReadOnly && state.anyKey) {
+        ASSERT_TRUE(registry::MakeReadOnly(HKEY_LOCAL_MACHINE, path));
+      }
+      if (machineReadOnly && !state.anyKey) platform::testing::DenyMachineWideSettings(true);
+      const std::string machine = registry::Dump(HKEY_LOCAL_MACHINE, path);
+      const std::string user = registry::Dump(HKEY_CURRENT_USER, path);
+      for (int run = 0; run < 2; ++run) {
+        SnowSaver s;
+        s.settingsKeyPath = path.c_str();
+        s.PersistSettings(nullptr, false, 0);
+        EXPECT_TRUE(s.PersistSettings(nullptr, true, 0));
+      }
+      EXPECT_EQ(registry::Dump(HKEY_LOCAL_MACHINE, path), machine);
+      EXPECT_EQ(registry::Dump(HKEY_CURRENT_USER, path), user);
+      platform::testing::DenyMachineWideSettings(false);
+      registry::DeleteKey(HKEY_LOCAL_MACHINE, path);
+      registry::DeleteKey(HKEY_CURRENT_USER, path);
+    }
+  }
+}
+
+// What a run changed is all it stores; a user's copies of other values, and
+// the machine-wide values behind them, stay.
+TEST_F(SnowSettingsTest, ARunStoresOnlyWhatItChangedAndKeepsTheUsersCopies) {
+  registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_103", 4);
+  registry::WriteDword(HKEY_CURRENT_USER, path_, "000_103", 0);
+  registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_002", 0);
+  Load(saver_);
+  EXPECT_EQ(saver_.speedLevel, 0);
+  saver_.mouseFilter = 1;
+  EXPECT_TRUE(saver_.PersistSettings(nullptr, true, 0));
+  EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 2);
+  EXPECT_EQ(Machine(path_, "000_103").AsDword(), 4u);
+  EXPECT_EQ(Machine(path_, "000_002").AsDword(), 1u);
+  EXPECT_EQ(UserCount(path_), 1);
+  EXPECT_EQ(User(path_, "000_103").AsDword(), 0u);
+}
+
+// A new setting's value out of its range counts as absent, as one of the
+// wrong type does: the user's refused number lets the machine-wide value
+// through.
+TEST_F(SnowSettingsTest, OutOfRangeUserValuesLetTheMachineWideOnesThrough) {
+  const struct {
+    ExtraSetting setting;
+    const char* name;
+    DWORD user, machine;
+  } rows[] = {{ExtraSetting::FrameRateLimit, "000_005", 1001, 30},
+              {ExtraSetting::Monitors, "000_006", 7, 1},
+              {ExtraSetting::SmoothEdges, "000_007", 17, 1},
+              {ExtraSetting::Proportions, "000_106", 2, 1}};
+  for (const auto& r : rows) {
+    registry::WriteDword(HKEY_CURRENT_USER, path_, r.name, r.user);
+    registry::WriteDword(HKEY_LOCAL_MACHINE, path_, r.name, r.machine);
+  }
+  Load(saver_);
+  for (const auto& r : rows) EXPECT_EQ(saver_.Extra(r.setting), static_cast<std::int32_t>(r.machine)) << r.name;
+}
+
+// The user's choice (the dialog's OK) stores every value but those the load
+// refused and nobody changed: a newer version may have written them. In the
+// machine-wide key and, for a standard user, in the user's.
+TEST_F(SnowSettingsTest, AChosenSaveKeepsStoredValuesItRefusedAndNobodyChanged) {
+  const struct {
+    const char* name;
+    DWORD value;
+  } refused[] = {{"000_005", 1001}, {"000_006", 3}, {"000_007", 17}, {"000_106", 2}};
+  for (bool machineReadOnly : {false, true}) {
+    SCOPED_TRACE(machineReadOnly ? "machine-wide key read-only" : "machine-wide key writable");
+    const std::string path = registry::UniquePath("ShellStoreChosen");
+    for (const auto& r : refused) registry::WriteDword(HKEY_LOCAL_MACHINE, path, r.name, r.value);
+    registry::WriteRaw(HKEY_LOCAL_MACHINE, path, "000_103", REG_SZ, "4", 2);
+    if (machineReadOnly) ASSERT_TRUE(registry::MakeReadOnly(HKEY_LOCAL_MACHINE, path));
+    SnowSaver s;
+    s.settingsKeyPath = path.c_str();
+    s.PersistSettings(nullptr, false, 0);
+    EXPECT_EQ(s.Extra(ExtraSetting::FrameRateLimit), kFrameRateDisplayRefresh);
+    s.bigFlakeLevel = 1;
+    s.ChooseAllSettings();
+    EXPECT_TRUE(s.PersistSettings(nullptr, true, 0));
+    for (const auto& r : refused) EXPECT_EQ(Machine(path, r.name).AsDword(), r.value) << r.name;
+    EXPECT_EQ(Machine(path, "000_103").type, static_cast<DWORD>(REG_SZ));
+    const HKEY saved = machineReadOnly ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    EXPECT_EQ(registry::Read(saved, path, "000_104").AsDword(), 1u);
+    EXPECT_EQ(registry::Read(saved, path, "000_105").AsDword(), 3u);
+    EXPECT_EQ(registry::CountValues(saved, path), machineReadOnly ? 10 : 15);
+    if (machineReadOnly) {
+      for (const auto& r : refused) EXPECT_FALSE(User(path, r.name).found) << r.name;
+      EXPECT_FALSE(User(path, "000_103").found);
+    }
     registry::DeleteKey(HKEY_LOCAL_MACHINE, path);
     registry::DeleteKey(HKEY_CURRENT_USER, path);
   }

@@ -37,7 +37,8 @@ TEST(ExtraOptions, FrameRateLimitAndDelaySetTheLimit) {
       {{"-delay", "16667"}, 60},
       {{"--delay=33333"}, 30},
       {{"-delay", "1"}, 1000},
-      {{"-delay", "5000000"}, 1},
+      {{"-delay", "1000000"}, 1},
+      {{"-delay", "600000"}, 2},
       // The last one given wins.
       {{"-delay", "0", "-frame-rate-limit", "60"}, 60},
   };
@@ -75,6 +76,25 @@ TEST(ExtraOptions, ValuesOutsideTheTableAreRefused) {
     EXPECT_FALSE(parsed.ok) << ::testing::PrintToString(args);
     EXPECT_FALSE(parsed.error.empty());
   }
+  // Slower than the limit's slowest, one frame a second: refused with the
+  // range, not quietly made one a second.
+  for (const char* slow : {"1000001", "5000000"}) {
+    const x11::ParsedCommandLine parsed = Parse({"-delay", slow});
+    EXPECT_FALSE(parsed.ok) << slow;
+    EXPECT_EQ(parsed.error,
+              "no delay: '" + std::string(slow) + "' (0-1000000 microseconds between frames, 0 for no limit)");
+  }
+}
+
+TEST(ExtraOptions, NumbersAreNamedInTheirOwnGrammaticalNumber) {
+  const ExtraSettingRow& limit = ExtraSettingRowOf(ExtraSetting::FrameRateLimit);
+  const ExtraSettingRow& samples = ExtraSettingRowOf(ExtraSetting::SmoothEdges);
+  char text[64];
+  EXPECT_STREQ(ExtraSettingValueText(limit, 1, text, sizeof text), "1 frame a second");
+  EXPECT_STREQ(ExtraSettingValueText(limit, 2, text, sizeof text), "2 frames a second");
+  EXPECT_STREQ(ExtraSettingValueText(limit, 45, text, sizeof text), "45 frames a second");
+  EXPECT_STREQ(ExtraSettingValueText(samples, 8, text, sizeof text), "8 samples a pixel");
+  EXPECT_STREQ(ExtraSettingValueText(samples, 1, text, sizeof text), "Off");
 }
 
 TEST(ExtraOptions, HelpAndTheSettingsFileOfferTheTable) {

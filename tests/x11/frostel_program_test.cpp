@@ -539,6 +539,61 @@ TEST_F(Frostel, SaveStoresTheOptionsForLaterRuns) {
   EXPECT_NE(cannot.Output().find("could not store the settings"), std::string::npos) << cannot.Output();
 }
 
+// A run stores only what it changed, and a run of frostel changes nothing:
+// from every starting state the file is byte for byte what it was, and no
+// file appears where there was none.
+TEST_F(Frostel, ARunLeavesTheSettingsFileByteForByte) {
+  const std::uint32_t sky = xtest::Rgb(0.8f, 0.9f, 1.0f);
+  const struct {
+    const char* what;
+    const char* content;  // null: no file
+    std::uint32_t background;
+  } states[] = {
+      {"no file", nullptr, sky},
+      {"an empty file", "", sky},
+      {"complete",
+       "000_000=1\n000_001=0\n000_002=1\n000_003=100\n000_004=\"Current Resolution\"\n000_005=0\n000_006=0\n"
+       "000_007=4\n000_100=80\n000_101=90\n000_102=100\n000_103=2\n000_104=3\n000_105=3\n000_106=0\n",
+       sky},
+      {"partial", "# mine\n000_100=20\r\n000_101=40\r\n", xtest::Rgb(0.2f, 0.4f, 1.0f)},
+      {"wrong-typed", "000_100=\"0.5\"\n000_103=\"4\"\n000_004=640\n000_005=\"60\"\n", sky},
+      {"out of range", "000_005=1001\n000_006=3\n000_007=17\n000_106=2\n000_103=99\n000_000=7", sky},
+      {"as people write", "\xEF\xBB\xBF# mine\n\n  000_102 = 100  \r\nsomebody_else=7\njust words\n000_101=90", sky},
+  };
+  const Window window = MakeWindow(0, 0, 160, 120);
+  for (const auto& state : states) {
+    SCOPED_TRACE(state.what);
+    xtest::Run({"rm", "-rf", config_.Path() + "/frostel"});
+    if (state.content) WriteSettings(state.content);
+    xtest::Child child;
+    ASSERT_TRUE(Start(child, {"-window-id", std::to_string(window)}));
+    xtest::Picture picture;
+    ASSERT_TRUE(WaitForSnowfall(child, window, state.background, &picture));
+    ExpectCleanEnd(child, SIGTERM);
+    if (state.content) {
+      EXPECT_TRUE(xtest::ReadFile(SettingsFile()) == state.content) << xtest::ReadFile(SettingsFile());
+    } else {
+      EXPECT_NE(access((config_.Path() + "/frostel").c_str(), F_OK), 0) << "a folder appeared";
+    }
+  }
+}
+
+// -save stores the options given and keeps what it did not change as it was
+// written, numbers it does not take included (a newer version may have
+// written them).
+TEST_F(Frostel, SaveKeepsStoredValuesItRefusedAndNobodyChanged) {
+  WriteSettings("# mine\n000_005=1001\n000_006=3\n000_007=17\n000_106=2\n000_103=4\n");
+  xtest::Child save;
+  ASSERT_TRUE(Start(save, {"-save", "-speed", "1"}, {{"DISPLAY", ""}}));
+  int status = -1;
+  ASSERT_TRUE(save.Wait(kEndMilliseconds, &status));
+  EXPECT_EQ(status, 0) << save.Output();
+  const std::string stored = xtest::ReadFile(SettingsFile());
+  const std::string kept = "# mine\n000_005=1001\n000_006=3\n000_007=17\n000_106=2\n000_103=1\n";
+  EXPECT_EQ(stored.compare(0, kept.size(), kept), 0) << stored;
+  EXPECT_NE(stored.find("000_104=3\n"), std::string::npos) << stored;
+}
+
 TEST_F(Frostel, ASaveOverAFileItCannotReadFailsAndLeavesItAsItWas) {
   // Root reads any file: the runs go as nobody then, through setpriv.
   std::vector<std::string> asUser;
@@ -602,6 +657,16 @@ TEST_F(Frostel, MistakesEndItWithAMessage) {
       {{"-frobnicate"}, {}, 2, "unknown option '-frobnicate'"},
       {{"-window-id", "0x1ffffff0"}, {}, 1, "no window 0x1ffffff0"},
       {{}, {{"DISPLAY", ""}}, 1, "cannot open display"},
+      {{"-delay", "2000000"}, {}, 2, "no delay: '2000000' (0-1000000 microseconds between frames"},
+      {{"-print-settings"},
+       {{"XDG_CONFIG_HOME", ""}, {"HOME", "relative"}},
+       0,
+       "settings file: (none: HOME (relative) is a relative path, not an absolute one, and XDG_CONFIG_HOME is not "
+       "set)"},
+      {{"-save"},
+       {{"XDG_CONFIG_HOME", ""}, {"HOME", "relative"}},
+       1,
+       "could not store the settings: no place for the settings: HOME (relative) is a relative path"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/extra_settings.h"
+#include "app/monitor_layout.h"
 #include "platform/posix/settings_file.h"
 #include "snow/snow_saver.h"
 #include "x_test_support.h"
@@ -350,6 +352,7 @@ TEST_F(SettingsFile, ASaveKeepsEveryLineItDoesNotSet) {
   EXPECT_FLOAT_EQ(saver.backgroundColor.z, 0.3f);
   saver.backgroundColor.y = 0.5f;
   saver.backgroundColor.z = 0.4f;
+  saver.ChooseAllSettings();  // as -save does: the values the file lacks are added
   ASSERT_TRUE(saver.PersistSettings(nullptr, true, 0));
 
   EXPECT_EQ(xtest::ReadFile(file_),
@@ -447,23 +450,37 @@ TEST_F(SettingsFile, ASaveThatCannotReadWhatItReplacesOrReadBackWhatItWroteFails
   }
 }
 
-// The names a save gives its temporary file: the settings file's name, a
-// dot and six letters or digits.
-std::vector<std::string> TemporaryFiles(const std::string& folder) {
+// A save's temporary files beside `folder`'s frostel.conf:
+// .frostel.conf.frostel-save- and six letters or digits.
+std::vector<std::string> TemporaryFiles(const std::string& folder, const std::string& file = "frostel.conf") {
   std::string listing;
   xtest::Run({"ls", "-A", folder}, &listing);
+  const std::string prefix = "." + file + ".frostel-save-";
   std::vector<std::string> found;
   for (std::size_t start = 0; start < listing.size();) {
     const std::size_t end = listing.find('\n', start);
     const std::string name = listing.substr(start, end - start);
     start = end + 1;
-    if (name.size() == 19 && name.compare(0, 13, "frostel.conf.") == 0 &&
-        std::all_of(name.begin() + 13, name.end(),
+    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+        std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
       found.push_back(name);
     }
   }
   return found;
+}
+
+std::vector<std::string> Listing(const std::string& folder) {
+  std::string listing;
+  xtest::Run({"ls", "-A", folder}, &listing);
+  std::vector<std::string> names;
+  for (std::size_t start = 0; start < listing.size();) {
+    const std::size_t end = listing.find('\n', start);
+    names.push_back(listing.substr(start, end - start));
+    start = end + 1;
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 void MakeOld(const std::string& path) {
@@ -509,11 +526,13 @@ TEST_F(SettingsFile, TheNextSaveRemovesWhatKilledSavesLeftAndNothingElse) {
   EXPECT_GE(loaded.speedLevel, 0);
   EXPECT_LE(loaded.speedLevel, 4);
 
-  // Beside them: things the next save must leave alone.
+  // Beside them: things the next save must leave alone. Files of the
+  // temporary files' pattern that are not stale leftovers of ours...
   for (const std::string& name : left) MakeOld(folder_ + "/" + name);
-  const std::string fresh = folder_ + "/frostel.conf.Fresh1";  // a save running right now
+  const std::string prefix = folder_ + "/.frostel.conf.frostel-save-";
+  const std::string fresh = prefix + "Fresh1";  // a save running right now
   ASSERT_TRUE(xtest::WriteFile(fresh, "x"));
-  const std::string busy = folder_ + "/frostel.conf.Busy22";  // an old one a save still has open
+  const std::string busy = prefix + "Busy22";  // an old one a save still has open
   ASSERT_TRUE(xtest::WriteFile(busy, "x"));
   MakeOld(busy);
   const int busyFd = open(busy.c_str(), O_RDONLY);
@@ -521,44 +540,357 @@ TEST_F(SettingsFile, TheNextSaveRemovesWhatKilledSavesLeftAndNothingElse) {
   ASSERT_EQ(flock(busyFd, LOCK_EX), 0);
   const std::string target = dir_.Path() + "/elsewhere";
   ASSERT_TRUE(xtest::WriteFile(target, "mine"));
-  const std::string link = folder_ + "/frostel.conf.Link33";
+  const std::string link = prefix + "Link33";
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
   MakeOld(link);
-  const std::string folder = folder_ + "/frostel.conf.Dir444";
+  const std::string folder = prefix + "Dir444";
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   MakeOld(folder);
-  std::vector<std::string> otherNames = {folder_ + "/frostel.conf.bak", folder_ + "/frostel.conf.backup",
-                                         folder_ + "/frostel.conf.Long5555", folder_ + "/other.conf.Abc123",
-                                         folder_ + "/frostel.conf.A-b_c1"};
-  for (const std::string& other : otherNames) {
-    ASSERT_TRUE(xtest::WriteFile(other, "mine"));
-    MakeOld(other);
-  }
   std::string foreign;
   if (geteuid() == 0) {  // somebody else's file of the same pattern
-    foreign = folder_ + "/frostel.conf.Other6";
+    foreign = prefix + "Other6";
     ASSERT_TRUE(xtest::WriteFile(foreign, "theirs"));
     ASSERT_EQ(chown(foreign.c_str(), kNobody, kNobody), 0);
     MakeOld(foreign);
   }
+  // ...and the user's own files, whatever they are called: copies, older
+  // versions' leftovers (frostel.conf. and six letters or digits), other
+  // files' temporary files, names that only look like ours.
+  const std::vector<std::string> users = {"frostel.conf.bak",
+                                          "frostel.conf.backup",
+                                          "frostel.conf.Backup",
+                                          "frostel.conf.BACKUP",
+                                          "frostel.conf.202406",
+                                          "frostel.conf.v2copy",
+                                          "frostel.conf.gxubxs",
+                                          "frostel.conf.Abc123",
+                                          ".frostel.conf.swp",
+                                          ".frostel.conf.frostel-save-Abc12",
+                                          ".frostel.conf.frostel-save-Abc1234",
+                                          ".frostel.conf.frostel-save-Ab-c12",
+                                          ".other.conf.frostel-save-Abc123",
+                                          "frostel.conf.frostel-save-Abc123"};
+  for (const std::string& name : users) {
+    ASSERT_TRUE(xtest::WriteFile(folder_ + "/" + name, "mine"));
+    MakeOld(folder_ + "/" + name);
+  }
 
+  // A save that writes the file (one with nothing to change touches nothing,
+  // so its speed differs from the one the kills left).
+  const int speed = (loaded.speedLevel + 1) % 5;
   SnowSaver next;
-  next.speedLevel = 3;
+  next.speedLevel = speed;
   ASSERT_TRUE(next.PersistSettings(nullptr, true, 0));
   close(busyFd);
 
-  std::vector<std::string> expected = {"frostel.conf.Busy22", "frostel.conf.Dir444", "frostel.conf.Fresh1",
-                                       "frostel.conf.Link33", "frostel.conf.backup"};
-  if (!foreign.empty()) expected.push_back("frostel.conf.Other6");
+  std::vector<std::string> expected = {".frostel.conf.frostel-save-Busy22", ".frostel.conf.frostel-save-Dir444",
+                                       ".frostel.conf.frostel-save-Fresh1", ".frostel.conf.frostel-save-Link33",
+                                       "frostel.conf"};
+  if (!foreign.empty()) expected.push_back(".frostel.conf.frostel-save-Other6");
+  expected.insert(expected.end(), users.begin(), users.end());
   std::sort(expected.begin(), expected.end());
-  std::vector<std::string> remaining = TemporaryFiles(folder_);
-  std::sort(remaining.begin(), remaining.end());
-  EXPECT_EQ(remaining, expected);
-  for (const std::string& other : otherNames) EXPECT_EQ(xtest::ReadFile(other), "mine") << other;
+  EXPECT_EQ(Listing(folder_), expected);
+  for (const std::string& name : users) EXPECT_EQ(xtest::ReadFile(folder_ + "/" + name), "mine") << name;
   EXPECT_EQ(xtest::ReadFile(target), "mine");
   SnowSaver after;
   ASSERT_TRUE(after.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(after.speedLevel, 3);
+  EXPECT_EQ(after.speedLevel, speed);
+}
+
+// Every name mkstemp can pick is recognised as a leftover: lower-case words
+// among them, which an older cleanup took for a user's copy and kept.
+TEST_F(SettingsFile, LeftoversOfEverySuffixAreRemoved) {
+  WriteSettings("000_103=1\n");
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::mt19937 random(19);
+  std::vector<std::string> suffixes = {"backup", "before", "aaaaaa", "ZZZZZZ", "000000", "gxubxs"};
+  while (suffixes.size() < 1000) {
+    std::string suffix;
+    for (int i = 0; i < 6; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
+    suffixes.push_back(suffix);
+  }
+  for (const std::string& suffix : suffixes) {
+    const std::string path = folder_ + "/.frostel.conf.frostel-save-" + suffix;
+    ASSERT_TRUE(xtest::WriteFile(path, "000_103=4\n"));
+    MakeOld(path);
+  }
+  SnowSaver saver;
+  saver.speedLevel = 3;
+  ASSERT_TRUE(saver.PersistSettings(nullptr, true, 0));
+  EXPECT_EQ(TemporaryFiles(folder_), std::vector<std::string>());
+  EXPECT_EQ(Listing(folder_), std::vector<std::string>{"frostel.conf"});
+}
+
+// The starting states a run can find. Every value of the table, some, values
+// of the wrong kind, numbers outside a setting's range, and the ways people
+// write files (comments, CRLF, a byte-order mark, no final newline).
+struct StartingState {
+  const char* what;
+  const char* content;  // null: no file at all
+};
+const StartingState kStartingStates[] = {
+    {"no file", nullptr},
+    {"an empty file", ""},
+    {"complete",
+     "000_000=1\n000_001=0\n000_002=1\n000_003=100\n000_004=\"Current Resolution\"\n000_005=0\n000_006=0\n"
+     "000_007=4\n000_100=80\n000_101=90\n000_102=100\n000_103=2\n000_104=3\n000_105=3\n000_106=0\n"},
+    {"partial", "# only the speed and the colour\n000_103=4\n000_100=20\r\n000_101=40\r\n"},
+    {"wrong-typed", "000_103=\"4\"\n000_004=640\n000_100=\"0.5\"\n000_005=\"60\"\n000_002=1 2\n"},
+    {"out of range", "000_005=1001\n000_006=3\n000_007=17\n000_106=2\n000_103=99\n000_000=7\n000_105=6"},
+    {"as people write", "\xEF\xBB\xBF# mine\n\n  000_103 = 1  \r\nsomebody_else=7\njust words\n000_103=3"},
+};
+
+// A run stores only what it changed: loaded and saved without a change, the
+// file stays byte for byte as it was (not even rewritten), and no file or
+// folder appears where there was none.
+TEST_F(SettingsFile, ARunThatChangesNothingLeavesTheFileByteForByte) {
+  for (const StartingState& state : kStartingStates) {
+    SCOPED_TRACE(state.what);
+    xtest::Run({"rm", "-rf", folder_});
+    struct stat before {};
+    if (state.content) {
+      WriteSettings(state.content);
+      MakeOld(file_);
+      ASSERT_EQ(stat(file_.c_str(), &before), 0);
+    }
+    for (int run = 0; run < 2; ++run) {
+      SnowSaver saver;
+      saver.PersistSettings(nullptr, false, 0);
+      EXPECT_TRUE(saver.PersistSettings(nullptr, true, 0));
+    }
+    if (!state.content) {
+      EXPECT_NE(access(folder_.c_str(), F_OK), 0) << "a folder was made";
+      continue;
+    }
+    EXPECT_TRUE(xtest::ReadFile(file_) == state.content) << xtest::ReadFile(file_);
+    struct stat after {};
+    ASSERT_EQ(stat(file_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(after.st_mtime, before.st_mtime) << "the file was written";
+    EXPECT_EQ(Listing(folder_), std::vector<std::string>{"frostel.conf"});
+  }
+}
+
+// What a run did change is all it stores: the one line rewritten, the rest
+// of the file as it was.
+TEST_F(SettingsFile, ARunStoresOnlyTheValueItChanged) {
+  WriteSettings("# mine\n000_103=4\n000_005=1001\n000_002=0\n");
+  SnowSaver saver;
+  ASSERT_TRUE(saver.PersistSettings(nullptr, false, 0));
+  saver.mouseFilter = 1;  // as a chosen resolution raises it
+  ASSERT_TRUE(saver.PersistSettings(nullptr, true, 0));
+  EXPECT_EQ(xtest::ReadFile(file_), "# mine\n000_103=4\n000_005=1001\n000_002=1\n");
+  // A value the file lacked is added, and only that one.
+  SnowSaver again;
+  ASSERT_TRUE(again.PersistSettings(nullptr, false, 0));
+  again.bigFlakeLevel = 5;
+  ASSERT_TRUE(again.PersistSettings(nullptr, true, 0));
+  EXPECT_EQ(xtest::ReadFile(file_), "# mine\n000_103=4\n000_005=1001\n000_002=1\n000_104=5\n");
+}
+
+// A save of the user's choice (-save) that did not change a value leaves a
+// number the load refused as it was written, perhaps by a newer version;
+// values the file lacked are added, values changed are rewritten.
+TEST_F(SettingsFile, AChosenSaveKeepsStoredValuesItRefusedAndNobodyChanged) {
+  WriteSettings("000_005=1001\n000_006=3\n000_007=17\n000_106=2\n000_103=\"fast\"\n000_104=1\n");
+  SnowSaver saver;
+  ASSERT_TRUE(saver.PersistSettings(nullptr, false, 0));
+  EXPECT_EQ(saver.Extra(ExtraSetting::FrameRateLimit), kFrameRateDisplayRefresh);
+  EXPECT_EQ(saver.Extra(ExtraSetting::Monitors), kMonitorsEach);
+  EXPECT_EQ(saver.Extra(ExtraSetting::SmoothEdges), kSmoothEdgesOn);
+  EXPECT_EQ(saver.Extra(ExtraSetting::Proportions), kProportionsClassic);
+  saver.speedLevel = 1;
+  saver.Extra(ExtraSetting::Monitors) = kMonitorsSpan;  // this one the user did change
+  saver.ChooseAllSettings();
+  ASSERT_TRUE(saver.PersistSettings(nullptr, true, 0));
+  EXPECT_EQ(xtest::ReadFile(file_),
+            "000_005=1001\n000_006=1\n000_007=17\n000_106=2\n000_103=1\n000_104=1\n"
+            "000_000=1\n000_001=0\n000_002=1\n000_003=100\n000_004=\"Current Resolution\"\n000_100=80\n000_101=90\n"
+            "000_102=100\n000_105=3\n");
+}
+
+// Dotfile managers link the settings file to one kept elsewhere: a save
+// writes through the link (its temporary file beside the target, renamed
+// over it) and the link stays a link.
+TEST_F(SettingsFile, ASymlinkedFileIsWrittenThroughAndStaysALink) {
+  const std::string dotfiles = dir_.Path() + "/dotfiles";
+  ASSERT_EQ(mkdir(dotfiles.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(folder_.c_str(), 0700), 0);
+  const std::string target = dotfiles + "/frostel.conf";
+  ASSERT_TRUE(xtest::WriteFile(target, "# kept in git\n000_103=4\n"));
+  ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+  const struct {
+    const char* what;
+    std::string link;  // what frostel.conf links to
+  } cases[] = {{"a relative link", "../dotfiles/frostel.conf"},
+               {"an absolute link", target},
+               {"a link to a link", dir_.Path() + "/second-link"}};
+  ASSERT_EQ(symlink(target.c_str(), (dir_.Path() + "/second-link").c_str()), 0);
+  int speed = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(file_.c_str());
+    ASSERT_EQ(symlink(c.link.c_str(), file_.c_str()), 0);
+    SnowSaver saver;
+    ASSERT_TRUE(saver.PersistSettings(nullptr, false, 0));
+    EXPECT_EQ(saver.speedLevel, speed == 0 ? 4 : speed - 1);
+    saver.speedLevel = speed++;
+    ASSERT_TRUE(saver.PersistSettings(nullptr, true, 0)) << platform::LastSettingsFileError();
+    struct stat st {};
+    ASSERT_EQ(lstat(file_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+    char text[512] = {};
+    ASSERT_GT(readlink(file_.c_str(), text, sizeof text - 1), 0);
+    EXPECT_EQ(std::string(text), c.link);
+    EXPECT_EQ(xtest::ReadFile(target), "# kept in git\n000_103=" + std::to_string(speed - 1) + "\n");
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(Listing(dotfiles), std::vector<std::string>{"frostel.conf"});
+    EXPECT_EQ(Listing(folder_), std::vector<std::string>{"frostel.conf"});
+  }
+}
+
+// A link that leads nowhere, or in a circle: a save fails with the reason and
+// changes nothing; a run says why it uses the defaults.
+TEST_F(SettingsFile, ADanglingLinkOrALinkLoopFailsWithTheReason) {
+  ASSERT_EQ(mkdir(folder_.c_str(), 0700), 0);
+  const std::string missing = dir_.Path() + "/dotfiles/frostel.conf";
+  const std::string other = folder_ + "/other.conf";
+  const struct {
+    const char* what;
+    std::string from, to;
+    const char* reason;
+  } cases[] = {{"dangling", file_, missing, "is a symbolic link to "},
+               {"loop", file_, other, "is a symbolic link that leads back to itself"}};
+  ASSERT_EQ(symlink(file_.c_str(), other.c_str()), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(file_.c_str());
+    ASSERT_EQ(symlink(c.to.c_str(), file_.c_str()), 0);
+    SnowSaver saver;
+    EXPECT_FALSE(saver.PersistSettings(nullptr, false, 0));
+    EXPECT_NE(platform::LastSettingsFileError().find(c.reason), std::string::npos) << platform::LastSettingsFileError();
+    saver.speedLevel = 4;
+    saver.ChooseAllSettings();
+    EXPECT_FALSE(saver.PersistSettings(nullptr, true, 0));
+    const std::string why = platform::LastSettingsFileError();
+    EXPECT_NE(why.find(file_ + " " + c.reason), std::string::npos) << why;
+    if (std::string(c.what) == "dangling") {
+      EXPECT_NE(why.find(missing + ", which does not exist"), std::string::npos) << why;
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat(file_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_NE(access(missing.c_str(), F_OK), 0) << "the link's target was made";
+    EXPECT_EQ(Listing(folder_), (std::vector<std::string>{"frostel.conf", "other.conf"}));
+  }
+}
+
+// Messages that say what happened, and files they concern left alone.
+TEST_F(SettingsFile, UnusableFilesAreReportedForWhatTheyAre) {
+  // UTF-16 (either byte order) is no settings file: reported as such, the
+  // defaults used, and a save refuses to add UTF-8 lines to it.
+  const std::string utf16le = std::string("\xFF\xFE", 2) + std::string(
+                                                               "0\0"
+                                                               "0\0"
+                                                               "0\0"
+                                                               "_\0"
+                                                               "1\0"
+                                                               "0\0"
+                                                               "3\0"
+                                                               "=\0"
+                                                               "4\0"
+                                                               "\n\0",
+                                                               20);
+  const std::string utf16be = std::string("\xFE\xFF", 2) + std::string(
+                                                               "\0"
+                                                               "0"
+                                                               "\0"
+                                                               "0"
+                                                               "\0"
+                                                               "0"
+                                                               "\0"
+                                                               "_"
+                                                               "\0"
+                                                               "1"
+                                                               "\0"
+                                                               "0"
+                                                               "\0"
+                                                               "3"
+                                                               "\0"
+                                                               "="
+                                                               "\0"
+                                                               "4"
+                                                               "\0"
+                                                               "\n",
+                                                               20);
+  for (const std::string& wide : {utf16le, utf16be}) {
+    WriteSettings(wide);
+    SnowSaver saver;
+    EXPECT_FALSE(saver.PersistSettings(nullptr, false, 0));
+    EXPECT_EQ(saver.speedLevel, 2);
+    EXPECT_EQ(platform::LastSettingsFileError(),
+              file_ + " is UTF-16 text; a settings file is UTF-8 (or plain ASCII) text");
+    saver.speedLevel = 1;
+    saver.ChooseAllSettings();
+    EXPECT_FALSE(saver.PersistSettings(nullptr, true, 0));
+    EXPECT_NE(platform::LastSettingsFileError().find("is UTF-16 text"), std::string::npos);
+    EXPECT_TRUE(xtest::ReadFile(file_) == wide);
+  }
+
+  // A file a save would grow past 1 MiB: the message names that, and the
+  // file stays.
+  std::string big = "000_103=4\n";
+  while (big.size() < 1024 * 1024 - 100) big += "# padding padding padding padding padding padding\n";
+  WriteSettings(big);
+  SnowSaver saver;
+  ASSERT_TRUE(saver.PersistSettings(nullptr, false, 0));
+  saver.ChooseAllSettings();
+  EXPECT_FALSE(saver.PersistSettings(nullptr, true, 0));
+  EXPECT_EQ(platform::LastSettingsFileError(),
+            "these settings would make " + file_ + " larger than 1 MiB, too large for a settings file");
+  EXPECT_TRUE(xtest::ReadFile(file_) == big);
+  EXPECT_EQ(Listing(folder_), std::vector<std::string>{"frostel.conf"});
+}
+
+// Where the file lives, as the environment says, and why there is none.
+TEST_F(SettingsFile, ThePlaceComesFromTheEnvironmentWithoutDoubleSlashes) {
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
+  const struct {
+    const char* xdg;   // null: unset
+    const char* home;  // null: unset
+    const char* path;  // "": none
+    const char* reason;
+  } cases[] = {
+      {"/x/y", "/home/me", "/x/y/frostel/frostel.conf", ""},
+      {"/x//y/", nullptr, "/x/y/frostel/frostel.conf", ""},
+      {"/", nullptr, "/frostel/frostel.conf", ""},
+      {nullptr, "/home/me/", "/home/me/.config/frostel/frostel.conf", ""},
+      {nullptr, "/", "/.config/frostel/frostel.conf", ""},
+      {nullptr, "//home//me", "/home/me/.config/frostel/frostel.conf", ""},
+      {"relative/dir", "/home/me", "/home/me/.config/frostel/frostel.conf", ""},
+      {nullptr, nullptr, "", "neither XDG_CONFIG_HOME nor HOME is set"},
+      {nullptr, "me", "", "HOME (me) is a relative path, not an absolute one, and XDG_CONFIG_HOME is not set"},
+      {"cfg", "me", "", "XDG_CONFIG_HOME (cfg) and HOME (me) are relative paths, not absolute ones"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + " " + (c.home ? c.home : "(unset)"));
+    c.xdg ? setenv("XDG_CONFIG_HOME", c.xdg, 1) : unsetenv("XDG_CONFIG_HOME");
+    c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+    EXPECT_EQ(platform::SettingsFilePath("Software\\Quarlen\\Frostel\\"), c.path);
+    EXPECT_EQ(platform::NoSettingsFileReason(), c.reason);
+    if (c.path[0]) continue;
+    SnowSaver saver;
+    EXPECT_FALSE(saver.PersistSettings(nullptr, false, 0));
+    // A relative path given is reported at a load too; nothing set is a
+    // quiet start with the defaults.
+    EXPECT_EQ(platform::LastSettingsFileError(), c.home ? "no settings file: " + std::string(c.reason) : "");
+    EXPECT_FALSE(saver.PersistSettings(nullptr, true, 0));
+    EXPECT_EQ(platform::LastSettingsFileError(), "no place for the settings: " + std::string(c.reason));
+  }
+  if (!savedHome.empty()) setenv("HOME", savedHome.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
 }
 
 }  // namespace

@@ -157,10 +157,16 @@ test('the seeded frame is frostel-render\'s, at two sizes and three level pairs'
                   `${toClassic.describe()}`);
       assert.ok(toShader.withinTolerance, `${query} against --renderer shader: ${toShader.describe()}`);
       assert.ok(toClassic.withinTolerance, `${query} against --renderer classic: ${toClassic.describe()}`);
-      if (process.env.FROSTEL_WEB_PLANT_FAILURE) assert.fail('planted failure (FROSTEL_WEB_PLANT_FAILURE)');
     }
   }
 });
+
+// The test command's own check (tests/harness/planted_failures.sh) plants a
+// passing and a failing test here and expects this step to fail.
+if (process.env.FROSTEL_PLANTED_FAILURE === '1') {
+  test('planted_pass', () => {});
+  test('planted_failure', () => assert.fail('planted failure (FROSTEL_PLANTED_FAILURE)'));
+}
 
 test('another seed, or the next frame, is outside the tolerance', { timeout: 60000 }, async () => {
   const { page } = await open('?seed=8&step=0.04&skip=3&frames=1&smooth-edges=off', { width: 320, height: 240 });
