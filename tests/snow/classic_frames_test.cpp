@@ -44,7 +44,10 @@ struct ClassicCase {
   int frames, every;
   const char* monitors;  // "WxH+X+Y,..." or null
   std::int32_t monitorMode;
+  // The frames' hashes natively (OSMesa) and under Wine (WGL through Wine's
+  // opengl32 and another C library: other bytes, as repeatable).
   std::vector<std::uint64_t> hashes;
+  std::vector<std::uint64_t> windowsHashes;
 };
 
 std::vector<std::uint64_t> Render(const ClassicCase& c) {
@@ -90,32 +93,37 @@ std::string Hex(const std::vector<std::uint64_t>& hashes) {
 TEST(ClassicFrames, AreTheFramesOfBefore) {
   // clang-format off
   const ClassicCase cases[] = {
-      {"defaults", 320, 240, 3, 3, 2, 0, 101u, 0.4, 4, 1, nullptr, 0, {0xef971fae0ca54a6cull, 0x36827f10242aa2f7ull, 0x2bed42a5f1929273ull, 0x4005cd29f36018a8ull}},
-      {"a bunch, insane", 800, 600, 5, 5, 4, 0, 102u, 0.4, 4, 1, nullptr, 0, {0x6935c777e2b1e4d3ull, 0x98e95f5452588b20ull, 0x8b81718cc4400142ull, 0x5c4acc5e838c9f0eull}},
-      {"16:9 with the counter", 640, 360, 5, 5, 2, 1, 103u, 0.4, 4, 1, nullptr, 0, {0x69bc1554558b0a1dull, 0xad27a010d7b92d38ull, 0x8c095b6bddfa497dull, 0xcd2b8d91d0194983ull}},
-      {"tall", 300, 500, 1, 4, 0, 1, 104u, 0.4, 4, 1, nullptr, 0, {0x00c1c1695ef6d2c0ull, 0xb960097dd7d68e9dull, 0x0da2b29faf5d37cdull, 0x2823e02644dcd19dull}},
-      {"sprites only", 1280, 1024, 4, 0, 3, 0, 105u, 0.4, 4, 1, nullptr, 0, {0x283f650459ff597full, 0xce5436d6b0306336ull, 0x377bbc92df570deaull, 0x6972ea4fe258b8d9ull}},
-      {"meshes only", 200, 150, 0, 5, 2, 0, 106u, 0.4, 4, 1, nullptr, 0, {0x4522bb5ac801d8c9ull, 0x1a0edc0eb51d6300ull, 0x3cad25d7c74f571aull, 0xeec90bfac5a8408dull}},
-      {"small", 160, 120, 4, 2, 3, 1, 99u, 0.04, 3, 1, nullptr, 0, {0xea64bd36c2a983ebull, 0x9d84ad8b24137e2cull, 0x52a3ff8ed5514ebaull}},
-      {"smooth-edge size", 400, 300, 3, 3, 2, 0, 99u, 1.0 / 30.0, 2, 1, nullptr, 0, {0x3ce6212548060b29ull, 0x0ad1551d348746d7ull}},
-      {"square", 150, 150, 3, 3, 2, 0, 4711u, 1.0 / 30.0, 2, 1, nullptr, 0, {0xb32ee79a2390aaacull, 0x004da982c6765178ull}},
-      {"21:9", 840, 360, 3, 3, 2, 0, 21u, 0.1, 3, 1, nullptr, 0, {0x801c2d43bcb53787ull, 0x93dec9613f526556ull, 0xbf7140e8ba45dd36ull}},
-      {"long run", 320, 240, 3, 3, 2, 0, 3u, 1.0 / 30.0, 300, 100, nullptr, 0, {0x5417f6d280ed13bfull, 0x9001a83a4a57db15ull, 0x7e26ae0ae9cbd9b8ull}},
-      {"two monitors, each", 320, 160, 3, 3, 2, 1, 5u, 0.04, 2, 1, "150x150+0+0,150x100+170+0", kMonitorsEach, {0xd3dba9d461f4f90cull, 0x3343d0ab22631e37ull}},
-      {"two monitors, span", 320, 160, 3, 3, 2, 1, 5u, 0.04, 2, 1, "150x150+0+0,150x100+170+0", kMonitorsSpan, {0x6b8bf2c5066a9115ull, 0xec21e39623042f3full}},
-      {"two monitors, primary only", 320, 160, 3, 3, 2, 1, 5u, 0.04, 2, 1, "150x150+0+0,150x100+170+0", kMonitorsPrimaryOnly, {0xb5e393062d909119ull, 0x291b859db791dc47ull}},
+      {"defaults", 320, 240, 3, 3, 2, 0, 101u, 0.4, 4, 1, nullptr, 0, {0xef971fae0ca54a6cull, 0x36827f10242aa2f7ull, 0x2bed42a5f1929273ull, 0x4005cd29f36018a8ull}, {0x145f1b99786c33cfull, 0x8eaf71a2c92910bdull, 0xf4ba5ef76c98b0f3ull, 0x03ffaf9283f9a104ull}},
+      {"a bunch, insane", 800, 600, 5, 5, 4, 0, 102u, 0.4, 4, 1, nullptr, 0, {0x6935c777e2b1e4d3ull, 0x98e95f5452588b20ull, 0x8b81718cc4400142ull, 0x5c4acc5e838c9f0eull}, {0x760aa07574f58fb9ull, 0xe8f4d4aa82447030ull, 0x1d2f8bf506161a67ull, 0xfcee970c7210445cull}},
+      {"16:9 with the counter", 640, 360, 5, 5, 2, 1, 103u, 0.4, 4, 1, nullptr, 0, {0x69bc1554558b0a1dull, 0xad27a010d7b92d38ull, 0x8c095b6bddfa497dull, 0xcd2b8d91d0194983ull}, {0x2f840769fc42cdf9ull, 0xa5358e4648b40961ull, 0x84f125684226d85eull, 0xae93b90d12532f17ull}},
+      {"tall", 300, 500, 1, 4, 0, 1, 104u, 0.4, 4, 1, nullptr, 0, {0x00c1c1695ef6d2c0ull, 0xb960097dd7d68e9dull, 0x0da2b29faf5d37cdull, 0x2823e02644dcd19dull}, {0x6245e1e6808134beull, 0x3d3927f036a8a20full, 0x49e6c102a2b623d4ull, 0xc20bdc62689308f9ull}},
+      {"sprites only", 1280, 1024, 4, 0, 3, 0, 105u, 0.4, 4, 1, nullptr, 0, {0x283f650459ff597full, 0xce5436d6b0306336ull, 0x377bbc92df570deaull, 0x6972ea4fe258b8d9ull}, {0x4468a0737217c802ull, 0x4141c53bc9210a7eull, 0x0bb694fb723a0184ull, 0xe7cd815047970701ull}},
+      {"meshes only", 200, 150, 0, 5, 2, 0, 106u, 0.4, 4, 1, nullptr, 0, {0x4522bb5ac801d8c9ull, 0x1a0edc0eb51d6300ull, 0x3cad25d7c74f571aull, 0xeec90bfac5a8408dull}, {0x7e2f7780ce78b1eeull, 0x13485839a70c9b10ull, 0xb14628addecc232bull, 0xe53facc7d6de1096ull}},
+      {"small", 160, 120, 4, 2, 3, 1, 99u, 0.04, 3, 1, nullptr, 0, {0xea64bd36c2a983ebull, 0x9d84ad8b24137e2cull, 0x52a3ff8ed5514ebaull}, {0xc5d4dc40f4c85d6full, 0x7b9671165234d0f0ull, 0x43ecded42557d9fbull}},
+      {"smooth-edge size", 400, 300, 3, 3, 2, 0, 99u, 1.0 / 30.0, 2, 1, nullptr, 0, {0x3ce6212548060b29ull, 0x0ad1551d348746d7ull}, {0x96c8b2528e32a1bcull, 0x69f22708eba8f970ull}},
+      {"square", 150, 150, 3, 3, 2, 0, 4711u, 1.0 / 30.0, 2, 1, nullptr, 0, {0xb32ee79a2390aaacull, 0x004da982c6765178ull}, {0x13128a1c6bd1ffc2ull, 0xfd9a88123f97c88aull}},
+      {"21:9", 840, 360, 3, 3, 2, 0, 21u, 0.1, 3, 1, nullptr, 0, {0x801c2d43bcb53787ull, 0x93dec9613f526556ull, 0xbf7140e8ba45dd36ull}, {0xbcdc38f78a62a619ull, 0x20934dde5a2ac3afull, 0x651fcb8d98dd8aacull}},
+      {"long run", 320, 240, 3, 3, 2, 0, 3u, 1.0 / 30.0, 300, 100, nullptr, 0, {0x5417f6d280ed13bfull, 0x9001a83a4a57db15ull, 0x7e26ae0ae9cbd9b8ull}, {0xf629c2ad3edcbb51ull, 0x5e98df0756b9e693ull, 0x3c81dfad824b8f4dull}},
+      {"two monitors, each", 320, 160, 3, 3, 2, 1, 5u, 0.04, 2, 1, "150x150+0+0,150x100+170+0", kMonitorsEach, {0xd3dba9d461f4f90cull, 0x3343d0ab22631e37ull}, {0xe8ff472407fc9093ull, 0x1c5e9acdc8f89552ull}},
+      {"two monitors, span", 320, 160, 3, 3, 2, 1, 5u, 0.04, 2, 1, "150x150+0+0,150x100+170+0", kMonitorsSpan, {0x6b8bf2c5066a9115ull, 0xec21e39623042f3full}, {0x00def7922c4030fdull, 0x7373174d3c165e81ull}},
+      {"two monitors, primary only", 320, 160, 3, 3, 2, 1, 5u, 0.04, 2, 1, "150x150+0+0,150x100+170+0", kMonitorsPrimaryOnly, {0xb5e393062d909119ull, 0x291b859db791dc47ull}, {0x702c1b831c71bcffull, 0xa1e09edb2bfffda7ull}},
 #ifndef _WIN32
       // Larger than the Wine tests' screen.
-      {"benchmark size", 1920, 1080, 3, 3, 2, 0, 107u, 0.4, 2, 1, nullptr, 0, {0x64313898679a423full, 0x001d41051db360f8ull}},
-      {"3440x1440", 3440, 1440, 3, 3, 2, 0, 8u, 0.1, 2, 1, nullptr, 0, {0x58f2cd27abcf8a63ull, 0x5757e892d873dcecull}},
-      {"span of 3200x1080", 3200, 1080, 3, 3, 2, 1, 9u, 0.1, 2, 1, "1600x900+0+0,1600x1080+1600+0", kMonitorsSpan, {0x8242c78743d8a829ull, 0x47a17e85fc6381d2ull}},
+      {"benchmark size", 1920, 1080, 3, 3, 2, 0, 107u, 0.4, 2, 1, nullptr, 0, {0x64313898679a423full, 0x001d41051db360f8ull}, {}},
+      {"3440x1440", 3440, 1440, 3, 3, 2, 0, 8u, 0.1, 2, 1, nullptr, 0, {0x58f2cd27abcf8a63ull, 0x5757e892d873dcecull}, {}},
+      {"span of 3200x1080", 3200, 1080, 3, 3, 2, 1, 9u, 0.1, 2, 1, "1600x900+0+0,1600x1080+1600+0", kMonitorsSpan, {0x8242c78743d8a829ull, 0x47a17e85fc6381d2ull}, {}},
 #endif
   };
   // clang-format on
   for (const ClassicCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.what << ", " << c.width << " x " << c.height);
     const std::vector<std::uint64_t> got = Render(c);
-    EXPECT_EQ(got, c.hashes) << "drawn: " << Hex(got);
+#ifdef _WIN32
+    const std::vector<std::uint64_t>& expected = c.windowsHashes;
+#else
+    const std::vector<std::uint64_t>& expected = c.hashes;
+#endif
+    EXPECT_EQ(got, expected) << "drawn: " << Hex(got);
   }
 }
 
