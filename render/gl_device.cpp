@@ -23,11 +23,12 @@ constexpr std::int32_t kPrimitiveTypeCount = sizeof(kPrimitiveModes) / sizeof(kP
 // The interleaved-array format of each VertexFormat code (its layout is
 // VertexLayoutOf's).
 constexpr GLenum kInterleavedFormats[] = {
-    0,               // None: nothing to draw from
-    GL_V3F,          // Position
-    GL_T2F_V3F,      // TexPosition
-    GL_N3F_V3F,      // NormalPosition
-    GL_T2F_N3F_V3F,  // TexNormalPosition
+    0,                // None: nothing to draw from
+    GL_V3F,           // Position
+    GL_T2F_V3F,       // TexPosition
+    GL_N3F_V3F,       // NormalPosition
+    GL_T2F_N3F_V3F,   // TexNormalPosition
+    GL_T2F_C4UB_V3F,  // TexColorPosition
 };
 constexpr std::int32_t kVertexFormatCount = sizeof(kInterleavedFormats) / sizeof(kInterleavedFormats[0]);
 

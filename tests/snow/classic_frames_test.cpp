@@ -50,7 +50,7 @@ struct ClassicCase {
   std::vector<std::uint64_t> windowsHashes;
 };
 
-std::vector<std::uint64_t> Render(const ClassicCase& c) {
+std::vector<std::uint64_t> Render(const ClassicCase& c, std::int32_t proportions = kProportionsClassic) {
   TestSurface surface;
   EXPECT_TRUE(surface.Make(c.width, c.height));
   SnowSaver saver;
@@ -62,7 +62,8 @@ std::vector<std::uint64_t> Render(const ClassicCase& c) {
   saver.bigFlakeLevel = c.big;
   saver.speedLevel = c.speed;
   saver.showFrameRate = c.counter;
-  saver.Extra(ExtraSetting::Proportions) = kProportionsClassic;
+  saver.Extra(ExtraSetting::Proportions) = proportions;
+  saver.Extra(ExtraSetting::FlakeAppearance) = kAppearanceClassic;
   if (c.monitors) {
     std::string error;
     EXPECT_TRUE(ParseMonitorList(c.monitors, c.width, c.height, saver.monitors, error)) << error;
@@ -124,6 +125,11 @@ TEST(ClassicFrames, AreTheFramesOfBefore) {
     const std::vector<std::uint64_t>& expected = c.hashes;
 #endif
     EXPECT_EQ(got, expected) << "drawn: " << Hex(got);
+    // On a 4:3 view (or 4:3 monitors) the screen's proportions are the
+    // classic ones: the same frames.
+    if (3 * c.width == 4 * c.height && !c.monitors) {
+      EXPECT_EQ(Render(c, kProportionsMatchScreen), expected) << "Match the screen at 4:3";
+    }
   }
 }
 

@@ -6,7 +6,8 @@
 cmake_policy(SET CMP0057 NEW)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-set(common --width 320 --height 160 --seed 5 --frames 2 --step 0.04 --frame-rate)
+set(common --width 320 --height 160 --seed 5 --frames 2 --step 0.04 --frame-rate --proportions classic
+  --appearance classic)
 function(render name)
   execute_process(COMMAND "${TOOL}" ${common} ${ARGN} --output "${WORK}/${name}" RESULT_VARIABLE status
     ERROR_VARIABLE err)

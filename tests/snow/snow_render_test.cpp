@@ -60,7 +60,8 @@ std::pair<std::uint32_t, double> CommonestColour(const Frame& f) {
 }
 
 // A saver drawing into a surface of its own, on a clock that moves one
-// fixed step per frame.
+// fixed step per frame, with the classic proportions and flakes (the frames
+// these tests compare byte for byte are the classic ones).
 class RunningSaver {
  public:
   RunningSaver(std::uint32_t seed, double stepSeconds, int width = kWidth, int height = kHeight)
@@ -69,6 +70,8 @@ class RunningSaver {
     saver.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
     saver.saverWindow = surface.Window();
     saver.UseClock(&clock);
+    saver.Extra(ExtraSetting::Proportions) = kProportionsClassic;
+    saver.Extra(ExtraSetting::FlakeAppearance) = kAppearanceClassic;
   }
   ~RunningSaver() { saver.Shutdown(); }
 

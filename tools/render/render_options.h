@@ -26,11 +26,19 @@ struct RenderOptions {
   // how (the Monitors setting's values).
   MonitorLayout monitors;
   std::int32_t monitorMode = kMonitorsEach;
-  std::int32_t proportions = kProportionsClassic;
+  // The saver's defaults: Match the screen, Fade.
+  std::int32_t proportions = kProportionsMatchScreen;
+  std::int32_t appearance = kAppearanceFade;
   // Samples a pixel; 1 draws the classic single-sampled frame.
   std::int32_t samples = 1;
   // Files are <output>-0001.png, <output>-0002.png, ...
   std::string output = "frame";
+  // No files: only what is measured is printed.
+  bool noFiles = false;
+  // Strips the flake cover of the written frames is printed for (0: none).
+  std::int32_t coverStrips = 0;
+  // Print the flakes that pop in the written frames (PopCounter).
+  bool pops = false;
   bool timing = false;
   bool help = false;
 };
