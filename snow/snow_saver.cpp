@@ -283,9 +283,9 @@ void SnowSaver::DrawWindow(float dt) {
 
 void SnowSaver::DrawMonitorViews(float dt) {
   RenderDevice& device = *device_;
-  // Each view drawn through its own viewport and cut to its monitor; a scene
-  // shared by several views (Span) moves on once.
-  bool stepped[kMaxMonitors] = {};
+  // Every scene moves on once, in order (their random draws as ever), then
+  // each view is drawn through its own viewport and cut to its monitor.
+  for (int i = 0; i < plan_.sceneCount; ++i) SceneAt(i).Step(SpeedFactor(speedLevel) * dt);
   for (int i = 0; i < plan_.count; ++i) {
     const MonitorView& v = plan_.views[i];
     device.SetScissor(v.scissor.x, v.scissor.y, v.scissor.width, v.scissor.height);
@@ -298,9 +298,7 @@ void SnowSaver::DrawMonitorViews(float dt) {
     }
     const Mat4 projection = ShapeFor(v.viewport).projection;
     device.SetProjection(projection);
-    DrawScene(SceneAt(v.scene), !stepped[v.scene], dt, projection,
-              CounterPlace{v.counter, v.overlay, v.overlay != v.viewport});
-    stepped[v.scene] = true;
+    DrawScene(SceneAt(v.scene), false, dt, projection, CounterPlace{v.counter, v.overlay, v.overlay != v.viewport});
   }
   device.ClearScissor();
   SetViewport(device, PixelRect{0, 0, device.viewport[2], device.viewport[3]});
