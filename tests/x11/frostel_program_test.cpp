@@ -16,6 +16,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace {
 
@@ -314,6 +315,79 @@ TEST_F(Frostel, OnTheRootWindowEveryMonitorGetsItsScene) {
     ExpectCleanEnd(child, SIGTERM);
   }
   nested.Stop();
+}
+
+// Pixels of the frame-rate counter's red in the bottom-left corner.
+int CounterPixels(const xtest::Picture& p) {
+  int red = 0;
+  for (int y = p.height - 40; y < p.height; ++y) {
+    for (int x = 0; x < 120 && x < p.width; ++x) {
+      const std::uint32_t c = p.At(x, y);
+      const int r = static_cast<int>(c >> 16), g = static_cast<int>((c >> 8) & 0xFF), b = static_cast<int>(c & 0xFF);
+      if (r > g + 60 && r > b + 60) ++red;
+    }
+  }
+  return red;
+}
+
+// Mirrored monitors as XRandR (and the Xinerama that the X server answers
+// from XRandR's monitors) report them: a second monitor with the screen's
+// own rectangle, added to the test's Xvfb for as long as its connection
+// lasts. They are one monitor: "Primary only" shows the snowfall, not
+// black, and the counter is there in every mode; so with a monitor wholly
+// inside the screen.
+TEST_F(Frostel, OnTheRootWindowMirroredMonitorsAreOne) {
+  struct Case {
+    const char* what;
+    int x, y, width, height;
+    const char* mode;
+  };
+  const Case cases[] = {
+      {"a mirror, primary only", 0, 0, kScreenWidth, kScreenHeight, "primary-only"},
+      {"a mirror, each monitor", 0, 0, kScreenWidth, kScreenHeight, "each"},
+      {"a mirror, span", 0, 0, kScreenWidth, kScreenHeight, "span"},
+      {"one inside the screen, primary only", 100, 80, 320, 240, "primary-only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Display* mirrors = XOpenDisplay(gDisplay.Name().c_str());
+    ASSERT_NE(mirrors, nullptr);
+    const Window root = DefaultRootWindow(mirrors);
+    XRRMonitorInfo* added = XRRAllocateMonitor(mirrors, 0);
+    ASSERT_NE(added, nullptr);
+    added->name = XInternAtom(mirrors, "FROSTEL-MIRROR", False);
+    added->x = c.x;
+    added->y = c.y;
+    added->width = c.width;
+    added->height = c.height;
+    added->mwidth = c.width / 4;
+    added->mheight = c.height / 4;
+    XRRSetMonitor(mirrors, root, added);
+    XSync(mirrors, False);
+    int count = 0;
+    XRRMonitorInfo* listed = XRRGetMonitors(mirrors, root, True, &count);
+    XRRFreeMonitors(listed);
+    ASSERT_EQ(count, 2) << "the X server shows two monitors";
+
+    xtest::Child child;
+    ASSERT_TRUE(Start(child, {"-root", "-monitors", c.mode, "-fps"}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFirstFrameMilliseconds);
+    xtest::Picture picture;
+    int counter = 0;
+    bool snowfall = false;
+    while (!(snowfall && counter > 20) && std::chrono::steady_clock::now() < deadline && child.Running()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::string error;
+      if (!xtest::Capture(0, &picture, &error)) continue;
+      snowfall = Snowfall(picture, kDefaultBackground);
+      counter = CounterPixels(picture);
+    }
+    EXPECT_TRUE(snowfall) << "black share " << xtest::ShareNear(picture, 0x000000u, 2) << "\n" << child.Output();
+    EXPECT_GT(counter, 20) << "the counter";
+    ExpectCleanEnd(child, SIGTERM);
+    XFree(added);
+    XCloseDisplay(mirrors);  // takes the monitor away again
+  }
 }
 
 TEST_F(Frostel, AKeyPressOrTheCloseRequestEndsItsOwnWindow) {
