@@ -30,7 +30,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev libfreetype-dev
   fonts-dejavu-core
   xvfb x11-apps xdotool imagemagick libxml2-utils
-  xserver-xephyr
+  xserver-xephyr x11-xserver-utils
 )
 
 set_packages() {

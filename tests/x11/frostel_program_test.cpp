@@ -330,12 +330,53 @@ int CounterPixels(const xtest::Picture& p) {
   return red;
 }
 
+// A second XRandR monitor on the display, as a mirrored or cloned output
+// shows; deleted again by the destructor (the test's server runs with
+// -noreset, so it would outlive the connection).
+class AddedMonitor {
+ public:
+  AddedMonitor(const std::string& display, int x, int y, int width, int height)
+      : display_(XOpenDisplay(display.c_str())) {
+    if (!display_) return;
+    name_ = XInternAtom(display_, "FROSTEL-MIRROR", False);
+    XRRMonitorInfo* m = XRRAllocateMonitor(display_, 0);
+    if (!m) return;
+    m->name = name_;
+    m->x = x;
+    m->y = y;
+    m->width = width;
+    m->height = height;
+    m->mwidth = width / 4;
+    m->mheight = height / 4;
+    XRRSetMonitor(display_, DefaultRootWindow(display_), m);
+    XRRFreeMonitors(m);
+    XSync(display_, False);
+  }
+  ~AddedMonitor() {
+    if (!display_) return;
+    XRRDeleteMonitor(display_, DefaultRootWindow(display_), name_);
+    XSync(display_, False);
+    XCloseDisplay(display_);
+  }
+  // Monitors the server reports now.
+  int Count() {
+    if (!display_) return 0;
+    int count = 0;
+    XRRMonitorInfo* listed = XRRGetMonitors(display_, DefaultRootWindow(display_), True, &count);
+    if (listed) XRRFreeMonitors(listed);
+    return count;
+  }
+
+ private:
+  Display* display_;
+  Atom name_ = 0;
+};
+
 // Mirrored monitors as XRandR (and the Xinerama that the X server answers
 // from XRandR's monitors) report them: a second monitor with the screen's
-// own rectangle, added to the test's Xvfb for as long as its connection
-// lasts. They are one monitor: "Primary only" shows the snowfall, not
-// black, and the counter is there in every mode; so with a monitor wholly
-// inside the screen.
+// own rectangle. They are one monitor: "Primary only" shows the snowfall,
+// not black, and the counter is there in every mode; so with a monitor
+// wholly inside the screen.
 TEST_F(Frostel, OnTheRootWindowMirroredMonitorsAreOne) {
   struct Case {
     const char* what;
@@ -350,25 +391,8 @@ TEST_F(Frostel, OnTheRootWindowMirroredMonitorsAreOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Display* mirrors = XOpenDisplay(gDisplay.Name().c_str());
-    ASSERT_NE(mirrors, nullptr);
-    const Window root = DefaultRootWindow(mirrors);
-    XRRMonitorInfo* added = XRRAllocateMonitor(mirrors, 0);
-    ASSERT_NE(added, nullptr);
-    added->name = XInternAtom(mirrors, "FROSTEL-MIRROR", False);
-    added->x = c.x;
-    added->y = c.y;
-    added->width = c.width;
-    added->height = c.height;
-    added->mwidth = c.width / 4;
-    added->mheight = c.height / 4;
-    XRRSetMonitor(mirrors, root, added);
-    XSync(mirrors, False);
-    int count = 0;
-    XRRMonitorInfo* listed = XRRGetMonitors(mirrors, root, True, &count);
-    XRRFreeMonitors(listed);
-    ASSERT_EQ(count, 2) << "the X server shows two monitors";
-
+    AddedMonitor mirror(gDisplay.Name(), c.x, c.y, c.width, c.height);
+    ASSERT_EQ(mirror.Count(), 2) << "the X server shows two monitors";
     xtest::Child child;
     ASSERT_TRUE(Start(child, {"-root", "-monitors", c.mode, "-fps"}));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFirstFrameMilliseconds);
@@ -385,8 +409,6 @@ TEST_F(Frostel, OnTheRootWindowMirroredMonitorsAreOne) {
     EXPECT_TRUE(snowfall) << "black share " << xtest::ShareNear(picture, 0x000000u, 2) << "\n" << child.Output();
     EXPECT_GT(counter, 20) << "the counter";
     ExpectCleanEnd(child, SIGTERM);
-    XFree(added);
-    XCloseDisplay(mirrors);  // takes the monitor away again
   }
 }
 
