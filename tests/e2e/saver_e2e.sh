@@ -101,10 +101,10 @@ fi
 wine "$helper" settings >"$work/settings.txt" 2>"$work/settings.log" || fail "no settings key after the run"
 tr -d '\r' <"$work/settings.txt" >"$work/settings.clean"
 # The eleven classic values, and the new ones of the settings table
-# (000_005 to 000_007, 000_106).
+# (000_005 to 000_007, 000_106, 000_107).
 values=$(grep -cE '^000_(00[0-4]|10[0-5]) ' "$work/settings.clean")
-newer=$(grep -cE '^000_(00[5-7]|106) ' "$work/settings.clean")
-[ "$values" = 11 ] && [ "$newer" = 4 ] && pass "the saver saved its eleven values and the four new ones" ||
+newer=$(grep -cE '^000_(00[5-7]|10[67]) ' "$work/settings.clean")
+[ "$values" = 11 ] && [ "$newer" = 5 ] && pass "the saver saved its eleven values and the five new ones" ||
   fail "$values classic and $newer new values saved: $(cat "$work/settings.clean")"
 for expect in "000_100 dword $red" "000_101 dword $green" "000_102 dword $blue" "000_003 dword 100" \
   "000_002 dword 1" "000_004 sz Current Resolution|19"; do
