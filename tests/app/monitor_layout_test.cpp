@@ -172,6 +172,22 @@ TEST(MonitorPlan, HiddenMonitorsAreDroppedAndThePrimaryStaysOnTop) {
   }
 }
 
+// The hosts' lists before the plan (frostel -root compares XRandR's with
+// Xinerama's by it): mirrors and monitors inside others leave, in order.
+TEST(MonitorLayout, DropHiddenKeepsTheMonitorsThatShowSomething) {
+  MonitorLayout layout = Layout({{0, 0, 800, 600}, {800, 0, 640, 480}, {0, 0, 800, 600}, {900, 10, 100, 100}}, 2);
+  layout.DropHidden();
+  ASSERT_EQ(layout.count, 2);
+  EXPECT_EQ(Text(layout.monitors[0]), "800x600+0+0");
+  EXPECT_EQ(Text(layout.monitors[1]), "640x480+800+0");
+  EXPECT_EQ(layout.primary, 0) << "the primary's mirror";
+  MonitorLayout nested = Layout({{10, 10, 100, 100}, {0, 0, 400, 300}}, 0);
+  nested.DropHidden();
+  ASSERT_EQ(nested.count, 1);
+  EXPECT_EQ(nested.primary, 0);
+  EXPECT_EQ(Text(nested.monitors[0]), "400x300+0+0");
+}
+
 TEST(MonitorLayout, AddRefusesEmptyRectanglesAndTooMany) {
   MonitorLayout layout;
   EXPECT_FALSE(layout.Add({0, 0, 0, 10}, false));
