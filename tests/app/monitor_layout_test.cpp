@@ -178,9 +178,9 @@ TEST(MonitorLayout, DropHiddenKeepsTheMonitorsThatShowSomething) {
   MonitorLayout layout = Layout({{0, 0, 800, 600}, {800, 0, 640, 480}, {0, 0, 800, 600}, {900, 10, 100, 100}}, 2);
   layout.DropHidden();
   ASSERT_EQ(layout.count, 2);
-  EXPECT_EQ(Text(layout.monitors[0]), "800x600+0+0");
-  EXPECT_EQ(Text(layout.monitors[1]), "640x480+800+0");
-  EXPECT_EQ(layout.primary, 0) << "the primary's mirror";
+  EXPECT_EQ(Text(layout.monitors[0]), "640x480+800+0");
+  EXPECT_EQ(Text(layout.monitors[1]), "800x600+0+0") << "the primary, not its mirror before it";
+  EXPECT_EQ(layout.primary, 1);
   MonitorLayout nested = Layout({{10, 10, 100, 100}, {0, 0, 400, 300}}, 0);
   nested.DropHidden();
   ASSERT_EQ(nested.count, 1);
