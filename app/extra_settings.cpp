@@ -24,6 +24,7 @@ const ExtraSettingChoice kMonitorChoices[] = {
 };
 
 const ExtraSettingChoice kSmoothEdgeChoices[] = {
+    {kSmoothEdgesAutomatic, "Automatic", "automatic"},
     {kSmoothEdgesOn, "On", "on"},
     {kSmoothEdgesOff, "Off", "off"},
 };
@@ -54,8 +55,8 @@ const ExtraSettingRow kRows[] = {
      kMonitorChoices, CountOf(kMonitorChoices), kMonitorsEach, 1, 0, nullptr},
     {ExtraSetting::SmoothEdges, 7, "smooth-edges", "Smooth Edges:", "Smooth Edges",
      "Smooths the edges of the solid flakes by drawing with several samples a pixel where the graphics "
-     "driver offers it.",
-     kSmoothEdgeChoices, CountOf(kSmoothEdgeChoices), kSmoothEdgesOn, 2, 16, "samples a pixel"},
+     "driver offers it; Automatic does so only where the graphics card draws, not on a software renderer.",
+     kSmoothEdgeChoices, CountOf(kSmoothEdgeChoices), kSmoothEdgesAutomatic, 2, 16, "samples a pixel"},
     {ExtraSetting::Proportions, 106, "proportions", "Proportions:", "Proportions",
      "Classic draws every screen with the proportions of a 4:3 screen; Match the screen keeps the flakes "
      "round and the snowfall filling any screen.",

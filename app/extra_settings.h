@@ -83,7 +83,12 @@ constexpr std::int32_t kFrameRateUnlimited = -1;
 // kMonitorsPrimaryOnly (app/monitor_layout.h).
 
 // Smooth edges: the multisample count asked for, 2 to 16; 1 is off (the
-// classic pixel format).
+// classic pixel format). Automatic asks for On's samples only where the
+// renderer is accelerated (render/renderer_rule.h) and takes the classic
+// format on a software renderer. Its 0 is a number no earlier version
+// stored or accepted: one reads it as a value out of range and keeps its own
+// default, so no stored value changes meaning in either direction.
+constexpr std::int32_t kSmoothEdgesAutomatic = 0;
 constexpr std::int32_t kSmoothEdgesOn = 4;
 constexpr std::int32_t kSmoothEdgesOff = 1;
 

@@ -46,6 +46,16 @@ class GLContextKind {
     return Create(window, depthBits, out);
   }
 
+  // Smooth edges where they are cheap: as CreateMultisampled where the
+  // renderer is accelerated, exactly what Create makes on a software one
+  // (render/renderer_rule.h). Kinds that cannot tell keep this default, the
+  // classic format.
+  virtual ResultCode CreateMultisampledIfAccelerated(void* window, std::uint8_t depthBits, int samples,
+                                                     GLContextHandles& out) {
+    (void)samples;
+    return Create(window, depthBits, out);
+  }
+
   // The window's client area in pixels; 0 x 0 when it cannot be read.
   virtual void ClientSize(void* window, std::int32_t& width, std::int32_t& height) = 0;
 

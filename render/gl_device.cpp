@@ -63,6 +63,7 @@ void GLDevice::Release() {
   deviceContext = nullptr;
   glContext = nullptr;
   samples = 1;
+  stencilBits = 0;
 }
 
 ResultCode GLDevice::CreateContext(void* windowHandle, std::uint8_t depthBitsWanted) {
@@ -71,9 +72,14 @@ ResultCode GLDevice::CreateContext(void* windowHandle, std::uint8_t depthBitsWan
   if (!contextKind_) return kFail;
 
   render::GLContextHandles made;
-  const ResultCode created = samplesWanted > 1
-                                 ? contextKind_->CreateMultisampled(windowHandle, depthBitsWanted, samplesWanted, made)
-                                 : contextKind_->Create(windowHandle, depthBitsWanted, made);
+  ResultCode created;
+  if (samplesWanted <= 1) {
+    created = contextKind_->Create(windowHandle, depthBitsWanted, made);
+  } else if (samplesOnlyIfAccelerated) {
+    created = contextKind_->CreateMultisampledIfAccelerated(windowHandle, depthBitsWanted, samplesWanted, made);
+  } else {
+    created = contextKind_->CreateMultisampled(windowHandle, depthBitsWanted, samplesWanted, made);
+  }
   if (created != kSuccess) return created;
 
   glEnable(GL_COLOR_MATERIAL);
@@ -99,6 +105,9 @@ ResultCode GLDevice::CreateContext(void* windowHandle, std::uint8_t depthBitsWan
   farPlane = 5000.0f;
   depthBits = made.depthBits;
   samples = made.samples > 1 ? made.samples : 1;
+  GLint stencil = 0;
+  glGetIntegerv(GL_STENCIL_BITS, &stencil);
+  stencilBits = stencil;
   viewport[0] = 0;
   viewport[1] = 0;
   viewport[2] = width;
@@ -125,7 +134,7 @@ ResultCode GLDevice::Clear(bool color, bool depth) {
   if (!window) return kFail;
   GLbitfield mask = 0;
   if (color) mask |= GL_COLOR_BUFFER_BIT;
-  if (depth) mask |= GL_DEPTH_BUFFER_BIT;
+  if (depth) mask |= stencilBits > 0 ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_DEPTH_BUFFER_BIT;
   glClear(mask);
   return kSuccess;
 }

@@ -93,6 +93,13 @@ class RenderDevice {
   // where there is one), and what it obtained.
   std::int32_t samplesWanted = 1;
   std::int32_t samples = 1;
+  // Asks for samplesWanted only where the renderer is accelerated (the
+  // Automatic smooth edges).
+  bool samplesOnlyIfAccelerated = false;
+  // Stencil bits of the format obtained. The snowfall never uses the
+  // stencil, but a depth clear clears it too where there is one: a depth
+  // clear alone makes a rasteriser keep every stencil value.
+  std::int32_t stencilBits = 0;
   // Textures loaded by name (FindOrLoad).
   TextureCache textures;
 
@@ -129,7 +136,8 @@ class RenderDevice {
   // The clear colour from channels of 0..1; `clearColor` keeps its value.
   virtual void SetClearColor(float red, float green, float blue, float alpha) = 0;
   // Clears the colour and/or depth buffer (also with neither) within the
-  // scissor rectangle when one is set; kFail while detached.
+  // scissor rectangle when one is set, the depth with the stencil where the
+  // format has one; kFail while detached.
   virtual ResultCode Clear(bool color, bool depth) = 0;
   // Where drawing lands, in window pixels from the bottom left.
   virtual void SetViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) = 0;

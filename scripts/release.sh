@@ -38,7 +38,9 @@ cmake -S "$src" -B "$work/windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$src/cmake/m
 cmake --build "$work/windows" --target Frostel installer -j "$jobs"
 
 echo "=== frostel and the Debian package"
-# Debian's hardening flags, as a Debian build would use them.
+# Debian's hardening flags, all of them (full RELRO: -z now too), as a
+# Debian build with hardening=+all would use them.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cflags="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS) $prefix_map"
 cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS) $prefix_map"
 cmake -S "$src" -B "$work/native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFROSTEL_BUILD_TESTS=OFF \

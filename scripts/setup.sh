@@ -11,6 +11,8 @@
 #   wine     windows, and run Frostel.scr under Wine
 #   release  run and windows, and make the installer and the Debian package
 #   test     everything the tests need (every set above and the test tools)
+#   bench    wine and run, and what tools/bench/cpu_per_second.sh measures
+#            against (XScreenSaver's GL hacks) and with (Xvfb, libXdamage)
 set -euo pipefail
 
 RUN_PACKAGES=(
@@ -24,13 +26,15 @@ WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
 )
 WINE_PACKAGES=(wine wine64 x11-utils)
-RELEASE_PACKAGES=(nsis dpkg-dev lintian man-db git)
+RELEASE_PACKAGES=(nsis python3 dpkg-dev lintian man-db git)
+BENCH_PACKAGES=(xvfb xdotool libxdamage-dev xscreensaver-gl xscreensaver-gl-extra git)
 PACKAGES=(
   clang libclang-rt-14-dev
   libgtest-dev libbenchmark-dev libfreetype-dev
   fonts-dejavu-core
   xvfb x11-apps xdotool imagemagick libxml2-utils
   xserver-xephyr x11-xserver-utils
+  xscreensaver
 )
 
 set_packages() {
@@ -40,8 +44,9 @@ set_packages() {
     wine) set_packages windows && printf '%s\n' "${WINE_PACKAGES[@]}" ;;
     release) set_packages run && set_packages windows && printf '%s\n' "${RELEASE_PACKAGES[@]}" ;;
     test) set_packages release && set_packages wine && printf '%s\n' "${PACKAGES[@]}" ;;
+    bench) set_packages run && set_packages wine && printf '%s\n' "${BENCH_PACKAGES[@]}" ;;
     *)
-      echo "setup.sh: unknown set '$1' (run, windows, wine, release, test)" >&2
+      echo "setup.sh: unknown set '$1' (run, windows, wine, release, test, bench)" >&2
       return 1
       ;;
   esac

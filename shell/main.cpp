@@ -13,5 +13,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
   if (auto* saver = static_cast<SnowSaver*>(gApplication)) {
     saver->UseDevice(std::make_unique<GLDevice>(&render::WglKind()));
   }
-  return ScreenSaverMain(instance, arguments);
+  return ScreenSaverProgramMain(instance, arguments);
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shell/rasteriser_threads.h"
+
 BOOL fChildPreview = FALSE;
 HWND hMainWindow = nullptr;
 HINSTANCE hMainInstance = nullptr;
@@ -59,6 +61,16 @@ bool RegisterSaverClass(HINSTANCE instance) {
   wc.hbrBackground = nullptr;
   wc.lpszClassName = kSaverClassName;
   return RegisterClassA(&wc) != 0;
+}
+
+// A full-screen saver already runs on this desktop (it ends at once).
+bool SaverAlreadyRuns(const SaverCommand& command) {
+  if (command.mode != SaverMode::FullScreen) return false;
+  char mutexName[160];
+  host::SingleSaverMutexName(mutexName, sizeof(mutexName));
+  HANDLE existing = OpenMutexA(SYNCHRONIZE, FALSE, mutexName);
+  if (existing) CloseHandle(existing);
+  return existing != nullptr;
 }
 
 int RunFullScreen(HINSTANCE instance, const SaverCommand& command) {
@@ -209,4 +221,13 @@ int ScreenSaverMain(HINSTANCE instance, const char* arguments) {
     case SaverMode::Invalid: break;
   }
   return 1;
+}
+
+int ScreenSaverProgramMain(HINSTANCE instance, const char* arguments) {
+  const SaverCommand command = ParseSaverCommandLine(arguments);
+  int code = 0;
+  if (!SaverAlreadyRuns(command) && host::RunWithRasteriserThreads(command, &code)) return code;
+  code = ScreenSaverMain(instance, arguments);
+  host::ReportExitCode(code);
+  return code;
 }

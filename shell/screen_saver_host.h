@@ -2,6 +2,10 @@
 // Our screen-saver host: the entry point, the modes the system starts a saver
 // in, the saver window and its default message handling.
 //
+//   ScreenSaverProgramMain(command line)   the program's entry
+//     on llvmpipe without LP_NUM_THREADS: the same command again in a new
+//                  process with it set; wait for it (shell/rasteriser_threads.h)
+//     otherwise ScreenSaverMain
 //   ScreenSaverMain(command line)
 //     full screen: one saver per desktop; a topmost popup over the whole
 //                  virtual desktop; message loop
@@ -51,6 +55,11 @@ constexpr int kSaverCloseDistance = 4;
 // Runs the mode that `arguments` (the command line after the program name)
 // asks for; the result is the process exit code.
 int ScreenSaverMain(HINSTANCE instance, const char* arguments);
+
+// The saver program's entry (WinMain's whole work): where the renderer is
+// llvmpipe and LP_NUM_THREADS is unset, runs the program again with it set
+// and gives that run's exit code; otherwise ScreenSaverMain.
+int ScreenSaverProgramMain(HINSTANCE instance, const char* arguments);
 
 namespace host {
 // Creates the saver window for a full-screen or preview command and records

@@ -190,8 +190,11 @@ void SnowSaver::Initialize() {
   // A window without a context still gets its scene: nothing here depends
   // on the outcome, the frames then simply reach no context. Smooth edges
   // ask for a multisampled format, which the context kind gives where the
-  // window system offers one and otherwise quietly leaves out.
-  device.samplesWanted = Extra(ExtraSetting::SmoothEdges) > 1 ? Extra(ExtraSetting::SmoothEdges) : 1;
+  // window system offers one and otherwise quietly leaves out; Automatic
+  // only where the renderer is accelerated.
+  const std::int32_t smooth = Extra(ExtraSetting::SmoothEdges);
+  device.samplesOnlyIfAccelerated = smooth == kSmoothEdgesAutomatic;
+  device.samplesWanted = smooth == kSmoothEdgesAutomatic ? kSmoothEdgesOn : (smooth > 1 ? smooth : 1);
   device.CreateContext(saverWindow, 32);
   // The drawing loop paces frames from these (app/frame_pacer.h).
   const int swapInterval = SwapIntervalForLimit(Extra(ExtraSetting::FrameRateLimit));

@@ -99,14 +99,14 @@ std::string ExtraOptionsXml() {
   for (int i = 0; i < kExtraSettingCount; ++i) {
     const ExtraSettingRow& row = rows[i];
     const std::string id = row.option;
-    xml += "    <select id=\"" + id + "\">\n";
-    xml += "      <option id=\"" + id + "-stored\" _label=\"" + row.name + ": as stored\"/>\n";
+    xml += "      <select id=\"" + id + "\">\n";
+    xml += "        <option id=\"" + id + "-stored\" _label=\"" + row.name + ": as stored\"/>\n";
     for (int c = 0; c < row.choiceCount; ++c) {
       const ExtraSettingChoice& choice = row.choices[c];
-      xml += "      <option id=\"" + id + "-" + choice.word + "\" _label=\"" + row.name + ": " + choice.text +
+      xml += "        <option id=\"" + id + "-" + choice.word + "\" _label=\"" + row.name + ": " + choice.text +
              "\" arg-set=\"-" + id + " " + choice.word + "\"/>\n";
     }
-    xml += "    </select>\n";
+    xml += "      </select>\n";
   }
   return xml;
 }

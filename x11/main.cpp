@@ -6,18 +6,22 @@
 //   XInitThreads
 //   settings: load, then the options
 //   open the display, find or make the window
+//   llvmpipe: its thread count set
 //   StartDrawing(&target) ----------->   Initialize: GLX context on the window
 //   events and signals until one ends    RenderFrame, Present, RenderFrame ...
 //   the run; the window unmapped or      (paced to the display's refresh;
 //   covered, or the display off: pause   waiting while paused)
 //   clear running, wait for the thread   Shutdown: context released
 //   StopDrawing
-//   close the window and the display; exit 0
+//   close the window and the display; exit 0, or after a signal end by
+//   that signal (its default action)
 //
 // Every GLX call happens on the drawing thread, through a connection of its
 // own (render/glx); this thread's connection only makes the window and reads
-// its events.
+// its events. (Before the drawing thread starts, one short-lived connection
+// asks which renderer the display has.)
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -31,6 +35,7 @@
 #include "platform/clock.h"
 #include "platform/posix/settings_file.h"
 #include "render/glx/glx_context.h"
+#include "render/renderer_rule.h"
 #include "snow/snow_saver.h"
 #include "x11/options.h"
 #include "x11/visibility.h"
@@ -145,11 +150,43 @@ Window MakeOwnWindow(Display* display, const x11::HostOptions& options, const Ve
   return window;
 }
 
+// Processors this process may run on.
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
+}
+
+// Where the display's renderer is llvmpipe and LP_NUM_THREADS is unset: the
+// thread count for the frames the saver will draw, of width x height with
+// the samples the smooth edges setting asks for there (Automatic: none,
+// llvmpipe being a software renderer). llvmpipe reads the variable when Mesa
+// makes its screen for a connection, so this comes before the drawing
+// thread opens its own; no other thread runs yet to read the environment
+// meanwhile.
+void ChooseRasteriserThreads(const char* displayName, int width, int height, const SnowSaver& saver) {
+  if (std::getenv("LP_NUM_THREADS")) return;
+  render::RendererFacts facts;
+  if (!render::QueryGlxRenderer(displayName, facts)) return;
+  render::FrameWork frame;
+  frame.width = width;
+  frame.height = height;
+  const std::int32_t smooth = saver.Extra(ExtraSetting::SmoothEdges);
+  frame.samples = smooth > 1 ? smooth : 1;
+  frame.smallLevel = static_cast<int>(saver.smallFlakeLevel);
+  frame.bigLevel = static_cast<int>(saver.bigFlakeLevel);
+  const int threads = render::LlvmpipeThreadsToSet(nullptr, facts.renderer.c_str(), frame, UsableCores());
+  if (threads >= 0) setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
+}
+
 // Runs until a signal, a key press in our window, the window manager's close
 // request, or the destruction of the window we draw into. Meanwhile pauses
-// the drawing while nobody can see it.
-void RunEvents(Display* display, int signals, Window window, bool ownWindow, Atom protocols, Atom deleteWindow,
-               x11::Visibility& visibility, BasicScreenSaver& saver) {
+// the drawing while nobody can see it. Returns the signal that ended the
+// run, or 0.
+int RunEvents(Display* display, int signals, Window window, bool ownWindow, Atom protocols, Atom deleteWindow,
+              x11::Visibility& visibility, BasicScreenSaver& saver) {
   double powerCheckedAt = platform::HighResolutionMilliseconds();
   for (;;) {
     while (XPending(display) > 0) {
@@ -158,16 +195,16 @@ void RunEvents(Display* display, int signals, Window window, bool ownWindow, Ato
       if (visibility.Handle(event)) saver.SetPaused(visibility.Hidden());
       switch (event.type) {
         case KeyPress:
-          if (ownWindow && event.xkey.window == window) return;
+          if (ownWindow && event.xkey.window == window) return 0;
           break;
         case ClientMessage:
           if (ownWindow && event.xclient.window == window && event.xclient.message_type == protocols &&
               event.xclient.format == 32 && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) {
-            return;
+            return 0;
           }
           break;
         case DestroyNotify:
-          if (event.xdestroywindow.window == window) return;
+          if (event.xdestroywindow.window == window) return 0;
           break;
         default: break;
       }
@@ -180,13 +217,15 @@ void RunEvents(Display* display, int signals, Window window, bool ownWindow, Ato
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {signals, POLLIN, 0}};
     if (poll(fds, 2, wait) < 0) {
       if (errno == EINTR) continue;
-      return;
+      return 0;
     }
     if (fds[1].revents & POLLIN) {
       signalfd_siginfo info;
-      if (read(signals, &info, sizeof(info)) > 0) return;
+      if (read(signals, &info, sizeof(info)) == static_cast<ssize_t>(sizeof(info))) {
+        return static_cast<int>(info.ssi_signo);
+      }
     }
-    if (fds[0].revents & (POLLERR | POLLNVAL)) return;
+    if (fds[0].revents & (POLLERR | POLLNVAL)) return 0;
     // POLLIN or POLLHUP: XPending reads what came (or reports the lost
     // connection through Xlib's I/O error handler, which ends the process).
   }
@@ -253,6 +292,8 @@ int main(int argc, char** argv) {
 
   const bool ownWindow = options.target == x11::DrawTarget::OwnWindow;
   Window window = 0;
+  int frameWidth = static_cast<int>(options.geometry.width);
+  int frameHeight = static_cast<int>(options.geometry.height);
   if (ownWindow) {
     window = MakeOwnWindow(display, options, saver->backgroundColor, argc, argv, deleteWindow);
     if (!window) {
@@ -272,6 +313,8 @@ int main(int argc, char** argv) {
     }
     // The root window spans every monitor; a locker's window is one monitor
     // already (a locker runs one hack per monitor).
+    frameWidth = attributes.width;
+    frameHeight = attributes.height;
     if (options.target == x11::DrawTarget::RootWindow) saver->monitors = x11::RootMonitors(display, window);
     // A settings window's preview is paced as the preview on Windows.
     saver->frameRateCeiling =
@@ -297,12 +340,15 @@ int main(int argc, char** argv) {
   render::X11Window target;
   target.displayName = displayName.c_str();
   target.window = window;
+  target.mayChooseVisual = ownWindow;
   saver->UseDevice(std::make_unique<GLDevice>(&render::GlxKind()));
+  ChooseRasteriserThreads(target.displayName, frameWidth, frameHeight, *saver);
 
   int status = 0;
+  int endedBy = 0;
   saver->SetPaused(visibility.Hidden());
   if (saver->StartDrawing(&target)) {
-    RunEvents(display, signals, window, ownWindow, protocols, deleteWindow, visibility, *saver);
+    endedBy = RunEvents(display, signals, window, ownWindow, protocols, deleteWindow, visibility, *saver);
     saver->RequestStop();
     for (int waited = 0; waited < kDrawThreadGraceMilliseconds && saver->drawThread.load(); ++waited) {
       platform::SleepMilliseconds(1);
@@ -321,5 +367,17 @@ int main(int argc, char** argv) {
   close(signals);
   if (ownWindow) XDestroyWindow(display, window);
   XCloseDisplay(display);
+  if (status == 0 && endedBy != 0) {
+    // Cleaned up; now end the way the sender asked for. A locker that stops
+    // its hack with SIGTERM expects it to die of it, and logs one that exits
+    // instead as ended abnormally.
+    std::fflush(nullptr);
+    signal(endedBy, SIG_DFL);
+    sigset_t ended;
+    sigemptyset(&ended);
+    sigaddset(&ended, endedBy);
+    pthread_sigmask(SIG_UNBLOCK, &ended, nullptr);
+    raise(endedBy);
+  }
   return status;
 }

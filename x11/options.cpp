@@ -412,7 +412,8 @@ Options may also be written with two dashes and '=' (--speed=fast).
 The settings file is $XDG_CONFIG_HOME/frostel/frostel.conf (or
 ~/.config/frostel/frostel.conf). Thread priority, resolution and mouse
 filtering are kept there for the Windows saver's sake but do nothing here.
-SIGTERM and SIGINT end the snowfall cleanly.
+SIGTERM, SIGINT and SIGHUP end the snowfall cleanly; frostel then ends by
+that signal.
 )";
 }
 

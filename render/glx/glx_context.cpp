@@ -1,6 +1,7 @@
 #include "render/glx/glx_context.h"
 
 #include <GL/glx.h>
+#include <GL/glxext.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
@@ -14,6 +15,8 @@
 #include <new>
 #include <string>
 #include <vector>
+
+#include "render/renderer_rule.h"
 
 namespace render {
 namespace {
@@ -112,6 +115,25 @@ Proc GlxProc(const char* name) {
   return proc;
 }
 
+// GLX_MESA_query_renderer on `display`'s `screen`; false without it.
+bool QueryRenderer(Display* display, int screen, RendererFacts& out) {
+  if (!HasExtension(glXQueryExtensionsString(display, screen), "GLX_MESA_query_renderer")) return false;
+  using StringProc = const char* (*)(Display*, int, int, int);
+  using IntegerProc = Bool (*)(Display*, int, int, int, unsigned*);
+  const auto queryString = GlxProc<StringProc>("glXQueryRendererStringMESA");
+  const auto queryInteger = GlxProc<IntegerProc>("glXQueryRendererIntegerMESA");
+  if (!queryString || !queryInteger) return false;
+  const char* device = queryString(display, screen, 0, GLX_RENDERER_DEVICE_ID_MESA);
+  const char* vendor = queryString(display, screen, 0, GLX_RENDERER_VENDOR_ID_MESA);
+  unsigned accelerated = 0;
+  const bool answered = queryInteger(display, screen, 0, GLX_RENDERER_ACCELERATED_MESA, &accelerated);
+  out.renderer = device ? device : "";
+  out.vendor = vendor ? vendor : "";
+  out.accelerated =
+      !answered ? AcceleratedAnswer::Unknown : (accelerated ? AcceleratedAnswer::Yes : AcceleratedAnswer::No);
+  return true;
+}
+
 void Destroy(GlxState* state) {
   if (!state) return;
   Display* display = state->display;
@@ -139,6 +161,47 @@ void IgnoreX11Errors() {
 
 unsigned long X11ErrorCount() { return gX11Errors.load(); }
 
+bool QueryGlxRenderer(const char* displayName, RendererFacts& out) {
+  IgnoreX11Errors();
+  Display* display = XOpenDisplay(displayName);
+  if (!display) return false;
+  const bool known = QueryRenderer(display, DefaultScreen(display), out);
+  KeepLoadedModules();
+  XCloseDisplay(display);
+  return known;
+}
+
+// A visual like the window's own `like` (double-buffered RGBA of the same
+// colour depth and alpha, the same depth buffer) without a stencil buffer,
+// sample buffers or an accumulation buffer; null when the screen has none.
+// (glXChooseVisual takes the stencil size only as a minimum.)
+XVisualInfo* VisualWithoutStencil(Display* display, const XVisualInfo& like) {
+  XVisualInfo wanted{};
+  wanted.screen = like.screen;
+  wanted.depth = like.depth;
+  wanted.c_class = like.c_class;
+  int count = 0;
+  XVisualInfo* all = XGetVisualInfo(display, VisualScreenMask | VisualDepthMask | VisualClassMask, &wanted, &count);
+  if (!all) return nullptr;
+  const int depthBits = Config(display, const_cast<XVisualInfo*>(&like), GLX_DEPTH_SIZE);
+  const int alphaBits = Config(display, const_cast<XVisualInfo*>(&like), GLX_ALPHA_SIZE);
+  XVisualInfo* found = nullptr;
+  for (int i = 0; i < count && !found; ++i) {
+    XVisualInfo* v = &all[i];
+    if (Usable(display, v, 1) && Config(display, v, GLX_DEPTH_SIZE) == depthBits &&
+        Config(display, v, GLX_STENCIL_SIZE) == 0 && Config(display, v, GLX_ALPHA_SIZE) == alphaBits &&
+        Config(display, v, GLX_SAMPLE_BUFFERS_ARB) == 0 && Config(display, v, GLX_ACCUM_RED_SIZE) == 0) {
+      int one = 0;
+      XVisualInfo single{};
+      single.visualid = v->visualid;
+      single.screen = v->screen;
+      found = XGetVisualInfo(display, VisualIDMask | VisualScreenMask, &single, &one);
+    }
+  }
+  XFree(all);
+  return found;
+}
+
 // A double-buffered RGBA visual with sample buffers of `samples` samples (or
 // the most below it, down to 2) where the server has GLX_ARB_multisample;
 // null otherwise.
@@ -147,7 +210,7 @@ XVisualInfo* ChooseMultisampledVisual(Display* display, int screen, std::uint8_t
   for (int n = samples; n >= 2; n /= 2) {
     // clang-format off
     int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, depthBits > 24 ? 24 : depthBits,
-                        GLX_SAMPLE_BUFFERS_ARB, 1, GLX_SAMPLES_ARB, n, None};
+                        GLX_STENCIL_SIZE, 0, GLX_SAMPLE_BUFFERS_ARB, 1, GLX_SAMPLES_ARB, n, None};
     // clang-format on
     XVisualInfo* visual = glXChooseVisual(display, screen, attributes);
     if (visual && Config(display, visual, GLX_SAMPLE_BUFFERS_ARB) > 0) return visual;
@@ -159,24 +222,37 @@ XVisualInfo* ChooseMultisampledVisual(Display* display, int screen, std::uint8_t
 class GlxContextKind final : public GLContextKind {
  public:
   ResultCode Create(void* window, std::uint8_t depthBits, GLContextHandles& out) override {
-    return CreateWith(window, depthBits, 0, out);
+    return CreateWith(window, depthBits, 0, false, out);
   }
 
   ResultCode CreateMultisampled(void* window, std::uint8_t depthBits, int samples, GLContextHandles& out) override {
-    const ResultCode created = CreateWith(window, depthBits, samples, out);
-    // A multisampled visual that would not take: the classic way.
-    if (created != kSuccess && samples > 1) return CreateWith(window, depthBits, 0, out);
-    return created;
+    return CreateWithFallBack(window, depthBits, samples, false, out);
+  }
+
+  ResultCode CreateMultisampledIfAccelerated(void* window, std::uint8_t depthBits, int samples,
+                                             GLContextHandles& out) override {
+    return CreateWithFallBack(window, depthBits, samples, true, out);
   }
 
  private:
+  ResultCode CreateWithFallBack(void* window, std::uint8_t depthBits, int samples, bool ifAccelerated,
+                                GLContextHandles& out) {
+    const ResultCode created = CreateWith(window, depthBits, samples, ifAccelerated, out);
+    // A multisampled visual that would not take: the classic way.
+    if (created != kSuccess && samples > 1) return CreateWith(window, depthBits, 0, false, out);
+    return created;
+  }
+
   // With `samples` above 1, draws through a multisampled visual where the
   // server offers one: the window's own when it is one, else a child window
-  // of ours with it.
-  ResultCode CreateWith(void* window, std::uint8_t depthBits, int samples, GLContextHandles& out) {
+  // of ours with it. `ifAccelerated`: only where the renderer is; where the
+  // server cannot tell before a context exists, the classic context is made
+  // first and its own strings decide.
+  ResultCode CreateWith(void* window, std::uint8_t depthBits, int samples, bool ifAccelerated, GLContextHandles& out) {
     auto* target = static_cast<X11Window*>(window);
     if (!target->window || target->bound_) return kFail;
     IgnoreX11Errors();
+    const int wantedSamples = samples;
 
     auto* state = new (std::nothrow) GlxState;
     if (!state) return kOutOfMemory;
@@ -199,11 +275,33 @@ class GlxContextKind final : public GLContextKind {
     state->width = attributes.width;
     state->height = attributes.height;
 
+    const int screen = XScreenNumberOfScreen(attributes.screen);
+    bool decideFromContext = false;
+    if (samples > 1 && ifAccelerated) {
+      RendererFacts facts;
+      if (!QueryRenderer(display, screen, facts)) {
+        decideFromContext = true;
+        samples = 0;
+      } else if (facts.Software()) {
+        samples = 0;
+      }
+    }
+
     state->visual = VisualOfWindow(display, attributes);
-    XVisualInfo* multisampled =
-        samples > 1 ? ChooseMultisampledVisual(display, XScreenNumberOfScreen(attributes.screen), depthBits, samples)
-                    : nullptr;
-    if (multisampled && state->visual && multisampled->visualid == state->visual->visualid) {
+    XVisualInfo* withoutStencil = nullptr;
+    if (samples <= 1 && target->mayChooseVisual && state->visual && Usable(display, state->visual, depthBits) &&
+        Config(display, state->visual, GLX_STENCIL_SIZE) > 0) {
+      withoutStencil = VisualWithoutStencil(display, *state->visual);
+    }
+    XVisualInfo* multisampled = samples > 1 ? ChooseMultisampledVisual(display, screen, depthBits, samples) : nullptr;
+    if (withoutStencil) {
+      XFree(state->visual);
+      state->visual = withoutStencil;
+      if (!MakeChild(state, attributes)) {
+        Destroy(state);
+        return kFail;
+      }
+    } else if (multisampled && state->visual && multisampled->visualid == state->visual->visualid) {
       XFree(multisampled);
       multisampled = nullptr;
       state->drawable = state->target;
@@ -218,7 +316,7 @@ class GlxContextKind final : public GLContextKind {
       state->drawable = state->target;
     } else {
       if (state->visual) XFree(state->visual);
-      state->visual = ChooseVisual(display, XScreenNumberOfScreen(attributes.screen), depthBits);
+      state->visual = ChooseVisual(display, screen, depthBits);
       if (!state->visual || !MakeChild(state, attributes)) {
         Destroy(state);
         return kFail;
@@ -229,6 +327,12 @@ class GlxContextKind final : public GLContextKind {
     if (!state->context || !glXMakeCurrent(display, state->drawable, state->context)) {
       Destroy(state);
       return kFail;
+    }
+
+    if (decideFromContext && !CurrentRendererFacts().Software()) {
+      // Accelerated after all: again, with the samples.
+      Destroy(state);
+      return CreateWith(window, depthBits, wantedSamples, false, out);
     }
 
     target->bound_ = state;

@@ -35,6 +35,11 @@ struct X11Window {
   const char* displayName = nullptr;
   // The X window (an XID) to draw into.
   unsigned long window = 0;
+  // The window is the host's own and made for us: where its visual has a
+  // stencil buffer (which the snowfall never uses, but a depth clear then
+  // has to keep), the kind may draw through a child window with a visual of
+  // the same depth buffer and no stencil.
+  bool mayChooseVisual = false;
 
  private:
   friend class GlxContextKind;
@@ -45,6 +50,14 @@ struct X11Window {
 // The process-wide GLX kind: its window is an X11Window*, its device
 // context the kind's per-context state, its GL context a GLXContext.
 GLContextKind& GlxKind();
+
+// The renderer of `displayName`'s default screen as GLX_MESA_query_renderer
+// tells it, without making a context (on a connection of its own, closed
+// again). False where the server or libGL lacks the extension. Mesa creates
+// its driver screen for the connection here, so the environment it reads
+// (LP_NUM_THREADS) counts from the next connection on.
+struct RendererFacts;
+bool QueryGlxRenderer(const char* displayName, RendererFacts& out);
 
 // X protocol errors end the process under Xlib's default handler, and a
 // window that another program destroys while we draw into it makes such

@@ -120,8 +120,11 @@ class OSMesaContextKind final : public GLContextKind {
   ResultCode Create(void* window, std::uint8_t depthBits, GLContextHandles& out) override {
     auto* surface = static_cast<OffscreenSurface*>(window);
     if (!surface->pixels || surface->boundContext_) return kFail;
-    // RGBA colour; depth as asked, no stencil or accumulation buffer.
-    OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, depthBits, 0, 0, nullptr);
+    // RGBA colour; depth as asked, the surface's stencil, no accumulation
+    // buffer.
+    const int stencil = surface->stencilBits > 0 ? surface->stencilBits : 0;
+    const int depth = stencil > 0 && depthBits > 24 ? 24 : depthBits;
+    OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, depth, stencil, 0, nullptr);
     if (!context) return kFail;
     if (!OSMesaMakeCurrent(context, surface->pixels, GL_UNSIGNED_BYTE, surface->BufferWidth(),
                            surface->BufferHeight())) {

@@ -54,6 +54,11 @@ class OffscreenSurface {
   // resolves into `pixels`: read the frame after Swap.
   std::int32_t samplesOffered = 1;
 
+  // Stencil bits the surface's context gets besides its depth buffer, as
+  // many window visuals have them (0, the default: none). With a stencil the
+  // depth buffer has at most 24 bits: Mesa packs the two into 32.
+  std::int32_t stencilBits = 0;
+
   std::int32_t BufferWidth() const { return width > 0 ? width : 1; }
   std::int32_t BufferHeight() const { return height > 0 ? height : 1; }
 

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "render/renderer_rule.h"
+
 namespace render {
 namespace {
 
@@ -39,16 +41,17 @@ Proc GetProc(const char* name) {
   return out;
 }
 
-// The pixel format of `dc` with `samples` samples (or the most below it, down
-// to 2) that WGL_ARB_pixel_format and WGL_ARB_multisample offer; 0 when the
-// driver offers none. The extensions' entry points exist only while a
-// context is current, so a hidden window of our own holds one meanwhile (a
-// window's pixel format can be set only once, so not the saver's).
-int MultisampledFormat(HDC dc, std::uint8_t depthBits, int samples, int* obtained) {
+// Runs `use` with a context of the classic format current on a hidden
+// window of our own (a window's pixel format can be set only once, so not
+// the saver's), then puts back what was current. The ARB extensions' entry
+// points exist only while a context is current. False when no such context
+// could be made.
+template <typename Use>
+bool WithProbeContext(std::uint8_t depthBits, Use use) {
   HWND probe =
       CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-  if (!probe) return 0;
-  int format = 0;
+  if (!probe) return false;
+  bool made = false;
   HDC probeDc = GetDC(probe);
   PIXELFORMATDESCRIPTOR pfd = ClassicDescriptor(depthBits);
   const int classic = probeDc ? ChoosePixelFormat(probeDc, &pfd) : 0;
@@ -56,42 +59,69 @@ int MultisampledFormat(HDC dc, std::uint8_t depthBits, int samples, int* obtaine
   HGLRC previous = wglGetCurrentContext();
   HDC previousDc = wglGetCurrentDC();
   if (rc && wglMakeCurrent(probeDc, rc)) {
-    const auto extensions = GetProc<PFNWGLGETEXTENSIONSSTRINGARBPROC>("wglGetExtensionsStringARB");
-    const auto choose = GetProc<PFNWGLCHOOSEPIXELFORMATARBPROC>("wglChoosePixelFormatARB");
-    const char* names = extensions ? extensions(probeDc) : nullptr;
-    if (choose && names && std::strstr(names, "WGL_ARB_pixel_format") && std::strstr(names, "WGL_ARB_multisample")) {
-      for (int n = samples; n >= 2 && !format; n /= 2) {
-        // clang-format off
-        const int attributes[] = {WGL_DRAW_TO_WINDOW_ARB, GL_TRUE,   WGL_SUPPORT_OPENGL_ARB, GL_TRUE,
-                                  WGL_DOUBLE_BUFFER_ARB,  GL_TRUE,   WGL_PIXEL_TYPE_ARB,     WGL_TYPE_RGBA_ARB,
-                                  WGL_COLOR_BITS_ARB,     16,        WGL_DEPTH_BITS_ARB,     depthBits,
-                                  WGL_SAMPLE_BUFFERS_ARB, GL_TRUE,   WGL_SAMPLES_ARB,        n,
-                                  0};
-        // clang-format on
-        int found = 0;
-        UINT count = 0;
-        if (choose(dc, attributes, nullptr, 1, &found, &count) && count > 0 && found > 0) {
-          format = found;
-          *obtained = n;
-        }
-      }
-    }
+    made = true;
+    use(probeDc);
     wglMakeCurrent(previousDc, previous);
   }
   if (rc) wglDeleteContext(rc);
   if (probeDc) ReleaseDC(probe, probeDc);
   DestroyWindow(probe);
+  return made;
+}
+
+// The pixel format of `dc` with `samples` samples (or the most below it, down
+// to 2) that WGL_ARB_pixel_format and WGL_ARB_multisample offer; 0 when the
+// driver offers none, or, with `ifAccelerated`, when the probe context's
+// renderer is a software one.
+int MultisampledFormat(HDC dc, std::uint8_t depthBits, int samples, bool ifAccelerated, int* obtained) {
+  int format = 0;
+  WithProbeContext(depthBits, [&](HDC probeDc) {
+    if (ifAccelerated && CurrentRendererFacts().Software()) return;
+    const auto extensions = GetProc<PFNWGLGETEXTENSIONSSTRINGARBPROC>("wglGetExtensionsStringARB");
+    const auto choose = GetProc<PFNWGLCHOOSEPIXELFORMATARBPROC>("wglChoosePixelFormatARB");
+    const char* names = extensions ? extensions(probeDc) : nullptr;
+    if (!choose || !names || !std::strstr(names, "WGL_ARB_pixel_format") ||
+        !std::strstr(names, "WGL_ARB_multisample")) {
+      return;
+    }
+    for (int n = samples; n >= 2 && !format; n /= 2) {
+      // clang-format off
+      const int attributes[] = {WGL_DRAW_TO_WINDOW_ARB, GL_TRUE,   WGL_SUPPORT_OPENGL_ARB, GL_TRUE,
+                                WGL_DOUBLE_BUFFER_ARB,  GL_TRUE,   WGL_PIXEL_TYPE_ARB,     WGL_TYPE_RGBA_ARB,
+                                WGL_COLOR_BITS_ARB,     16,        WGL_DEPTH_BITS_ARB,     depthBits,
+                                WGL_STENCIL_BITS_ARB,   0,
+                                WGL_SAMPLE_BUFFERS_ARB, GL_TRUE,   WGL_SAMPLES_ARB,        n,
+                                0};
+      // clang-format on
+      int found = 0;
+      UINT count = 0;
+      if (choose(dc, attributes, nullptr, 1, &found, &count) && count > 0 && found > 0) {
+        format = found;
+        *obtained = n;
+      }
+    }
+  });
   return format;
 }
 
 class WglContextKind final : public GLContextKind {
  public:
   ResultCode CreateMultisampled(void* window, std::uint8_t depthBits, int samples, GLContextHandles& out) override {
+    return CreateSmooth(window, depthBits, samples, false, out);
+  }
+
+  ResultCode CreateMultisampledIfAccelerated(void* window, std::uint8_t depthBits, int samples,
+                                             GLContextHandles& out) override {
+    return CreateSmooth(window, depthBits, samples, true, out);
+  }
+
+  ResultCode CreateSmooth(void* window, std::uint8_t depthBits, int samples, bool ifAccelerated,
+                          GLContextHandles& out) {
     HWND hwnd = static_cast<HWND>(window);
     HDC dc = GetDC(hwnd);
     if (!dc) return kFail;
     int obtained = 1;
-    const int format = samples > 1 ? MultisampledFormat(dc, depthBits, samples, &obtained) : 0;
+    const int format = samples > 1 ? MultisampledFormat(dc, depthBits, samples, ifAccelerated, &obtained) : 0;
     ReleaseDC(hwnd, dc);
     if (!format) return Create(window, depthBits, out);
     const ResultCode created = CreateWithFormat(hwnd, format, depthBits, out);
@@ -202,6 +232,10 @@ class WglContextKind final : public GLContextKind {
 };
 
 }  // namespace
+
+bool ProbeWglRenderer(RendererFacts& out) {
+  return WithProbeContext(32, [&](HDC) { out = CurrentRendererFacts(); });
+}
 
 GLContextKind& WglKind() {
   static WglContextKind kind;

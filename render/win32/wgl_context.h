@@ -10,4 +10,11 @@ namespace render {
 // with.
 GLContextKind& WglKind();
 
+// GL_RENDERER and GL_VENDOR of a context of the classic format on a hidden
+// window of its own, made and deleted here; false when none can be made.
+// Where OpenGL is Mesa's (Wine's, or Mesa's opengl32), its driver reads the
+// environment (LP_NUM_THREADS) when it first starts, which may be here.
+struct RendererFacts;
+bool ProbeWglRenderer(RendererFacts& out);
+
 }  // namespace render

@@ -247,6 +247,49 @@ TEST_F(StoreTest, AKeyOfAnOlderCopyWithoutTheNewValueLoadsItsDefault) {
   EXPECT_EQ(p.mouseFilter, 1);
 }
 
+// Smooth edges as the last version stored them keep their meaning: 4 (its
+// "On", its default), 1 ("Off") and 2-16 samples load as they were, and a key
+// without the value loads the new default, Automatic. Automatic's own number
+// is one the last version neither stored nor accepted (its choices 4 and 1,
+// its range 2-16), so there it loads that version's default instead.
+TEST_F(StoreTest, SmoothEdgesOfTheLastVersionLoadWithTheirMeaning) {
+  const struct {
+    const char* what;
+    bool stored;
+    std::uint32_t value;
+    std::int32_t loaded;
+  } cases[] = {
+      // First, while the key holds no value yet.
+      {"nothing stored", false, 0, kSmoothEdgesAutomatic},
+      {"On, the last version's default", true, 4, kSmoothEdgesOn},
+      {"Off", true, 1, kSmoothEdgesOff},
+      {"2 samples", true, 2, 2},
+      {"8 samples", true, 8, 8},
+      {"16 samples", true, 16, 16},
+      {"Automatic", true, 0, kSmoothEdgesAutomatic},
+      {"17: out of range", true, 17, kSmoothEdgesAutomatic},
+      {"negative", true, 0xFFFFFFFFu, kSmoothEdgesAutomatic},
+  };
+  for (const auto& c : cases) {
+    {
+      auto key = platform::OpenSettingsKey(keyPath_.c_str(), true);
+      ASSERT_TRUE(key);
+      if (c.stored) key->SetInteger("000_007", c.value);
+      ASSERT_TRUE(key->Commit());
+    }
+    Product p;
+    p.settingsKeyPath = keyPath_.c_str();
+    p.Extra(ExtraSetting::SmoothEdges) = 3;
+    p.PersistSettings(nullptr, false, 0);
+    EXPECT_EQ(p.Extra(ExtraSetting::SmoothEdges), c.loaded) << c.what;
+  }
+  // What the last version accepted, and so what Automatic's number must not be.
+  const ExtraSettingRow& row = ExtraSettingRowOf(ExtraSetting::SmoothEdges);
+  EXPECT_EQ(row.defaultValue, kSmoothEdgesAutomatic);
+  EXPECT_FALSE(kSmoothEdgesAutomatic == kSmoothEdgesOn || kSmoothEdgesAutomatic == kSmoothEdgesOff ||
+               (kSmoothEdgesAutomatic >= 2 && kSmoothEdgesAutomatic <= 16));
+}
+
 TEST(ExchangeValue, StatusesWithoutAKeyOrTarget) {
   EXPECT_EQ(BasicScreenSaver::ExchangeValue(false, nullptr, 0, 0, nullptr, nullptr, nullptr, 0), 1);
   EXPECT_EQ(BasicScreenSaver::ExchangeValue(true, nullptr, 0, 0, nullptr, nullptr, nullptr, 0), 1);

@@ -13,6 +13,7 @@
 
 #include "assets/bytes.h"
 #include "assets/serializable.h"
+#include "tests/support/scratch_path.h"
 
 namespace asset_test {
 
@@ -92,11 +93,7 @@ class ScratchDir {
  public:
   ScratchDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string leaf = std::string("frostel_") + info->test_suite_name() + "_" + info->name();
-    for (char& c : leaf) {
-      if (c == '/') c = '_';
-    }
-    path_ = (std::filesystem::temp_directory_path() / leaf).string();
+    path_ = UniqueScratchPath(std::string("frostel_") + info->test_suite_name() + "_" + info->name()).string();
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }

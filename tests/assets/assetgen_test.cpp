@@ -1,4 +1,5 @@
-// The generator of the built-in assets (and of the saver's icon) reproduces
+// The generator of the built-in assets (and of the saver's icon and the
+// installer's Finish page picture) reproduces
 // the files committed in resources/ byte for byte.
 #include <gtest/gtest.h>
 
@@ -18,9 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kAssets[] = {
-    "FONT1-A.TEX",    "SNOWFLAKE1.TEX", "SNOWFLAKE2.TEX", "SNOWFLAKE3.TEX", "SNOWFLAKE4.TEX",
-    "SNOWFLAKE5.TEX", "SNOWFLAKE6.TEX", "SNOWFLAKE7.TEX", "SF10.TEX",       "SKY.TEX",
-    "SNOWFLAKE9.MSH", "SF10.MSH",       "SF14.MSH",       "SF15.MSH",       "frostel.ico",
+    "FONT1-A.TEX",    "SNOWFLAKE1.TEX", "SNOWFLAKE2.TEX", "SNOWFLAKE3.TEX",
+    "SNOWFLAKE4.TEX", "SNOWFLAKE5.TEX", "SNOWFLAKE6.TEX", "SNOWFLAKE7.TEX",
+    "SF10.TEX",       "SKY.TEX",        "SNOWFLAKE9.MSH", "SF10.MSH",
+    "SF14.MSH",       "SF15.MSH",       "frostel.ico",    "installer-finish.bmp",
 };
 
 std::vector<std::uint8_t> ReadAll(const fs::path& path) {

@@ -18,10 +18,11 @@ fail() {
 }
 pass() { echo "ok: $*"; }
 
-# Files of resources/ that the resource compiler does not read. The *.in
-# files are read by CMake, which writes what the compiler reads only when it
-# changes: they are checked by changing them, below.
-not_read="CMakeLists.txt"
+# Files of resources/ that the resource compiler does not read (the
+# installer's Finish page picture is makensis's). The *.in files are read by
+# CMake, which writes what the compiler reads only when it changes: they are
+# checked by changing them, below.
+not_read="CMakeLists.txt installer-finish.bmp"
 
 mkdir -p "$work/src"
 tar -C "$src" --exclude=./build --exclude=./.git -cf - . | tar -C "$work/src" -xf - || exit 1

@@ -160,6 +160,12 @@ if dialog=$(find_dialog); then
   for machine in writable read-only; do
     if [ "$machine" = read-only ]; then
       wine "$helper" lock hklm >>"$work/prepare.log" 2>&1 || fail "could not make the machine-wide key read-only"
+      # The dialog takes the activation back from the closed warning a moment
+      # later (on a busy machine, later than the lock): a click on its caption
+      # first, so that Enter reaches the dialog (see Escape below).
+      eval "$(xdotool getwindowgeometry --shell "$dialog")"
+      xdotool mousemove $((X + 60)) $((Y + 8)) click 1
+      sleep 0.3
     fi
     xdotool key Return
     shown=0

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "tests/support/scratch_path.h"
 
 namespace malformed {
 
@@ -29,8 +30,7 @@ class ScratchDir {
  public:
   ScratchDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            (std::string("frostel_malformed_") + info->test_suite_name() + "_" + info->name());
+    path_ = UniqueScratchPath(std::string("frostel_malformed_") + info->test_suite_name() + "_" + info->name());
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }

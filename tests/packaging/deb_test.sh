@@ -2,7 +2,8 @@
 # The Debian package as a user gets it: made from the built frostel, its
 # files and dependencies, lintian, the manual page against `frostel --help`,
 # frostel.xml as XScreenSaver's parser (libxml2) reads it, and, as root, an
-# install with apt, the installed frostel run, and dpkg -r.
+# install with apt, the installed frostel run, with the real XScreenSaver
+# daemon and settings window (xscreensaver_test.sh), and dpkg -r.
 #   deb_test.sh SOURCE_DIR FROSTEL SCRATCH_DIR
 set -uo pipefail
 source_dir=$1
@@ -42,7 +43,9 @@ for lib in libc6 libx11-6 zlib1g libstdc++6; do
 done
 grep -q '@' <<<"$(dpkg-deb -f "$deb" Version Installed-Size Depends)" && failed "unfilled control field"
 
-# --- lintian: no errors (warnings and notes are shown).
+# --- lintian: no errors (warnings and notes are shown; this binary is the
+# test build's: release_test.sh wants no tag at all of the release's, built
+# with Debian's hardening).
 lintian --fail-on error --display-info "$deb" >"$scratch/lintian.log" 2>&1 || failed "lintian reports errors"
 grep -v 'root privileges' "$scratch/lintian.log"
 
@@ -100,6 +103,7 @@ else
       failed "$installed --help"
     fi
     [ "$(man -w frostel 2>/dev/null)" = /usr/share/man/man6/frostel.6.gz ] || failed "man -w frostel"
+    bash "$(dirname "$0")/xscreensaver_test.sh" "$scratch/xscreensaver" || failed "frostel with XScreenSaver"
     # dpkg has no lock timeout: try again while apt or dpkg elsewhere holds it.
     for try in $(seq 1 60); do
       dpkg -r frostel >"$scratch/remove.log" 2>&1 && break

@@ -1,27 +1,37 @@
 #!/usr/bin/env bash
-# FrostelSetup.exe and its uninstaller, run silently as an administrator and
-# as a user would run them, under Wine in a fresh prefix of their own on the
-# test run's display:
-#   all users: Frostel.scr in System32 (where the Screen Saver settings look),
-#     the uninstall entry under HKLM, /MAKECURRENT makes it the current saver;
-#     the installed saver runs /s and fills the screen; the uninstaller
+# FrostelSetup.exe and its uninstaller as an administrator and a user run
+# them, under Wine on the test run's display, each case in a fresh prefix of
+# its own (a copy of one made for the run):
+#   all users: Frostel.scr in System32, the entry under HKLM, /MAKECURRENT,
+#     the version resources, the installed saver full screen; the uninstaller
 #     removes the file and the entry, makes the previous saver current again
-#     and keeps the settings;
-#   the current user, with the machine-wide keys it might touch refused
-#     (read-only access lists): an all-users install fails and leaves
-#     nothing; /CURRENTUSER installs into the user's programs folder, the
-#     entry under HKCU, made the current saver, nothing machine-wide
-#     changed; /REMOVESETTINGS removes the user's settings;
-#   the same through the pages, with keys sent to them: "Only for me" on the
-#   first page, and the uninstaller's "Also remove my Frostel settings".
-#   installer_test.sh SETUP_EXE FROSTEL_SCR RESOURCE_PROBE REGISTRY_LOCK VERSION SCRATCH_DIR
+#     and keeps the settings unless /REMOVESETTINGS;
+#   the current user, with the machine-wide keys refused: an all-users
+#     install fails and leaves nothing; /CURRENTUSER installs into the
+#     user's programs folder; the uninstaller removes the folder it made and
+#     puts ScreenSaveActive back (absent stays absent);
+#   Frostel in use (/s, /c, a preview): a silent install waits and exits 2,
+#     the pages name Frostel and offer Retry; the existing install stays as
+#     it was; a silent uninstall keeps it too;
+#   unwritable Program Files or System32 (read-only mounts): the install
+#     fails and leaves nothing, or the existing install as it was;
+#   both kinds side by side, in either order of uninstalling: the original
+#     saver is current again; a per-user uninstaller run again or without its
+#     entry leaves the all-users install alone;
+#   bad options: refused (exit 2, a message on the pages), nothing installed;
+#     /D= for a per-user install;
+#   the pages: Only for me, the "make current" box following the user's
+#     choice, the progress page kept, our own Finish page.
+#   installer_test.sh SETUP_EXE FROSTEL_SCR RESOURCE_PROBE REGISTRY_LOCK WINDOW_TEXT E2E_HELPER VERSION SCRATCH_DIR
 set -uo pipefail
 setup=$1
 scr=$2
 probe=$3
 locker=$4
-version=$5
-scratch=$6
+window_text=$5
+helper=$6
+version=$7
+scratch=$8
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [ -z "${DISPLAY:-}" ]; then
@@ -29,17 +39,18 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 77
 fi
 if [ ! -f "$setup" ]; then
-  echo "FAIL: no installer at $setup (is makensis installed? scripts/setup.sh release)"
+  echo "FAIL: no installer at $setup (are makensis and python3 installed? scripts/setup.sh release)"
   exit 1
 fi
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
-export WINEPREFIX="$scratch/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-saver_pid=
+export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+background_pids=()
 cleanup() {
-  [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null
-  wineserver -k >/dev/null 2>&1
+  local pid
+  for pid in "${background_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1
 }
 trap cleanup EXIT
 
@@ -53,57 +64,184 @@ expect() { # what expected actual
   if [ "$2" = "$3" ]; then pass "$1"; else fail "$1: expected '$2', got '$3'"; fi
 }
 
-# Registry values through Wine's own reg.exe.
-reg_value() { # key name
-  wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p" | head -n1
+# Registry values through Wine's own reg.exe. Wine now and then fails to
+# start reg.exe itself ("ShellExecuteEx failed") while another program of
+# the prefix ends; that start is tried again, the query's answer never.
+reg_query() {
+  local out status try
+  for try in 1 2 3; do
+    out=$(wine reg query "$@" 2>/dev/null)
+    status=$?
+    out=${out//$'\r'/}
+    grep -q 'ShellExecuteEx failed' <<<"$out" || break
+    sleep 0.5
+  done
+  printf '%s\n' "$out"
+  return "$status"
 }
-reg_has_key() { wine reg query "$1" >/dev/null 2>&1; }
+reg_value() { # key name
+  reg_query "$1" /v "$2" | sed -n "s/^ *$2 *REG_[A-Z_]* *//p" | head -n1
+}
+reg_has_key() { reg_query "$1" >/dev/null; }
+reg_has_value() { reg_query "$1" /v "$2" >/dev/null; }
 desktop='HKCU\Control Panel\Desktop'
 machine_entry='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Frostel'
 user_entry='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Frostel'
+settings_key='HKLM\Software\Quarlen\Frostel'
+user_settings_key='HKCU\Software\Quarlen\Frostel'
 previous='C:\Savers\Previous.scr'
+all_scr='C:\windows\system32\Frostel.scr'
+all_uninstaller='C:\Program Files\Frostel\uninstall.exe'
 
 start=$(date +%s)
+template=$scratch/template
+export WINEPREFIX=$template
 wineboot -i >/dev/null 2>&1
 wineserver -w
 # Frostel.scr's full-screen window left to Wine (no window manager on Xvfb).
 wine reg import "$(winepath -w "$here/../shell/wine_windows.reg")" >/dev/null 2>&1
-echo "fresh prefix in $(($(date +%s) - start)) s"
-drive_c=$WINEPREFIX/drive_c
-system32=$drive_c/windows/system32
 localappdata=$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
+wineserver -w
+echo "fresh prefix in $(($(date +%s) - start)) s"
 user_dir="$localappdata\\Programs\\Frostel"
+user_scr="$user_dir\\Frostel.scr"
+user_uninstaller="$user_dir\\uninstall.exe"
 
-wine reg add "$desktop" /v SCRNSAVE.EXE /d "$previous" /f >/dev/null
-wine reg add "$desktop" /v ScreenSaveActive /d 0 /f >/dev/null
+# A copy of the fresh prefix for the case $1; the previous saver is current
+# ($2 "noactive": without a ScreenSaveActive value).
+fresh_prefix() {
+  [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1
+  echo "--- $1"
+  export WINEPREFIX=$scratch/$1
+  rm -rf "$WINEPREFIX"
+  cp -a "$template" "$WINEPREFIX"
+  drive_c=$WINEPREFIX/drive_c
+  system32=$drive_c/windows/system32
+  wine reg add "$desktop" /v SCRNSAVE.EXE /d "$previous" /f >/dev/null
+  if [ "${2:-}" = noactive ]; then
+    wine reg delete "$desktop" /v ScreenSaveActive /f >/dev/null 2>&1
+  else
+    wine reg add "$desktop" /v ScreenSaveActive /d 0 /f >/dev/null
+  fi
+}
+unix() { winepath -u "$1" 2>/dev/null; }
 
-# --- All users ---------------------------------------------------------------
+# The user's local application data folder, relative to drive_c.
+local_rel=$(sed 's|^[A-Za-z]:\\||; s|\\|/|g' <<<"$localappdata")
+user_programs() { echo "$drive_c/$local_rel/Programs"; }
+
+# The installed files (with any left-overs beside them) and both entries.
+snapshot() {
+  {
+    (cd "$drive_c" && {
+      find "Program Files/Frostel" "$local_rel/Programs" Tools 2>/dev/null
+      find windows/system32 -maxdepth 1 -iname 'frostel*'
+    } | LC_ALL=C sort | while read -r f; do if [ -f "$f" ]; then sha256sum "$f"; else echo "$f/"; fi; done)
+    reg_query "$machine_entry"
+    reg_query "$user_entry"
+    echo "current: $(reg_value "$desktop" SCRNSAVE.EXE)"
+  } >"$1"
+}
+same_snapshot() { # what before
+  snapshot "$2.after"
+  if diff -u "$2" "$2.after" >"$2.diff"; then pass "$1"; else
+    cat "$2.diff"
+    fail "$1"
+  fi
+}
+
+# Waits up to 20 s for a visible window named $1.
+wait_window() {
+  local i
+  for i in $(seq 1 100); do
+    wine "$window_text" "$1" >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  return 1
+}
+# Sends keys to the newest visible window whose title starts with $1 (the
+# keyboard focus is not given to new windows without a window manager).
+send_to() {
+  local title=$1 window
+  shift
+  sleep 0.5
+  window=$(xdotool search --onlyvisible --name "^$title" 2>/dev/null | tail -n1)
+  [ -n "$window" ] && xdotool windowfocus "$window" 2>/dev/null
+  xdotool key "$@"
+}
+send_keys() { send_to "Frostel Setup" "$@"; }
+# Waits up to 20 s for the program started as $1 to end; one that is left
+# waiting (on a message box) fails the check and its prefix is stopped.
+finish_gui() {
+  local i
+  for i in $(seq 1 100); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.2
+  done
+  if kill -0 "$1" 2>/dev/null; then
+    fail "$2 did not finish"
+    xwd -root -silent | convert xwd:- "$scratch/$3.png" 2>/dev/null
+    wineserver -k
+  fi
+  wait "$1" 2>/dev/null
+  gui_status=$?
+}
+# The processes of this prefix whose command line matches $1.
+prefix_pids() {
+  local pid
+  for pid in $(pgrep -f "$1" 2>/dev/null); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
+  done
+}
+# The uninstaller runs on from a copy of itself (~nsuN.tmp\Un.exe): waits up
+# to 30 s for that copy to end.
+wait_uninstaller() {
+  local i
+  for i in $(seq 1 150); do
+    [ -z "$(prefix_pids 'nsu[^ ]*\.tmp.Un\.exe')" ] && return 0
+    sleep 0.2
+  done
+  fail "the uninstaller did not finish"
+}
+uninstall() { # uninstaller options...
+  local program=$1
+  shift
+  wine "$program" "$@"
+  wait_uninstaller
+}
+
+# --- All users -------------------------------------------------------------------
+fresh_prefix all-users
 wine "$setup" /S /MAKECURRENT
 expect "all-users install exits 0" 0 $?
-if cmp -s "$scr" "$system32/Frostel.scr"; then
-  pass "Frostel.scr is in System32"
-else
-  fail "System32 has no copy of Frostel.scr"
-fi
+cmp -s "$scr" "$system32/Frostel.scr" && pass "Frostel.scr is in System32" || fail "System32 has no copy of Frostel.scr"
 expect "entry: name" "Frostel Screen Saver" "$(reg_value "$machine_entry" DisplayName)"
 expect "entry: version" "$version" "$(reg_value "$machine_entry" DisplayVersion)"
 expect "entry: publisher" "Quarlen" "$(reg_value "$machine_entry" Publisher)"
 uninstaller=$(reg_value "$machine_entry" UninstallString | tr -d '"')
-expect "entry: uninstaller" 'C:\Program Files\Frostel\uninstall.exe' "$uninstaller"
+expect "entry: uninstaller" "$all_uninstaller" "$uninstaller"
 expect "entry: quiet uninstall" "\"$uninstaller\" /S" "$(reg_value "$machine_entry" QuietUninstallString)"
-[ -f "$(winepath -u "$uninstaller")" ] && pass "the uninstaller is there" || fail "no file $uninstaller"
+[ -f "$(unix "$uninstaller")" ] && pass "the uninstaller is there" || fail "no file $uninstaller"
+[ -z "$(find "$system32" "$drive_c/Program Files/Frostel" -maxdepth 1 -name '*.new' -o -maxdepth 1 -name '*.old')" ] &&
+  pass "no .new or .old files are left" || fail "files beside the installed ones are left"
 reg_has_key "$user_entry" && fail "an all-users install wrote a per-user entry"
-expect "current screen saver" 'C:\windows\system32\Frostel.scr' "$(reg_value "$desktop" SCRNSAVE.EXE)"
+expect "current screen saver" "$all_scr" "$(reg_value "$desktop" SCRNSAVE.EXE)"
 expect "screen saver active" 1 "$(reg_value "$desktop" ScreenSaveActive)"
 
-# The installed file as Windows reads it: version resource and icon sizes.
+# The files as Windows reads them: version resources and icon sizes.
 bash "$here/scr_resources_test.sh" "$system32/Frostel.scr" "$probe" "$version" >"$scratch/resources.log" 2>&1 &&
   pass "the installed Frostel.scr has the version resource and every icon size" ||
   { cat "$scratch/resources.log"; fail "the installed Frostel.scr's resources"; }
+probe_value() { wine "$probe" "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^$2=//p" | head -n1; }
+expect "the installer's description" "Frostel Screen Saver Setup" "$(probe_value "$(winepath -w "$setup")" FileDescription)"
+expect "the uninstaller's description" "Frostel Screen Saver Uninstaller" "$(probe_value "$uninstaller" FileDescription)"
+expect "the uninstaller's file name" "uninstall.exe" "$(probe_value "$uninstaller" OriginalFilename)"
+expect "the uninstaller's version" "$version" "$(probe_value "$uninstaller" FileVersion)"
+expect "the uninstaller's copyright" "Copyright 2026 Quarlen" "$(probe_value "$uninstaller" LegalCopyright)"
 
 # The installed saver full screen: the default background fills the screen.
 xdotool mousemove 640 512 2>/dev/null
-wine 'C:\windows\system32\Frostel.scr' /s >"$scratch/saver.log" 2>&1 &
+wine "$all_scr" /s >"$scratch/saver.log" 2>&1 &
 saver_pid=$!
 shown=0
 for i in $(seq 1 100); do
@@ -122,16 +260,11 @@ xdotool key space 2>/dev/null
 for i in $(seq 1 100); do kill -0 "$saver_pid" 2>/dev/null || break; sleep 0.1; done
 kill "$saver_pid" 2>/dev/null
 wait "$saver_pid" 2>/dev/null
-saver_pid=
 wineserver -w
-# The saver stored its settings when its window closed.
-settings_key='HKLM\Software\Quarlen\Frostel'
 [ -n "$(reg_value "$settings_key" 000_103)" ] && pass "the saver stored its settings" ||
   fail "no settings under $settings_key after the run"
 
-wine "$uninstaller" /S
-expect "silent uninstall exits 0" 0 $?
-wineserver -w  # the uninstaller runs on from a copy of itself
+uninstall "$uninstaller" /S
 [ ! -e "$system32/Frostel.scr" ] && pass "Frostel.scr is removed" || fail "Frostel.scr is left in System32"
 [ ! -e "$drive_c/Program Files/Frostel" ] && pass "its folder is removed" || fail "C:\\Program Files\\Frostel is left"
 reg_has_key "$machine_entry" && fail "the uninstall entry is left" || pass "the uninstall entry is removed"
@@ -140,11 +273,24 @@ expect "previous active flag restored" 0 "$(reg_value "$desktop" ScreenSaveActiv
 [ -n "$(reg_value "$settings_key" 000_103)" ] && pass "a silent uninstall keeps the settings" ||
   fail "the settings were removed"
 
+# /REMOVESETTINGS of an all-users install: the machine's and the user's.
+wine "$setup" /S
+wine reg add "$user_settings_key" /v 000_103 /t REG_DWORD /d 3 /f >/dev/null
+uninstall "$all_uninstaller" /S /REMOVESETTINGS
+if reg_has_key "$settings_key" || reg_has_key "$user_settings_key"; then
+  fail "/REMOVESETTINGS left settings of an all-users install"
+else
+  pass "/REMOVESETTINGS removes the machine's and the user's settings"
+fi
+expect "a saver never made current stays as it was" "$previous" "$(reg_value "$desktop" SCRNSAVE.EXE)"
+
 # --- Current user, the machine-wide keys refused ------------------------------
 # Wine keeps a key's access list only while its wineserver runs (the saved
 # registry has none), so the keys are locked again before each step, and
 # found still locked after it, while the server has not stopped in between.
+fresh_prefix current-user noactive
 wine reg add "$machine_entry" /f >/dev/null
+wine reg add "$settings_key" /v 000_103 /t REG_DWORD /d 2 /f >/dev/null
 locked_keys=("$machine_entry" "$settings_key" 'HKLM\Software\Quarlen')
 lock_machine() {
   wine "$locker" lock "${locked_keys[@]}" || fail "could not lock the keys"
@@ -164,107 +310,390 @@ lock_machine
 wine "$setup" /S
 status=$?
 still_locked "all-users install"
-[ $status -ne 0 ] && pass "an all-users install without the rights fails (exit $status)" ||
-  fail "an all-users install without the rights reported success"
+expect "an all-users install without the rights exits 2" 2 $status
 [ -z "$(reg_value "$machine_entry" DisplayName)" ] && [ ! -e "$system32/Frostel.scr" ] &&
-  pass "and leaves nothing behind" || fail "a failed all-users install left files or values"
+  [ ! -e "$drive_c/Program Files/Frostel" ] && pass "and leaves nothing behind" ||
+  fail "a failed all-users install left files or values"
 
+[ ! -e "$(user_programs)" ] && pass "the fresh prefix has no Programs folder" || fail "the prefix has a Programs folder"
 lock_machine
 wine "$setup" /S /CURRENTUSER
 expect "per-user install exits 0" 0 $?
 still_locked "per-user install"
-user_scr=$(winepath -u "$user_dir\\Frostel.scr")
-cmp -s "$scr" "$user_scr" && pass "Frostel.scr is in the user's programs folder" || fail "no Frostel.scr at $user_dir"
+cmp -s "$scr" "$(unix "$user_scr")" && pass "Frostel.scr is in the user's programs folder" ||
+  fail "no Frostel.scr at $user_dir"
 expect "per-user entry: name" "Frostel Screen Saver" "$(reg_value "$user_entry" DisplayName)"
-user_uninstaller=$(reg_value "$user_entry" UninstallString | tr -d '"')
-expect "per-user entry: uninstaller" "$user_dir\\uninstall.exe" "$user_uninstaller"
-expect "per-user install is the current screen saver" "$user_dir\\Frostel.scr" "$(reg_value "$desktop" SCRNSAVE.EXE)"
+expect "per-user entry: uninstaller" "$user_uninstaller" "$(reg_value "$user_entry" UninstallString | tr -d '"')"
+expect "per-user install is the current screen saver" "$user_scr" "$(reg_value "$desktop" SCRNSAVE.EXE)"
 machine_files >"$scratch/machine-after"
 diff -u "$scratch/machine-before" "$scratch/machine-after" >/dev/null &&
   pass "nothing in System32 or Program Files changed" || fail "the per-user install changed machine-wide folders"
 [ -z "$(reg_value "$machine_entry" DisplayName)" ] && pass "no machine-wide entry" || fail "a machine-wide entry"
 
-wine reg add 'HKCU\Software\Quarlen\Frostel' /v 000_103 /t REG_DWORD /d 3 /f >/dev/null
+wine reg add "$user_settings_key" /v 000_103 /t REG_DWORD /d 3 /f >/dev/null
 lock_machine
-wine "$user_uninstaller" /S /REMOVESETTINGS
-expect "per-user uninstall exits 0" 0 $?
+uninstall "$user_uninstaller" /S /REMOVESETTINGS
 still_locked "per-user uninstall"
-wineserver -w
-[ ! -e "$user_scr" ] && [ ! -e "$(dirname "$user_scr")" ] && pass "the per-user files are removed" ||
+[ ! -e "$(unix "$user_scr")" ] && [ ! -e "$(unix "$user_dir")" ] && pass "the per-user files are removed" ||
   fail "files are left in $user_dir"
+[ ! -e "$(user_programs)" ] && pass "the Programs folder it made is removed" || fail "the Programs folder is left"
 reg_has_key "$user_entry" && fail "the per-user entry is left" || pass "the per-user entry is removed"
 expect "previous screen saver restored again" "$previous" "$(reg_value "$desktop" SCRNSAVE.EXE)"
-reg_has_key 'HKCU\Software\Quarlen\Frostel' && fail "/REMOVESETTINGS left the user's settings" ||
+reg_has_value "$desktop" ScreenSaveActive && fail "ScreenSaveActive was absent and is there now" ||
+  pass "an absent ScreenSaveActive is absent again"
+reg_has_key "$user_settings_key" && fail "/REMOVESETTINGS left the user's settings" ||
   pass "/REMOVESETTINGS removes the user's settings"
 [ -n "$(reg_value "$settings_key" 000_103)" ] && pass "the machine's settings are untouched" ||
   fail "the machine's settings are gone"
 
-# --- Through the pages ----------------------------------------------------------
-# Waits up to 20 s for a window named $1; then sends the keys given.
-wait_window() {
-  local i
+# A Programs folder that was there stays.
+mkdir -p "$(user_programs)/Other"
+wine "$setup" /S /CURRENTUSER
+uninstall "$user_uninstaller" /S
+[ -d "$(user_programs)/Other" ] && [ ! -e "$(unix "$user_dir")" ] && pass "a Programs folder it did not make stays" ||
+  fail "the uninstaller removed a Programs folder it did not make, or left its own"
+wine "$locker" unlock "${locked_keys[@]}"
+
+# --- Frostel in use -----------------------------------------------------------------
+# Starts Frostel.scr from System32 as $1 (s, c or p) and waits until Wine has
+# it running.
+start_frostel() {
+  local i hwnd rest
+  case $1 in
+    s) wine "$all_scr" /s >/dev/null 2>&1 & ;;
+    c) wine "$all_scr" /c >/dev/null 2>&1 & ;;
+    p)
+      wine "$helper" parent 'C:\no-such-stop-file' 120 >"$scratch/parent.txt" 2>/dev/null &
+      background_pids+=($!)
+      for i in $(seq 1 100); do [ -s "$scratch/parent.txt" ] && break; sleep 0.1; done
+      read -r hwnd rest < <(head -n1 "$scratch/parent.txt" | tr -d '\r')
+      wine "$all_scr" /p "$hwnd" >/dev/null 2>&1 &
+      ;;
+  esac
+  frostel_pid=$!
+  background_pids+=("$frostel_pid")
   for i in $(seq 1 100); do
-    xdotool search --name "^$1\$" >/dev/null 2>&1 && return 0
-    sleep 0.2
+    [ -n "$(prefix_pids 'system32.Frostel\.scr')" ] && break
+    sleep 0.1
   done
-  return 1
+  sleep 2
 }
-send_keys() { sleep 0.5; xdotool key "$@"; }
-# Waits up to 20 s for the program started as $1 to end; one that is left
-# waiting (on a message box) fails the check and the prefix is stopped.
-finish_gui() {
-  local i
-  for i in $(seq 1 100); do
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.2
-  done
-  if kill -0 "$1" 2>/dev/null; then
-    fail "$2 did not finish"
-    xwd -root -silent | convert xwd:- "$scratch/$3.png" 2>/dev/null
-    wineserver -k
+stop_frostel() {
+  kill "$frostel_pid" 2>/dev/null
+  wineserver -k
+  wait "$frostel_pid" 2>/dev/null
+}
+
+for mode in s c p; do
+  fresh_prefix "in-use-$mode"
+  wine "$setup" /S /MAKECURRENT
+  snapshot "$scratch/in-use-$mode.before"
+  start_frostel $mode
+  started=$(date +%s)
+  wine "$setup" /S /MAKECURRENT
+  status=$?
+  waited=$(($(date +%s) - started))
+  expect "/$mode running: a silent reinstall exits 2" 2 $status
+  [ $waited -ge 9 ] && pass "it waited ${waited} s for Frostel to close" || fail "it gave up after ${waited} s"
+  same_snapshot "/$mode running: the existing install is as it was" "$scratch/in-use-$mode.before"
+  if [ $mode = s ]; then
+    # Full screen, any key ends the saver: nobody uses the pages meanwhile.
+    stop_frostel
+    continue
   fi
-  wait "$1" 2>/dev/null
+
+  # The pages: the message names Frostel; Cancel leaves everything.
+  wine "$setup" >"$scratch/gui-in-use-$mode.log" 2>&1 &
+  gui=$!
+  if wait_window "Frostel Setup"; then
+    send_keys alt+a Return # For all users; Install
+    sleep 2
+    wine "$window_text" "Frostel Setup" 2>/dev/null | tr -d '\r' >"$scratch/in-use-$mode.text"
+    grep -qF "Close the Frostel screen saver and its settings, then press Retry." "$scratch/in-use-$mode.text" &&
+      grep -qx '  Button: &Retry' "$scratch/in-use-$mode.text" &&
+      pass "/$mode running: the installer names Frostel and offers Retry" ||
+      { cat "$scratch/in-use-$mode.text"; fail "/$mode running: no message naming Frostel with Retry"; }
+    send_keys Escape # Cancel
+    sleep 2
+    send_keys Return # Close
+    finish_gui $gui "the installer after Cancel" "gui-in-use-$mode"
+    expect "/$mode running: Cancel exits 1" 1 "$gui_status"
+    same_snapshot "/$mode running: after Cancel the install is as it was" "$scratch/in-use-$mode.before"
+  else
+    fail "the installer's window never appeared"
+  fi
+  if [ $mode = c ]; then
+    # The uninstaller waits the same way and removes nothing.
+    uninstall "$all_uninstaller" /S
+    same_snapshot "/c running: a silent uninstall leaves the install as it was" "$scratch/in-use-$mode.before"
+  fi
+  stop_frostel
+done
+
+# Closed on the pages, then Retry: the install goes on.
+fresh_prefix in-use-retry
+wine "$setup" /S
+start_frostel c
+wine "$setup" >"$scratch/gui-retry.log" 2>&1 &
+gui=$!
+if wait_window "Frostel Setup"; then
+  send_keys alt+a Return
+  sleep 2
+  wine "$window_text" "Frostel Setup" 2>/dev/null | grep -q 'press Retry' || fail "Retry: no message to retry"
+  kill "$frostel_pid" 2>/dev/null
+  for i in $(seq 1 100); do [ -n "$(prefix_pids 'system32.Frostel\.scr')" ] || break; sleep 0.1; done
+  send_keys Return # Retry
+  sleep 3
+  send_keys Return # Next: the Finish page
+  sleep 1
+  send_keys Return # Finish
+  finish_gui $gui "the installer after Retry" gui-retry
+  expect "Retry after closing Frostel installs (exit 0)" 0 "$gui_status"
+  cmp -s "$scr" "$system32/Frostel.scr" && pass "Frostel.scr is in place after Retry" || fail "no Frostel.scr after Retry"
+else
+  fail "the installer's window never appeared"
+fi
+
+# --- Unwritable folders ----------------------------------------------------------
+# Runs "$@" with folder $1 mounted read-only, in a mount namespace of its own
+# (Wine under root ignores file permissions); its wineserver starts and ends
+# inside. False (and nothing run) where no namespace can be made.
+read_only_run() {
+  local dir=$1
+  shift
+  wineserver -k >/dev/null 2>&1
   wineserver -w
+  unshare -m --propagation private true 2>/dev/null || unshare -rm true 2>/dev/null || return 99
+  local ns=(unshare -m --propagation private)
+  [ "$(id -u)" -eq 0 ] || ns=(unshare -rm)
+  "${ns[@]}" bash -c 'mount --bind -o ro "$1" "$1" || exit 98; shift; "$@"; status=$?; wineserver -w; exit $status' \
+    _ "$dir" "$@"
 }
+for folder in "Program Files" system32; do
+  name=unwritable-${folder// /-}
+  fresh_prefix "$name"
+  dir=$drive_c/$folder
+  [ "$folder" = system32 ] && dir=$system32
+  snapshot "$scratch/$name.before"
+  read_only_run "$dir" wine "$setup" /S /MAKECURRENT
+  status=$?
+  if [ $status -eq 99 ]; then
+    echo "(no mount namespace here: the unwritable-folder cases are not tried)"
+    break
+  fi
+  expect "unwritable $folder: the install exits 2" 2 $status
+  same_snapshot "unwritable $folder: nothing is left" "$scratch/$name.before"
+  [ "$(reg_value "$desktop" SCRNSAVE.EXE)" = "$previous" ] && pass "and the current saver is as it was" ||
+    fail "the current saver changed"
+  # Over an existing install: it stays as it was.
+  wine "$setup" /S /MAKECURRENT
+  snapshot "$scratch/$name.installed"
+  read_only_run "$dir" wine "$setup" /S
+  expect "unwritable $folder over an install: exits 2" 2 $?
+  same_snapshot "unwritable $folder: the existing install is as it was" "$scratch/$name.installed"
+done
+# The pages: the failure is told once.
+fresh_prefix unwritable-pages
+if unshare -m --propagation private true 2>/dev/null; then
+  read_only_run "$system32" bash -c '
+    wine "$1" >/dev/null 2>&1 &
+    gui=$!
+    for i in $(seq 1 100); do wine "$2" "Frostel Setup" >/dev/null 2>&1 && break; sleep 0.2; done
+    sleep 0.5; xdotool key alt+a; sleep 0.5; xdotool key Return
+    sleep 3
+    wine "$2" "Frostel Setup" | tr -d "\r" >"$3/failure-box.text"
+    xdotool key Return
+    sleep 2
+    wine "$2" "Frostel Setup" | tr -d "\r" >"$3/failure-page.text"
+    xwd -root -silent | convert xwd:- "$3/failure-page.png" 2>/dev/null
+    xdotool key Escape; sleep 0.5; xdotool key Return
+    for i in $(seq 1 50); do kill -0 $gui 2>/dev/null || break; sleep 0.2; done
+    kill $gui 2>/dev/null; wineserver -k' _ "$setup" "$window_text" "$scratch"
+  box_lines=$(grep -c 'Frostel.scr cannot be written' "$scratch/failure-box.text")
+  [ "$box_lines" -ge 1 ] && pass "the pages say why the install failed" ||
+    { cat "$scratch/failure-box.text"; fail "no message saying why the install failed"; }
+  [ "$(grep -c '^window ' "$scratch/failure-page.text")" -eq 1 ] && pass "and say it once (no second message)" ||
+    { cat "$scratch/failure-page.text"; fail "more than one window after the failure message"; }
+  [ ! -e "$drive_c/Program Files/Frostel" ] && pass "the failed install through the pages leaves nothing" ||
+    fail "the failed install through the pages left Program Files\\Frostel"
+fi
+
+# --- Both kinds side by side ------------------------------------------------------
+# $1: which goes first (all or user); $2: which is uninstalled first.
+side_by_side() {
+  fresh_prefix "both-$1-first-uninstall-$2-first"
+  local first=$1 second=user
+  [ $first = user ] && second=all
+  install_kind() { if [ "$1" = all ]; then wine "$setup" /S /MAKECURRENT; else wine "$setup" /S /CURRENTUSER; fi; }
+  uninstall_kind() { if [ "$1" = all ]; then uninstall "$all_uninstaller" /S; else uninstall "$user_uninstaller" /S; fi; }
+  path_of() { if [ "$1" = all ]; then echo "$all_scr"; else echo "$user_scr"; fi; }
+  install_kind $first
+  install_kind $second
+  expect "$first then $second: the second is current" "$(path_of $second)" "$(reg_value "$desktop" SCRNSAVE.EXE)"
+  local other=all
+  [ "$2" = all ] && other=user
+  uninstall_kind "$2"
+  local left
+  left=$(reg_value "$desktop" SCRNSAVE.EXE)
+  if [ "$2" = "$second" ]; then
+    expect "$2 uninstalled first: the other Frostel is current again" "$(path_of $other)" "$left"
+  else
+    expect "$2 uninstalled first: the Frostel still installed stays current" "$(path_of $other)" "$left"
+  fi
+  [ -f "$(unix "$(path_of $other)")" ] && pass "the $other install is untouched" || fail "the $other install lost its file"
+  uninstall_kind "$other"
+  expect "$first then $second, $2 uninstalled first: the original saver is current" "$previous" \
+    "$(reg_value "$desktop" SCRNSAVE.EXE)"
+  expect "and its active flag" 0 "$(reg_value "$desktop" ScreenSaveActive)"
+  [ ! -e "$system32/Frostel.scr" ] && [ ! -e "$(unix "$user_dir")" ] && pass "both are removed" ||
+    fail "files of an install are left"
+}
+side_by_side all all
+side_by_side all user
+side_by_side user user
+
+# A per-user uninstaller run again, or without its entry, with an all-users
+# install present.
+fresh_prefix per-user-again
+wine "$setup" /S /MAKECURRENT
+wine "$setup" /S /CURRENTUSER
+cp "$(unix "$user_uninstaller")" "$scratch/uninstall-copy.exe"
+uninstall "$user_uninstaller" /S
+snapshot "$scratch/per-user-again.before"
+mkdir -p "$(unix "$user_dir")"
+cp "$scratch/uninstall-copy.exe" "$(unix "$user_uninstaller")"
+uninstall "$user_uninstaller" /S
+rmdir "$(user_programs)" 2>/dev/null # made again for the copy above
+[ -f "$system32/Frostel.scr" ] && reg_has_key "$machine_entry" && [ -f "$(unix "$all_uninstaller")" ] &&
+  pass "a per-user uninstaller run again leaves the all-users install" ||
+  fail "a per-user uninstaller run again removed the all-users install"
+[ ! -e "$(unix "$user_dir")" ] && pass "and removes only its own folder" || fail "it left its own folder"
+same_snapshot "everything else is as it was" "$scratch/per-user-again.before"
+wine "$setup" /S /CURRENTUSER
+wine reg delete "$user_entry" /f >/dev/null
+uninstall "$user_uninstaller" /S
+[ -f "$system32/Frostel.scr" ] && reg_has_key "$machine_entry" &&
+  pass "a per-user uninstaller without its entry leaves the all-users install" ||
+  fail "a per-user uninstaller without its entry removed the all-users install"
+[ ! -e "$(unix "$user_scr")" ] && pass "and removes its own Frostel.scr" || fail "it left its own Frostel.scr"
+
+# --- Options ----------------------------------------------------------------------------
+fresh_prefix options
+snapshot "$scratch/options.before"
+for options in "/S /BOGUS" "/S /CURENTUSER" "/S /ALLUSERS /CURRENTUSER" "/S /MAKECURRENT extra" \
+  "/S /D=C:\\Tools\\Frostel" "/S /CURRENTUSER /D=Tools\\Frostel" "/S /CURRENTUSER /D=C:Tools" \
+  "/S /CURRENTUSER /D=C:\\Program Files\\Frostel"; do
+  # shellcheck disable=SC2086 # the options are words
+  wine "$setup" $options
+  expect "$options: refused with exit 2" 2 $?
+done
+same_snapshot "refused options install nothing" "$scratch/options.before"
+wine "$setup" /BOGUS >/dev/null 2>&1 &
+gui=$!
+if wait_window "Frostel Setup"; then
+  wine "$window_text" "Frostel Setup" 2>/dev/null | grep -qF 'Unknown option /BOGUS.' &&
+    pass "the pages name an unknown option" || fail "no message naming the unknown option"
+  send_keys Return
+else
+  fail "no message for an unknown option"
+fi
+finish_gui $gui "the refused installer" gui-options
+expect "an unknown option on the pages exits 2" 2 "$gui_status"
+same_snapshot "and installs nothing" "$scratch/options.before"
+
+# /D= is not quoted (NSIS takes the rest of the line): Wine joins the words.
+wine "$setup" /S /CURRENTUSER '/D=C:\Tools\My' Frostel
+expect "/D= for a per-user install exits 0" 0 $?
+cmp -s "$scr" "$drive_c/Tools/My Frostel/Frostel.scr" && pass "/D= puts Frostel.scr into that folder" ||
+  fail "no Frostel.scr in C:\\Tools\\My Frostel"
+expect "/D=: the entry's uninstaller" 'C:\Tools\My Frostel\uninstall.exe' \
+  "$(reg_value "$user_entry" UninstallString | tr -d '"')"
+uninstall 'C:\Tools\My Frostel\uninstall.exe' /S /BOGUS
+[ -f "$drive_c/Tools/My Frostel/Frostel.scr" ] && pass "the uninstaller refuses an unknown option" ||
+  fail "the uninstaller ran with an unknown option"
+uninstall 'C:\Tools\My Frostel\uninstall.exe' /S
+[ ! -e "$drive_c/Tools/My Frostel" ] && [ -d "$drive_c/Tools" ] && pass "and its uninstaller removes only that folder" ||
+  fail "the /D= install's uninstaller left its folder or removed the parent"
+
+# --- Through the pages ----------------------------------------------------------
+fresh_prefix pages
+wine reg add "$machine_entry" /f >/dev/null
+wine reg add "$settings_key" /f >/dev/null
 lock_machine
 wine "$setup" >"$scratch/gui-setup.log" 2>&1 &
 gui=$!
 if wait_window "Frostel Setup"; then
-  send_keys alt+o        # Only for me
-  send_keys Return       # Install; the finish page follows
-  sleep 2
+  # The whole first page, as docs/installer.png shows it.
+  page=$(xdotool search --onlyvisible --name '^Frostel Setup$' 2>/dev/null | tail -n1)
+  [ -n "$page" ] && xwd -id "$page" -silent | convert xwd:- "$scratch/installer-page.png" 2>/dev/null
+  send_keys alt+o  # Only for me
+  send_keys Return # Install
+  sleep 3
   still_locked "the installer's pages"
-  send_keys Return       # Finish
+  # The progress page stays, with what it installed.
+  wine "$window_text" "Frostel Setup" 2>/dev/null | tr -d '\r' >"$scratch/progress-page.text"
+  grep -q 'Installation Complete' "$scratch/progress-page.text" &&
+    pass "the progress page stays when the install is done" ||
+    { cat "$scratch/progress-page.text"; fail "the progress page went on by itself"; }
+  xwd -root -silent | convert xwd:- "$scratch/progress-page.png" 2>/dev/null
+  send_keys Return # Next: the Finish page
+  sleep 1
+  wine "$window_text" "Frostel Setup" 2>/dev/null | tr -d '\r' >"$scratch/finish-page.text"
+  grep -qF "Frostel $version is installed" "$scratch/finish-page.text" &&
+    grep -qF 'and is your current screen saver' "$scratch/finish-page.text" &&
+    pass "our own Finish page" || { cat "$scratch/finish-page.text"; fail "not our Finish page"; }
+  xwd -root -silent | convert xwd:- "$scratch/finish-page.png" 2>/dev/null
+  send_keys Return # Finish
 else
   fail "the installer's window never appeared"
 fi
 finish_gui $gui "the installer" gui-setup
-cmp -s "$scr" "$user_scr" && pass "Only for me on the first page installs for the user" ||
+cmp -s "$scr" "$(unix "$user_scr")" && pass "Only for me on the first page installs for the user" ||
   fail "the first page's Only for me did not install into $user_dir"
-expect "and makes it current" "$user_dir\\Frostel.scr" "$(reg_value "$desktop" SCRNSAVE.EXE)"
+expect "and makes it current" "$user_scr" "$(reg_value "$desktop" SCRNSAVE.EXE)"
 [ -z "$(reg_value "$machine_entry" DisplayName)" ] && [ ! -e "$system32/Frostel.scr" ] &&
   pass "still nothing machine-wide" || fail "the pages installed for all users"
 
-wine reg add 'HKCU\Software\Quarlen\Frostel' /v 000_103 /t REG_DWORD /d 3 /f >/dev/null
+wine reg add "$user_settings_key" /v 000_103 /t REG_DWORD /d 3 /f >/dev/null
 lock_machine
 wine "$user_uninstaller" >"$scratch/gui-uninstall.log" 2>&1 &
 gui=$!
 if wait_window "Frostel Uninstall"; then
-  send_keys alt+s        # Also remove my Frostel settings
-  send_keys Return       # Uninstall
+  send_to "Frostel Uninstall" alt+s  # Also remove my Frostel settings
+  send_to "Frostel Uninstall" Return # Uninstall
   sleep 2
   still_locked "the uninstaller's pages"
-  send_keys Return       # Close
+  send_to "Frostel Uninstall" Return # Close
 else
   fail "the uninstaller's window never appeared"
 fi
 finish_gui $gui "the uninstaller" gui-uninstall
-[ ! -e "$user_scr" ] && pass "the uninstaller's pages remove Frostel" || fail "Frostel.scr is left at $user_dir"
-reg_has_key 'HKCU\Software\Quarlen\Frostel' && fail "the ticked box left the settings" ||
+wait_uninstaller
+[ ! -e "$(unix "$user_scr")" ] && pass "the uninstaller's pages remove Frostel" || fail "Frostel.scr is left at $user_dir"
+reg_has_key "$user_settings_key" && fail "the ticked box left the settings" ||
   pass "the ticked box removes the settings"
 expect "previous screen saver restored by the pages" "$previous" "$(reg_value "$desktop" SCRNSAVE.EXE)"
-
 wine "$locker" unlock "${locked_keys[@]}"
+
+# The "make current" box follows the user's own choice: unticked for all
+# users, ticked and greyed for Only for me, unticked again for all users.
+wine "$setup" >"$scratch/gui-box.log" 2>&1 &
+gui=$!
+if wait_window "Frostel Setup"; then
+  send_keys alt+o  # Only for me
+  send_keys alt+a  # For all users
+  send_keys Return # Install
+  sleep 3
+  send_keys Return # Next
+  sleep 1
+  send_keys Return # Finish
+else
+  fail "the installer's window never appeared"
+fi
+finish_gui $gui "the installer" gui-box
+cmp -s "$scr" "$system32/Frostel.scr" && pass "For all users after Only for me installs for all users" ||
+  fail "no all-users install through the pages"
+expect "the unticked box stays unticked after switching" "$previous" "$(reg_value "$desktop" SCRNSAVE.EXE)"
 
 echo "installer checks done in $(($(date +%s) - start)) s"
 if [ $failures -ne 0 ]; then

@@ -1,39 +1,55 @@
 #!/usr/bin/env bash
-# scripts/release.sh twice from the same commit, into two different
-# folders: the same files, byte for byte, and checksums that hold.
+# scripts/release.sh from two clones of the same commit in different folders
+# (different paths and path lengths, each with its own build/release): the
+# same files, byte for byte, checksums that hold, and a Debian package of
+# which lintian -I --pedantic says nothing at all.
 #   release_test.sh SOURCE_DIR SCRATCH_DIR
 set -uo pipefail
 source_dir=$1
 scratch=$2
-if ! git -C "$source_dir" rev-parse HEAD >/dev/null 2>&1; then
+if ! commit=$(git -C "$source_dir" rev-parse HEAD 2>/dev/null); then
   echo "not a git checkout: release.sh builds a commit"
   exit 77
 fi
 rm -rf "$scratch"
 mkdir -p "$scratch"
 fail=0
-for run in first second; do
-  if ! FROSTEL_JOBS=${FROSTEL_JOBS:-2} FROSTEL_RELEASE_DIR="$scratch/$run" \
-    bash "$source_dir/scripts/release.sh" >"$scratch/$run.log" 2>&1; then
-    tail -n 30 "$scratch/$run.log"
-    echo "FAIL: the $run release.sh run"
+clones=("$scratch/first/frostel" "$scratch/second/a-longer-folder/frostel-clone")
+for clone in "${clones[@]}"; do
+  mkdir -p "$(dirname "$clone")"
+  if ! git clone -q --no-checkout "$source_dir" "$clone" || ! git -C "$clone" checkout -q "$commit"; then
+    echo "FAIL: cannot clone $source_dir at $commit into $clone"
+    exit 1
+  fi
+  if ! FROSTEL_JOBS=${FROSTEL_JOBS:-2} bash "$clone/scripts/release.sh" >"$clone.log" 2>&1; then
+    tail -n 30 "$clone.log"
+    echo "FAIL: release.sh in $clone"
     exit 1
   fi
 done
 version=$(sed -n 's/^project(Frostel VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
-expected="Frostel.scr FrostelSetup-$version.exe SHA256SUMS frostel_${version}_$(dpkg --print-architecture).deb"
-for run in first second; do
-  files=$(cd "$scratch/$run" && ls | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
-  [ "$files" = "$expected" ] || { echo "FAIL: the $run run made: $files"; fail=1; }
-  (cd "$scratch/$run" && sha256sum --quiet -c SHA256SUMS) || { echo "FAIL: the $run run's checksums"; fail=1; }
+deb=frostel_${version}_$(dpkg --print-architecture).deb
+expected="Frostel.scr FrostelSetup-$version.exe SHA256SUMS $deb"
+for clone in "${clones[@]}"; do
+  files=$(cd "$clone/build/release" && ls | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
+  [ "$files" = "$expected" ] || { echo "FAIL: $clone made: $files"; fail=1; }
+  (cd "$clone/build/release" && sha256sum --quiet -c SHA256SUMS) || { echo "FAIL: $clone's checksums"; fail=1; }
 done
 for file in $expected; do
-  if cmp "$scratch/first/$file" "$scratch/second/$file"; then
-    echo "ok: $file is the same in both runs"
+  if cmp "${clones[0]}/build/release/$file" "${clones[1]}/build/release/$file"; then
+    echo "ok: $file is the same from both clones"
   else
-    echo "FAIL: $file differs between the runs"
+    echo "FAIL: $file differs between the clones"
     fail=1
   fi
 done
+tags=$(lintian -I --pedantic "${clones[0]}/build/release/$deb" 2>&1 | grep -v 'running with root privileges')
+if [ -n "$tags" ]; then
+  echo "$tags"
+  echo "FAIL: lintian -I --pedantic reports tags"
+  fail=1
+else
+  echo "ok: lintian -I --pedantic reports nothing"
+fi
 [ $fail -eq 0 ] && echo PASS
 exit $fail

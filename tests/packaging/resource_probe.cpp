@@ -5,7 +5,8 @@
 //
 // Prints "name=value" lines:
 //   CompanyName=..., ProductName=..., FileDescription=..., FileVersion=...,
-//   ProductVersion=...   the strings of the first translation
+//   ProductVersion=..., LegalCopyright=..., OriginalFilename=...
+//                        the strings of the first translation
 //   FixedFileVersion=a.b.c.d, FixedProductVersion=a.b.c.d
 //   icon=WxH/BITS/loaded or icon=WxH/BITS/unreadable, one line per image
 // Exit status 1 when the file cannot be opened or has no version resource.
@@ -59,7 +60,8 @@ void PrintVersion(const wchar_t* path) {
       length < sizeof(Translation)) {
     return;
   }
-  for (const wchar_t* name : {L"CompanyName", L"ProductName", L"FileDescription", L"FileVersion", L"ProductVersion"}) {
+  for (const wchar_t* name : {L"CompanyName", L"ProductName", L"FileDescription", L"FileVersion", L"ProductVersion",
+                              L"LegalCopyright", L"OriginalFilename"}) {
     wchar_t query[128];
     swprintf(query, 128, L"\\StringFileInfo\\%04x%04x\\%ls", translations[0].language, translations[0].codePage, name);
     wchar_t* value = nullptr;

@@ -24,6 +24,8 @@ check ProductName "Frostel" "$(value ProductName)"
 check FileDescription "Frostel Screen Saver" "$(value FileDescription)"
 check FileVersion "$version" "$(value FileVersion)"
 check ProductVersion "$version" "$(value ProductVersion)"
+check LegalCopyright "Copyright 2026 Quarlen" "$(value LegalCopyright)"
+check OriginalFilename "Frostel.scr" "$(value OriginalFilename)"
 check FixedFileVersion "$version.0" "$(value FixedFileVersion)"
 check FixedProductVersion "$version.0" "$(value FixedProductVersion)"
 check icons "16x16/32/loaded 24x24/32/loaded 32x32/32/loaded 48x48/32/loaded 256x256/32/loaded" \

@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include "tests/support/scratch_path.h"
 
 namespace {
 
 class FileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / "frostel_file_test";
+    dir_ = UniqueScratchPath("frostel_file_test");
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     path_ = (dir_ / "ten.bin").string();

@@ -2,9 +2,11 @@
 
 #include <windows.h>
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,11 +24,15 @@ class ReadbackKind final : public render::GLContextKind {
   render::GLContextKind& Wgl() { return render::WglKind(); }
 
   ResultCode Create(void* window, std::uint8_t depthBits, render::GLContextHandles& out) override {
-    return Wgl().Create(window, depthBits, out);
+    return Described(Wgl().Create(window, depthBits, out));
   }
   ResultCode CreateMultisampled(void* window, std::uint8_t depthBits, int samples,
                                 render::GLContextHandles& out) override {
-    return Wgl().CreateMultisampled(window, depthBits, samples, out);
+    return Described(Wgl().CreateMultisampled(window, depthBits, samples, out));
+  }
+  ResultCode CreateMultisampledIfAccelerated(void* window, std::uint8_t depthBits, int samples,
+                                             render::GLContextHandles& out) override {
+    return Described(Wgl().CreateMultisampledIfAccelerated(window, depthBits, samples, out));
   }
   void ClientSize(void* window, std::int32_t& width, std::int32_t& height) override {
     Wgl().ClientSize(window, width, height);
@@ -67,6 +73,27 @@ class ReadbackKind final : public render::GLContextKind {
   std::vector<unsigned char> file_;
 
   std::string Path(const char* name) const { return folder_ + "\\" + prefix_ + "-" + name; }
+
+  // What the context made has, as the context itself tells it, and the
+  // rasteriser threads asked for: <prefix>-context.txt.
+  ResultCode Described(ResultCode created) {
+    if (created != kSuccess) return created;
+    GLint samples = 0, buffers = 0, stencil = 0, depth = 0;
+    glGetIntegerv(GL_SAMPLES_ARB, &samples);
+    glGetIntegerv(GL_SAMPLE_BUFFERS_ARB, &buffers);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const auto* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    char text[512];
+    std::snprintf(text, sizeof(text),
+                  "samples %d\nsample_buffers %d\nstencil %d\ndepth %d\nrenderer %s\nvendor %s\nLP_NUM_THREADS %s\n",
+                  static_cast<int>(samples), static_cast<int>(buffers), static_cast<int>(stencil),
+                  static_cast<int>(depth), renderer ? renderer : "", vendor ? vendor : "", threads ? threads : "unset");
+    WriteFile(Path("context.txt"), text, std::strlen(text));
+    return created;
+  }
 
   void WriteFile(const std::string& path, const void* data, std::size_t size) {
     const std::string temporary = path + ".part";

@@ -28,5 +28,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
   } else if (saver) {
     saver->UseDevice(std::make_unique<GLDevice>(&render::WglKind()));
   }
-  return ScreenSaverMain(instance, arguments);
+  return ScreenSaverProgramMain(instance, arguments);
 }

@@ -14,6 +14,7 @@
 #include "assets/texture.h"
 #include "platform/memory.h"
 #include "render/gl_device.h"
+#include "tests/support/scratch_path.h"
 
 namespace fs = std::filesystem;
 
@@ -89,7 +90,7 @@ class TextureCacheTest : public testing::Test {
   void SetUp() override {
     previous_ = fs::current_path();
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    scratch_ = fs::temp_directory_path() / (std::string("frostel-cache-") + info->name());
+    scratch_ = UniqueScratchPath(std::string("frostel-cache-") + info->name());
     fs::remove_all(scratch_);
     fs::create_directories(scratch_ / "dir");
     fs::current_path(scratch_);

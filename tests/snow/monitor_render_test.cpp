@@ -339,8 +339,9 @@ TEST(SnowCounter, GlyphsAreNeverSmallerThan8x12Pixels) {
 namespace {
 
 // A frame of the snowfall on an offscreen surface that offers `samples`
-// samples a pixel (1: none), with smooth edges asking for 4.
-Picture SmoothFrame(int samples, std::uint32_t smallLevel, std::uint32_t bigLevel, int* obtained) {
+// samples a pixel (1: none), with smooth edges `smooth` (On: asking for 4).
+Picture SmoothFrame(int samples, std::uint32_t smallLevel, std::uint32_t bigLevel, int* obtained,
+                    std::int32_t smooth = kSmoothEdgesOn) {
   render::OffscreenSurface surface;
   EXPECT_EQ(surface.Resize(400, 300), kSuccess);
   surface.samplesOffered = samples;
@@ -352,7 +353,8 @@ Picture SmoothFrame(int samples, std::uint32_t smallLevel, std::uint32_t bigLeve
   saver.smallFlakeLevel = smallLevel;
   saver.bigFlakeLevel = bigLevel;
   UseClassicPicture(saver);
-  EXPECT_EQ(saver.Extra(ExtraSetting::SmoothEdges), kSmoothEdgesOn) << "on by default";
+  EXPECT_EQ(saver.Extra(ExtraSetting::SmoothEdges), kSmoothEdgesAutomatic) << "automatic by default";
+  saver.Extra(ExtraSetting::SmoothEdges) = smooth;
   saver.Initialize();
   *obtained = saver.Device().samples;
   clock.Advance();
@@ -394,6 +396,21 @@ std::vector<bool> Edges(const Picture& p, int margin = 0) {
     }
   }
   return grown;
+}
+
+// Automatic, the default, on OSMesa (llvmpipe, a software renderer): the
+// classic single-sampled frame, byte for byte, though the surface offers
+// samples; On takes them there.
+TEST(SnowSmoothEdges, AutomaticDrawsTheClassicFrameOnASoftwareRenderer) {
+  int automatic = 0, off = 0, on = 0;
+  const Picture automaticFrame = SmoothFrame(16, 3, 3, &automatic, kSmoothEdgesAutomatic);
+  const Picture classic = SmoothFrame(1, 3, 3, &off, kSmoothEdgesOff);
+  const Picture onFrame = SmoothFrame(16, 3, 3, &on, kSmoothEdgesOn);
+  EXPECT_EQ(automatic, 1);
+  EXPECT_EQ(off, 1);
+  EXPECT_EQ(on, 4);
+  EXPECT_TRUE(automaticFrame.rgb == classic.rgb);
+  EXPECT_FALSE(onFrame.rgb == classic.rgb);
 }
 
 // Mesh flakes only: with 4 samples the pixels along their edges take colours
@@ -449,4 +466,78 @@ TEST(SnowSmoothEdges, SpriteFramesKeepTheirInterior) {
 }
 
 }  // namespace
-#endif
+
+namespace {
+
+struct StencilRun {
+  std::vector<std::vector<std::uint8_t>> frames;
+  // The stencil value at the centre after each frame.
+  std::vector<int> stencilAfter;
+  int stencilBits = 0;
+};
+
+// Frames of the snowfall on a surface with `stencilBits` of stencil. Before
+// each frame the stencil is set to 7 everywhere; `depthOnlyClear` makes the
+// device clear the depth alone, as it did before it knew of the stencil.
+StencilRun RunWithStencil(int stencilBits, bool depthOnlyClear, int width, int height, std::uint32_t levels,
+                          std::uint32_t seed) {
+  StencilRun run;
+  render::OffscreenSurface surface;
+  EXPECT_EQ(surface.Resize(width, height), kSuccess);
+  surface.stencilBits = stencilBits;
+  SnowSaver saver;
+  SteppedClock clock(1.0 / 30.0, seed);
+  saver.UseDevice(std::make_unique<GLDevice>(&render::OSMesaKind()));
+  saver.saverWindow = &surface;
+  saver.UseClock(&clock);
+  saver.smallFlakeLevel = levels;
+  saver.bigFlakeLevel = levels;
+  saver.Initialize();
+  run.stencilBits = saver.Device().stencilBits;
+  if (depthOnlyClear) saver.Device().stencilBits = 0;
+  for (int frame = 0; frame < 4; ++frame) {
+    glClearStencil(7);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glClearStencil(0);
+    clock.Advance();
+    saver.RenderFrame(0.0f);
+    saver.Present();
+    GLubyte stencil = 0;
+    glReadPixels(width / 2, height / 2, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil);
+    run.stencilAfter.push_back(stencil);
+    run.frames.emplace_back(surface.pixels, surface.pixels + static_cast<std::size_t>(width) * height * 4);
+  }
+  saver.Shutdown();
+  return run;
+}
+
+}  // namespace
+
+// Where the buffer has a stencil, the frame's depth clear takes it along (a
+// depth clear alone makes llvmpipe read and write back every stencil value).
+// The snowfall never uses the stencil: the frames are the same to the byte
+// with either clear, and the same as on a buffer without stencil.
+TEST(SnowStencil, ClearingTheStencilWithTheDepthKeepsEveryPixel) {
+  const struct {
+    int width, height;
+    std::uint32_t levels, seed;
+  } cases[] = {{320, 240, 3, 31u}, {640, 360, 5, 32u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", levels " << c.levels);
+    const StencilRun together = RunWithStencil(8, false, c.width, c.height, c.levels, c.seed);
+    const StencilRun depthOnly = RunWithStencil(8, true, c.width, c.height, c.levels, c.seed);
+    const StencilRun none = RunWithStencil(0, false, c.width, c.height, c.levels, c.seed);
+    EXPECT_EQ(together.stencilBits, 8);
+    EXPECT_EQ(none.stencilBits, 0);
+    ASSERT_EQ(together.frames.size(), 4u);
+    for (std::size_t i = 0; i < together.frames.size(); ++i) {
+      EXPECT_EQ(together.stencilAfter[i], 0) << "frame " << i << ": the clear took the stencil";
+      EXPECT_EQ(depthOnly.stencilAfter[i], 7) << "frame " << i << ": the depth alone was cleared";
+      EXPECT_TRUE(together.frames[i] == depthOnly.frames[i]) << "frame " << i;
+      EXPECT_TRUE(together.frames[i] == none.frames[i]) << "frame " << i;
+    }
+    EXPECT_FALSE(together.frames[0] == together.frames[3]) << "the snowfall moves";
+  }
+}
+
+#endif  // !_WIN32

@@ -28,7 +28,7 @@ TEST(RenderOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(o.monitorMode, kMonitorsEach);
   EXPECT_EQ(o.proportions, kProportionsMatchScreen) << "the saver's default";
   EXPECT_EQ(o.appearance, kAppearanceFade) << "the saver's default";
-  EXPECT_EQ(o.samples, 1);
+  EXPECT_EQ(o.smoothEdges, kSmoothEdgesAutomatic);
   EXPECT_FALSE(o.noFiles);
   EXPECT_EQ(o.coverStrips, 0);
   EXPECT_FALSE(o.pops);
@@ -69,7 +69,7 @@ TEST(RenderOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(o.monitorMode, kMonitorsPrimaryOnly);
   EXPECT_EQ(o.proportions, kProportionsClassic);
   EXPECT_EQ(o.appearance, kAppearanceClassic);
-  EXPECT_EQ(o.samples, 4);
+  EXPECT_EQ(o.smoothEdges, 4);
   EXPECT_TRUE(o.noFiles);
   EXPECT_EQ(o.coverStrips, 8);
   RenderOptions counted;
@@ -77,6 +77,16 @@ TEST(RenderOptions, DefaultsAndEveryOption) {
   EXPECT_TRUE(counted.pops);
   EXPECT_EQ(counted.appearance, kAppearanceFade);
   EXPECT_EQ(counted.proportions, kProportionsMatchScreen);
+  // --smooth-edges takes the setting's words and numbers; --samples 1 is off.
+  const std::pair<const char*, std::int32_t> smooth[] = {
+      {"automatic", kSmoothEdgesAutomatic}, {"on", kSmoothEdgesOn}, {"off", kSmoothEdgesOff}, {"8", 8}, {"16", 16}};
+  for (const auto& [text, value] : smooth) {
+    RenderOptions fresh;
+    ASSERT_TRUE(Parse({"--smooth-edges", text}, fresh, error)) << text << ": " << error;
+    EXPECT_EQ(fresh.smoothEdges, value) << text;
+  }
+  ASSERT_TRUE(Parse({"--samples", "1"}, o, error)) << error;
+  EXPECT_EQ(o.smoothEdges, kSmoothEdgesOff);
   ASSERT_TRUE(Parse({"--help"}, o, error));
   EXPECT_TRUE(o.help);
 }
@@ -110,6 +120,10 @@ TEST(RenderOptions, RefusesBadValues) {
       {"--pops", "--monitors", "640x480+0+0"},
       {"--samples", "0"},
       {"--samples", "17"},
+      {"--smooth-edges", "1"},
+      {"--smooth-edges", "17"},
+      {"--smooth-edges", "sometimes"},
+      {"--smooth-edges"},
       {"--colour", "red"},
       {"frames"},
   };

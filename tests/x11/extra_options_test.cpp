@@ -85,7 +85,7 @@ TEST(ExtraOptions, HelpAndTheSettingsFileOfferTheTable) {
   const std::string xml = xtest::ReadFile(FROSTEL_X11_SOURCE_DIR "/frostel.xml");
   ASSERT_FALSE(xml.empty());
   // The file holds the rows' selects exactly as the table makes them (to
-  // update it, paste x11::ExtraOptionsXml() after the Part's selects).
+  // update it, paste x11::ExtraOptionsXml() into the second column's vgroup).
   EXPECT_NE(xml.find(x11::ExtraOptionsXml()), std::string::npos) << x11::ExtraOptionsXml();
   EXPECT_NE(xml.find("arg=\"-delay %\""), std::string::npos);
 }

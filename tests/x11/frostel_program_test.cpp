@@ -2,6 +2,7 @@
 // private Xvfb: the screen captured with xwd and judged by its pixels, the
 // run ended by signals, keys, the window manager's close request and the
 // window's owner, and the settings file read and written.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,6 +10,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
 #include <thread>
 
 #include "x_test_support.h"
@@ -164,16 +168,18 @@ class Frostel : public ::testing::Test {
     EXPECT_TRUE(Snowfall(later, background));
   }
 
-  // Asks the run to end with `signal` and expects exit status 0.
+  // Asks the run to end with `signal`: it cleans up (a drawing thread that
+  // does not stop makes it exit 1) and then dies of that signal, as a
+  // locker expects of a hack it stops.
   static void ExpectCleanEnd(xtest::Child& child, int signal) {
     const auto start = std::chrono::steady_clock::now();
     child.Signal(signal);
     int status = -1;
-    const bool exited = child.Wait(kEndMilliseconds, &status);
+    child.Wait(kEndMilliseconds, &status);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    EXPECT_TRUE(exited) << "still running or killed (" << status << ") after " << took.count() << " ms\n"
-                        << child.Output();
-    EXPECT_EQ(status, 0) << child.Output();
+    EXPECT_EQ(status, -signal) << "still running, exited or killed otherwise (" << status << ") after " << took.count()
+                               << " ms\n"
+                               << child.Output();
     RecordProperty("end_ms_after_signal_" + std::to_string(signal), static_cast<int>(took.count()));
   }
 
@@ -182,7 +188,7 @@ class Frostel : public ::testing::Test {
   xtest::TempDir config_;
 };
 
-TEST_F(Frostel, OwnWindowShowsAMovingSnowfallThatFollowsItsSizeAndSigtermEndsItWithStatus0) {
+TEST_F(Frostel, OwnWindowShowsAMovingSnowfallThatFollowsItsSizeAndSigtermEndsItCleanly) {
   xtest::Child child;
   ASSERT_TRUE(Start(child, {"-geometry", "320x240+0+0"}));
   const Window window = FindWindowOf(child.Pid(), kFirstFrameMilliseconds);
@@ -268,6 +274,93 @@ TEST_F(Frostel, DrawsOnTheRootWindowAndSigintEndsIt) {
   EXPECT_EQ(first.height, kScreenHeight);
   ExpectItMoves(0, kDefaultBackground, first);
   ExpectCleanEnd(child, SIGINT);
+}
+
+// What frostel's context has, as the context tells it from inside the
+// process (context_report.c, preloaded), once it has drawn a frame; the
+// llvmpipe rasteriser threads it runs, from /proc.
+struct ContextReport {
+  std::map<std::string, std::string> values;
+  int rasteriserThreads = -1;
+};
+
+bool ReadReport(xtest::Child& child, const std::string& path, ContextReport* report) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFirstFrameMilliseconds);
+  std::string text;
+  while (std::chrono::steady_clock::now() < deadline && child.Running()) {
+    text = xtest::ReadFile(path);
+    if (!text.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (text.empty()) return false;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    const std::size_t space = line.find(' ');
+    if (space != std::string::npos) report->values[line.substr(0, space)] = line.substr(space + 1);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  report->rasteriserThreads = 0;
+  const std::string tasks = "/proc/" + std::to_string(child.Pid()) + "/task";
+  if (DIR* dir = opendir(tasks.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      if (xtest::ReadFile(tasks + "/" + entry->d_name + "/comm").rfind("llvmpipe-", 0) == 0) {
+        ++report->rasteriserThreads;
+      }
+    }
+    closedir(dir);
+  }
+  return true;
+}
+
+// On this Xvfb the renderer is llvmpipe: by default (Automatic) the context
+// is single-sampled and has no stencil in frostel's own window; "-smooth-edges
+// on" still gets samples. With LP_NUM_THREADS unset frostel sets the thread
+// count for the frame it draws; a value the user set is kept as it is.
+TEST_F(Frostel, OnLlvmpipeTheDefaultRunIsSingleSampledWithFewRasteriserThreads) {
+  const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  struct Case {
+    std::vector<std::string> args;
+    const char* threadsSet;  // "": unset
+    const char* samples;
+    const char* stencil;
+    const char* threadsSeen;
+  };
+  const Case cases[] = {
+      {{"-geometry", "1920x1080"}, "", "0", "0", "2"},
+      // Samples asked for count: 1280 x 720 x 4 takes the threads of a larger frame.
+      {{"-geometry", "1280x720", "-smooth-edges", "on"}, "", "4", "0", "4"},
+      {{"-geometry", "1280x720", "-smooth-edges", "off"}, "", "0", "0", "1"},
+      {{"-geometry", "320x200"}, "", "0", "0", "0"},
+      {{"-root"}, "", "0", "8", "0"},
+      {{"-geometry", "1280x720"}, "3", "0", "0", "3"},
+      {{"-root"}, "5", "0", "8", "5"},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const std::string& a : c.args) what += a + " ";
+    SCOPED_TRACE(what + "LP_NUM_THREADS=" + (c.threadsSet[0] ? c.threadsSet : "(unset)"));
+    const std::string report = config_.Path() + "/context.txt";
+    std::remove(report.c_str());
+    xtest::Child child;
+    ASSERT_TRUE(Start(child, c.args,
+                      {{"LD_PRELOAD", FROSTEL_CONTEXT_REPORT_LIBRARY},
+                       {"FROSTEL_CONTEXT_REPORT", report},
+                       {"LP_NUM_THREADS", c.threadsSet},
+                       // A sanitizer build's runtime then loads after the preloaded library.
+                       {"ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"}}));
+    ContextReport got;
+    ASSERT_TRUE(ReadReport(child, report, &got)) << child.Output();
+    EXPECT_NE(got.values["renderer"].find("llvmpipe"), std::string::npos) << got.values["renderer"];
+    EXPECT_EQ(got.values["samples"], c.samples);
+    EXPECT_EQ(got.values["stencil"], c.stencil);
+    EXPECT_EQ(got.values["LP_NUM_THREADS"], c.threadsSet[0] ? c.threadsSet : c.threadsSeen);
+    EXPECT_EQ(std::to_string(got.rasteriserThreads), c.threadsSeen);
+    ExpectCleanEnd(child, SIGTERM);
+  }
 }
 
 // The part of a capture in a rectangle.

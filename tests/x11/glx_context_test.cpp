@@ -8,6 +8,7 @@
 #include "render/gl.h"
 #include "render/gl_device.h"
 #include "render/glx/glx_context.h"
+#include "render/renderer_rule.h"
 #include "x_test_support.h"
 
 #include <GL/glx.h>
@@ -172,6 +173,88 @@ TEST_F(GlxKind, AskingForSamplesGivesThemOrTheClassicVisual) {
     EXPECT_EQ(grey, 0);
   }
   EXPECT_EQ(device.CreateContext(nullptr, 0), kSuccess);
+}
+
+// Automatic smooth edges on this server's llvmpipe (which
+// GLX_MESA_query_renderer reports as not accelerated): the classic visual,
+// single-sampled; asking for samples outright still gets them.
+TEST_F(GlxKind, AutomaticSmoothEdgesStaySingleSampledOnLlvmpipe) {
+  render::RendererFacts facts;
+  ASSERT_TRUE(render::QueryGlxRenderer(gDisplay.Name().c_str(), facts));
+  EXPECT_TRUE(render::IsLlvmpipe(facts.renderer.c_str())) << facts.renderer;
+  EXPECT_EQ(facts.accelerated, render::AcceleratedAnswer::No);
+  for (bool onlyIfAccelerated : {true, false}) {
+    SCOPED_TRACE(onlyIfAccelerated ? "automatic" : "on");
+    const Window w = MakeWindow(0, 32, 32);
+    render::X11Window target;
+    target.displayName = gDisplay.Name().c_str();
+    target.window = w;
+    GLDevice device;
+    ASSERT_EQ(device.UseContextKind(&render::GlxKind()), kSuccess);
+    device.samplesWanted = 4;
+    device.samplesOnlyIfAccelerated = onlyIfAccelerated;
+    ASSERT_EQ(device.CreateContext(&target, 32), kSuccess);
+    GLint samples = -1;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    if (onlyIfAccelerated) {
+      EXPECT_EQ(samples, 0);
+      EXPECT_EQ(device.samples, 1);
+    } else {
+      EXPECT_EQ(samples, 4);
+      EXPECT_EQ(device.samples, 4);
+    }
+    EXPECT_EQ(device.CreateContext(nullptr, 0), kSuccess);
+  }
+}
+
+// The stencil: a window of the host's own (mayChooseVisual) whose visual has
+// one is drawn through a child window with the same depth buffer and none;
+// a window that is not ours keeps its visual, and the depth clear clears its
+// stencil too.
+TEST_F(GlxKind, TheStencilIsLeftOutWhereTheHostLetsUsChooseAndClearedWhereNot) {
+  XVisualInfo wanted{};
+  int count = 0;
+  XVisualInfo* visuals = XGetVisualInfo(display_, VisualNoMask, &wanted, &count);
+  ASSERT_NE(visuals, nullptr);
+  XVisualInfo* withStencil = nullptr;
+  for (int i = 0; i < count && !withStencil; ++i) {
+    int gl = 0, rgba = 0, doubled = 0, stencil = 0, depth = 0, buffers = 0;
+    glXGetConfig(display_, &visuals[i], GLX_USE_GL, &gl);
+    glXGetConfig(display_, &visuals[i], GLX_RGBA, &rgba);
+    glXGetConfig(display_, &visuals[i], GLX_DOUBLEBUFFER, &doubled);
+    glXGetConfig(display_, &visuals[i], GLX_STENCIL_SIZE, &stencil);
+    glXGetConfig(display_, &visuals[i], GLX_DEPTH_SIZE, &depth);
+    glXGetConfig(display_, &visuals[i], GLX_SAMPLE_BUFFERS, &buffers);
+    if (gl && rgba && doubled && stencil == 8 && depth == 24 && buffers == 0) withStencil = &visuals[i];
+  }
+  ASSERT_NE(withStencil, nullptr) << "Xvfb offers a 24-bit depth, 8-bit stencil visual";
+  for (bool ours : {true, false}) {
+    SCOPED_TRACE(ours ? "the host's own window" : "another program's window");
+    const Window w = MakeWindow(0, 32, 32, withStencil);
+    render::X11Window target;
+    target.displayName = gDisplay.Name().c_str();
+    target.window = w;
+    target.mayChooseVisual = ours;
+    GLDevice device;
+    ASSERT_EQ(device.UseContextKind(&render::GlxKind()), kSuccess);
+    ASSERT_EQ(device.CreateContext(&target, 32), kSuccess);
+    EXPECT_EQ(device.depthBits, 24);
+    GLint stencil = -1;
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    EXPECT_EQ(device.stencilBits, stencil);
+    EXPECT_EQ(stencil, ours ? 0 : 8);
+    if (!ours) {
+      glClearStencil(7);
+      glClear(GL_STENCIL_BUFFER_BIT);
+      glClearStencil(0);
+      ASSERT_EQ(device.Clear(false, true), kSuccess);
+      GLubyte value = 255;
+      glReadPixels(4, 4, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &value);
+      EXPECT_EQ(value, 0) << "the depth clear took the stencil along";
+    }
+    EXPECT_EQ(device.CreateContext(nullptr, 0), kSuccess);
+  }
+  XFree(visuals);
 }
 
 TEST_F(GlxKind, TheViewportFollowsAWindowThatChangesSize) {

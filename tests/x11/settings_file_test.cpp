@@ -137,7 +137,7 @@ TEST_F(SettingsFile, ASaveOfTheDefaultsHoldsTheElevenValuesAndTheNewOnesInOrder)
   }
   EXPECT_EQ(values,
             "000_000=1\n000_001=0\n000_002=1\n000_003=100\n000_004=\"Current Resolution\"\n000_005=0\n"
-            "000_006=0\n000_007=4\n000_100=80\n000_101=90\n000_102=100\n000_103=2\n000_104=3\n000_105=3\n"
+            "000_006=0\n000_007=0\n000_100=80\n000_101=90\n000_102=100\n000_103=2\n000_104=3\n000_105=3\n"
             "000_106=1\n000_107=1\n");
 }
 
@@ -369,7 +369,7 @@ TEST_F(SettingsFile, ASaveKeepsEveryLineItDoesNotSet) {
                 "000_004=\"unterminated\n"
                 // the values the file did not hold, in the order of their names
                 "000_000=1\n000_001=0\n000_002=1\n000_003=100\n000_004=\"Current Resolution\"\n000_005=0\n"
-                "000_006=0\n000_007=4\n000_104=3\n000_105=3\n000_106=1\n000_107=1\n");
+                "000_006=0\n000_007=0\n000_104=3\n000_105=3\n000_106=1\n000_107=1\n");
   SnowSaver again;
   ASSERT_TRUE(again.PersistSettings(nullptr, false, 0));
   EXPECT_EQ(again.speedLevel, 4);

@@ -182,4 +182,40 @@ std::vector<std::uint8_t> IconFile(const std::vector<Picture>& pictures, std::st
   return out;
 }
 
+std::vector<std::uint8_t> BitmapFile(const Picture& picture, std::string* error) {
+  if (picture.channels != 3 || picture.width < 1 || picture.height < 1 || picture.width > 4096 ||
+      picture.height > 4096) {
+    *error = "a bitmap file's picture must be RGB of 1 to 4096 pixels each way";
+    return {};
+  }
+  const std::uint32_t stride = static_cast<std::uint32_t>((picture.width * 3 + 3) / 4 * 4);
+  const std::uint32_t pixelBytes = stride * static_cast<std::uint32_t>(picture.height);
+  std::vector<std::uint8_t> out;
+  // BITMAPFILEHEADER, then BITMAPINFOHEADER: 24 bits, BI_RGB, rows bottom
+  // to top, no resolution (so no rounding of one either).
+  out.push_back('B');
+  out.push_back('M');
+  Put32(&out, 14 + 40 + pixelBytes);
+  Put32(&out, 0);
+  Put32(&out, 14 + 40);
+  Put32(&out, 40);
+  Put32(&out, static_cast<std::uint32_t>(picture.width));
+  Put32(&out, static_cast<std::uint32_t>(picture.height));
+  Put16(&out, 1);
+  Put16(&out, 24);
+  Put32(&out, 0);
+  Put32(&out, pixelBytes);
+  for (int i = 0; i < 4; ++i) Put32(&out, 0);
+  for (int y = picture.height - 1; y >= 0; --y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const float* p = picture.At(x, y);
+      out.push_back(ToByte(p[2]));
+      out.push_back(ToByte(p[1]));
+      out.push_back(ToByte(p[0]));
+    }
+    for (std::uint32_t pad = static_cast<std::uint32_t>(picture.width) * 3; pad < stride; ++pad) out.push_back(0);
+  }
+  return out;
+}
+
 }  // namespace assetgen

@@ -21,4 +21,8 @@ Picture PaintIcon(int size);
 // Windows reads them. Empty on failure, with `error` set.
 std::vector<std::uint8_t> IconFile(const std::vector<Picture>& pictures, std::string* error);
 
+// A 24-bit Windows bitmap file (.bmp) of an RGB picture. Empty on failure,
+// with `error` set.
+std::vector<std::uint8_t> BitmapFile(const Picture& picture, std::string* error);
+
 }  // namespace assetgen

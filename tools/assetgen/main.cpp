@@ -4,7 +4,8 @@
 //
 // Writes FONT1-A.TEX, SNOWFLAKE1.TEX ... SNOWFLAKE7.TEX, SF10.TEX, SKY.TEX,
 // SNOWFLAKE9.MSH, SF10.MSH, SF14.MSH and SF15.MSH, and the saver's icon
-// frostel.ico (16, 24, 32, 48 and 256 pixels), into OUTPUT_DIR. The output
+// frostel.ico (16, 24, 32, 48 and 256 pixels) and the installer's Finish
+// page picture installer-finish.bmp (164 x 314), into OUTPUT_DIR. The output
 // depends on nothing but the font file (and the FreeType and zlib builds):
 // the same bytes on every run. With --preview it also writes textures.png
 // and meshes.png into DIR.
@@ -25,6 +26,7 @@
 #include "tools/assetgen/sky.h"
 #include "tools/assetgen/solids.h"
 #include "tools/assetgen/sprites.h"
+#include "tools/assetgen/wizard.h"
 
 namespace {
 
@@ -165,6 +167,13 @@ int main(int argc, char** argv) {
   if (icon.empty()) return fail();
   if (!WriteFile(outputDir + "/frostel.ico", icon)) {
     error = "cannot write " + outputDir + "/frostel.ico";
+    return fail();
+  }
+
+  const std::vector<std::uint8_t> wizard = assetgen::BitmapFile(assetgen::PaintWizardPicture(), &error);
+  if (wizard.empty()) return fail();
+  if (!WriteFile(outputDir + "/installer-finish.bmp", wizard)) {
+    error = "cannot write " + outputDir + "/installer-finish.bmp";
     return fail();
   }
 

@@ -1,130 +1,156 @@
 #!/usr/bin/env bash
-# Processor time per second of a running saver: `frostel` on a private Xvfb
-# display and `Frostel.scr /s` under Wine on the same display, at the default
-# flake counts, with both counts at "None" and at "A bunch"; and `frostel`
-# while its window is unmapped (paused, once the program pauses). The figures
-# come from each process's own accounting: utime + stime in /proc/PID/stat,
-# which sums all its threads, over a measured stretch after a warm-up.
+# Processor time of a running saver, as docs/PERFORMANCE.md's power table
+# gives it, in one unattended run: `frostel -root` and `Frostel.scr /s` under
+# Wine at the default settings, with no flakes and with "A bunch" of both,
+# and XScreenSaver's GL hacks glmatrix, atlantis and flurry (Debian's
+# xscreensaver-gl packages, each at its own default delay), all on one
+# private Xvfb display, interleaved: every round runs each line once, and
+# the table gives the median of the rounds. Last, `frostel` in a window of
+# its own that is then unmapped (paused).
 #
 #   tools/bench/cpu_per_second.sh [options] [-- extra frostel arguments]
-#     --seconds N     measured seconds per run (20)
-#     --warm-up N     seconds a run draws before it is measured (3)
+#     --rounds N      rounds (3)
+#     --seconds N     measured seconds per line and round (20)
+#     --warm-up N     seconds a program draws before it is measured (3)
 #     --size WxH      the display (1920x1080)
 #     --frostel PATH  (build/native/x11/frostel)
-#     --swap-count PATH  the frame counter preloaded into frostel
-#                     (build/native/tools/bench/libfrostel-swap-count.so);
-#                     without it frostel's frame rate is not known
 #     --scr PATH      (build/windows/shell/Frostel.scr)
 #     --reg NAME=N    a DWORD stored in the saver's registry key before every
 #                     Wine run (repeatable), for settings beyond the counts
-#     --no-wine       only frostel
-#     --no-frostel    only Frostel.scr
-# Arguments after -- go to every frostel run (say, a frame-rate limit).
-# Each line gives the cores the program took (1.00 = one core busy all the
-# time), for frostel its frames per second and processor milliseconds per
-# frame, and, for what it costs around it, the Xvfb server's cores and, under
-# Wine, the wineserver's. Nothing here is asserted: these are measurements.
+#     --no-wine       without Frostel.scr
+#     --no-peers      without the XScreenSaver hacks
+#     --no-build      use the programs as built (default: install the
+#                     packages of `scripts/setup.sh bench` and build frostel,
+#                     Frostel.scr and the frame counter first)
+# Arguments after -- go to every frostel run.
+#
+# Each program's processor time is its own accounting: utime + stime of
+# /proc/PID/stat, all its threads (llvmpipe's rasteriser threads included),
+# summed over its processes (Frostel.scr's launcher and saver). Frames are
+# counted on the display (frostel-frame-watch: X Damage reports on the root
+# window), the same way for every program. "program + X" adds the Xvfb
+# server's time (and the wineserver's under Wine): what the machine spends on
+# the picture. Prints the table in the doc's form, then the targets; exits
+# non-zero when a run fails (a program that ends or shows no frames, a
+# program or package missing). Nothing here is asserted beyond that: these
+# are measurements.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 
+rounds=3
 seconds=20
 warm_up=3
 size=1920x1080
 frostel=$root/build/native/x11/frostel
-swap_count=$root/build/native/tools/bench/libfrostel-swap-count.so
 scr=$root/build/windows/shell/Frostel.scr
+watch=$root/build/native/tools/bench/frostel-frame-watch
 run_wine=1
-run_frostel=1
+run_peers=1
+build=1
 reg_values=()
 extra=()
 while [ $# -gt 0 ]; do
   case $1 in
+    --rounds) rounds=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --warm-up) warm_up=$2; shift 2 ;;
     --size) size=$2; shift 2 ;;
     --frostel) frostel=$2; shift 2 ;;
-    --swap-count) swap_count=$2; shift 2 ;;
     --scr) scr=$2; shift 2 ;;
     --reg) reg_values+=("$2"); shift 2 ;;
     --no-wine) run_wine=0; shift ;;
-    --no-frostel) run_frostel=0; shift ;;
+    --no-peers) run_peers=0; shift ;;
+    --no-build) build=0; shift ;;
     --) shift; extra=("$@"); break ;;
-    -h|--help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,37p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "cpu_per_second.sh: unknown option $1 (try --help)" >&2; exit 2 ;;
   esac
 done
 
+die() {
+  echo "cpu_per_second.sh: $*" >&2
+  exit 1
+}
+
+if [ "$build" = 1 ]; then
+  bash scripts/setup.sh bench || die "the packages of the bench set are missing"
+  { cmake --preset native >/dev/null && cmake --build build/native --target frostel frostel-frame-watch >/dev/null; } ||
+    die "the native build failed"
+  if [ "$run_wine" = 1 ]; then
+    { cmake --preset windows >/dev/null && cmake --build build/windows --target Frostel >/dev/null; } ||
+      die "the Windows build failed"
+  fi
+fi
+[ -x "$frostel" ] || die "no $frostel (build the native preset)"
+[ -x "$watch" ] || die "no $watch (it needs libxdamage-dev: scripts/setup.sh bench)"
+[ "$run_wine" = 0 ] || [ -f "$scr" ] || die "no $scr (build the windows preset)"
+hacks=/usr/libexec/xscreensaver
+peers=(glmatrix atlantis flurry)
+if [ "$run_peers" = 1 ]; then
+  for peer in "${peers[@]}"; do
+    [ -x "$hacks/$peer" ] || die "no $hacks/$peer (Debian's xscreensaver-gl and xscreensaver-gl-extra)"
+  done
+fi
+
 ticks=$(getconf CLK_TCK)
 work=$(mktemp -d)
 xvfb_pid=
+watch_pid=
 started=()
+failed=0
 
 cleanup() {
   local pid
   for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
+  [ -n "$watch_pid" ] && kill "$watch_pid" 2>/dev/null
   if [ "$run_wine" = 1 ] && [ -n "${WINEPREFIX:-}" ]; then wineserver -k >/dev/null 2>&1; fi
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# utime + stime of a process (all its threads, the ones that ended
-# included), in clock ticks; empty once it has gone. The name field may hold
-# spaces and parentheses: the fields are counted after its closing one.
+# utime + stime of processes (all their threads), in clock ticks; "-" when
+# one of them has gone. The name field may hold spaces and parentheses: the
+# fields are counted after its closing one.
 cpu_ticks() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-  stat=${stat##*) }
-  awk '{ print $12 + $13 }' <<<"$stat"
+  local total=0 pid stat
+  for pid in "$@"; do
+    stat=$(cat "/proc/$pid/stat" 2>/dev/null) || { echo -; return; }
+    stat=${stat##*) }
+    total=$((total + $(awk '{ print $12 + $13 }' <<<"$stat")))
+  done
+  echo "$total"
 }
 now() { date +%s.%N; }
+frames_shown() { od -An -tu8 -N8 "$work/frames" 2>/dev/null | tr -d ' '; }
+load() { cut -d' ' -f1 /proc/loadavg; }
 
-# Frames counted so far in $count_file, if there is one.
-frames() {
-  if [ -n "${count_file:-}" ] && [ -s "$count_file" ]; then
-    od -An -tu8 -N8 "$count_file" | tr -d ' '
-  else
-    echo -
-  fi
-}
-
-# Cores of each pid over the next $seconds seconds, in the order given, then
-# frames per second: one line "c1 c2 ... fps", "-" for a process that ended
-# on the way or frames not counted.
+# Measures over $seconds: the program's processes ($1, a space-separated
+# list), Xvfb and the processes of $2 (the wineserver; may be empty).
+# Prints "cores fps xvfb server", "-" for what could not be measured.
 measure() {
-  local pids=("$@") before=() after=() start end i frames_before frames_after
-  frames_before=$(frames)
-  for i in "${!pids[@]}"; do before[i]=$(cpu_ticks "${pids[i]}" || echo -); done
+  local program=($1) server=(${2:-}) p0 p1 x0 x1 s0 s1 f0 f1 start end
+  f0=$(frames_shown)
+  p0=$(cpu_ticks "${program[@]}")
+  x0=$(cpu_ticks "$xvfb_pid")
+  s0=$([ ${#server[@]} -gt 0 ] && cpu_ticks "${server[@]}" || echo 0)
   start=$(now)
   sleep "$seconds"
-  for i in "${!pids[@]}"; do after[i]=$(cpu_ticks "${pids[i]}" || echo -); done
+  p1=$(cpu_ticks "${program[@]}")
+  x1=$(cpu_ticks "$xvfb_pid")
+  s1=$([ ${#server[@]} -gt 0 ] && cpu_ticks "${server[@]}" || echo 0)
   end=$(now)
-  frames_after=$(frames)
-  local out=()
-  for i in "${!pids[@]}"; do
-    if [ "${before[i]}" = - ] || [ "${after[i]}" = - ]; then
-      out+=(-)
-    else
-      out+=("$(awk -v a="${before[i]}" -v b="${after[i]}" -v s="$start" -v e="$end" -v t="$ticks" \
-        'BEGIN { printf "%.3f", (b - a) / t / (e - s) }')")
-    fi
-  done
-  if [ "$frames_before" = - ] || [ "$frames_after" = - ]; then
-    out+=(-)
-  else
-    out+=("$(awk -v a="$frames_before" -v b="$frames_after" -v s="$start" -v e="$end" \
-      'BEGIN { printf "%.1f", (b - a) / (e - s) }')")
-  fi
-  echo "${out[*]}"
+  f1=$(frames_shown)
+  awk -v p0="$p0" -v p1="$p1" -v x0="$x0" -v x1="$x1" -v s0="$s0" -v s1="$s1" -v f0="$f0" -v f1="$f1" \
+    -v s="$start" -v e="$end" -v t="$ticks" 'BEGIN {
+      d = e - s
+      cores = (p0 == "-" || p1 == "-") ? "-" : sprintf("%.3f", (p1 - p0) / t / d)
+      server = (s0 == "-" || s1 == "-") ? "-" : sprintf("%.3f", (s1 - s0) / t / d)
+      printf "%s %.1f %.3f %s\n", cores, (f1 - f0) / d, (x1 - x0) / t / d, server }'
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
-# Processor milliseconds per frame from cores and frames per second.
-per_frame() { awk -v c="$1" -v f="$2" 'BEGIN { if (f > 0) printf "%.2f", 1000 * c / f; else print "-" }'; }
-report() { printf '%-32s %8s %7s %7s %7s %10s  %s\n' "$@"; }
-
-# --- The display --------------------------------------------------------------
+# --- The display ----------------------------------------------------------------
 fdfile=$work/display
 Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
 xvfb_pid=$!
@@ -132,94 +158,21 @@ for _ in $(seq 1 100); do
   [ -s "$fdfile" ] && break
   sleep 0.1
 done
-if ! [ -s "$fdfile" ]; then
-  echo "cpu_per_second.sh: Xvfb did not start" >&2
-  exit 1
-fi
+[ -s "$fdfile" ] || die "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$fdfile")"
 # Default settings: a settings file of its own that holds none.
 export XDG_CONFIG_HOME=$work/config
 mkdir -p "$XDG_CONFIG_HOME"
+# The hacks read ~/.xscreensaver for nothing they are given on the command line.
+export HOME=$work/home
+mkdir -p "$HOME"
+"$watch" "$work/frames" &
+watch_pid=$!
+sleep 0.3
+kill -0 "$watch_pid" 2>/dev/null || die "frostel-frame-watch did not start"
 
-echo "display $DISPLAY ${size}, ${seconds} s per run after ${warm_up} s, $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
-report "run" "cores" "fps" "ms/fr" "Xvfb" "wineserver" "note"
-
-# --- frostel ------------------------------------------------------------------
-# Prints "cores xvfb" for one run of frostel with the given arguments.
-# The frame counter goes in with LD_PRELOAD when there is one.
-preload=
-[ -f "$swap_count" ] && preload=$swap_count
-count_file=$work/frames
-
-# Prints "cores xvfb fps" for one run of frostel with the given arguments.
-start_frostel() {
-  rm -f "$count_file"
-  FROSTEL_SWAP_COUNT_FILE=$count_file LD_PRELOAD=$preload "$frostel" "$@" "${extra[@]}" >"$work/frostel.log" 2>&1 &
-}
-frostel_run() {
-  start_frostel "$@"
-  local pid=$!
-  started+=("$pid")
-  sleep "$warm_up"
-  if ! kill -0 "$pid" 2>/dev/null; then
-    echo "- - - frostel ended: $(tail -n1 "$work/frostel.log")"
-    return
-  fi
-  echo "$(measure "$pid" "$xvfb_pid")"
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
-
-if [ "$run_frostel" = 1 ]; then
-  if ! [ -x "$frostel" ]; then
-    echo "cpu_per_second.sh: no $frostel (build the native preset)" >&2
-    exit 1
-  fi
-  read -r f_default f_default_x f_default_fps f_note <<<"$(frostel_run -root)"
-  report "frostel -root, default" "$f_default" "$f_default_fps" "$(per_frame "$f_default" "$f_default_fps")" \
-    "$f_default_x" "" "${f_note:-}"
-  read -r f_none f_none_x f_none_fps f_note <<<"$(frostel_run -root -small-flakes none -big-flakes none)"
-  report "frostel -root, no flakes" "$f_none" "$f_none_fps" "$(per_frame "$f_none" "$f_none_fps")" \
-    "$f_none_x" "" "${f_note:-}"
-  read -r f_bunch f_bunch_x f_bunch_fps f_note <<<"$(frostel_run -root -small-flakes a-bunch -big-flakes a-bunch)"
-  report "frostel -root, \"A bunch\"" "$f_bunch" "$f_bunch_fps" "$(per_frame "$f_bunch" "$f_bunch_fps")" \
-    "$f_bunch_x" "" "${f_note:-}"
-  report "frostel default / no flakes" "$(ratio "$f_default" "$f_none")" "" \
-    "$(ratio "$(per_frame "$f_default" "$f_default_fps")" "$(per_frame "$f_none" "$f_none_fps")")" "" "" \
-    "cores; per frame"
-
-  # Paused: its own window over the display, unmapped once it draws.
-  start_frostel -geometry "${size}+0+0"
-  pid=$!
-  started+=("$pid")
-  sleep "$warm_up"
-  window=$(xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n1)
-  if [ -z "$window" ]; then
-    report "frostel, window unmapped" "-" "" "" "-" "" "no window of frostel's found"
-  else
-    read -r drawing drawing_x drawing_fps <<<"$(seconds=2 measure "$pid" "$xvfb_pid")"
-    xdotool windowunmap --sync "$window"
-    sleep 1
-    read -r paused paused_x paused_fps <<<"$(measure "$pid" "$xvfb_pid")"
-    # A program that pauses takes a small fraction of what it took drawing.
-    if awk -v p="$paused" -v d="$drawing" 'BEGIN { exit !(p != "-" && p < 0.05 && p < d / 4) }'; then
-      report "frostel, window unmapped" "$paused" "$paused_fps" "" "$paused_x" "" \
-        "paused (mapped: $drawing cores, $drawing_fps fps)"
-    else
-      report "frostel, window unmapped" "n/a" "$paused_fps" "" "$paused_x" "" \
-        "not available: frostel does not pause ($paused cores unmapped, $drawing mapped)"
-    fi
-  fi
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-fi
-
-# --- Frostel.scr under Wine ---------------------------------------------------
+# --- Frostel.scr's Wine prefix --------------------------------------------------
 if [ "$run_wine" = 1 ]; then
-  if ! [ -f "$scr" ]; then
-    echo "cpu_per_second.sh: no $scr (build the windows preset)" >&2
-    exit 1
-  fi
   export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   wineboot -i >/dev/null 2>&1
   wineserver -w >/dev/null 2>&1
@@ -229,50 +182,192 @@ if [ "$run_wine" = 1 ]; then
   ours() {
     local pid
     for pid in "$@"; do
-      tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
-    done | tail -n1
-  }
-  wineserver_pid() { ours $(pgrep -u "$(id -u)" -x wineserver); }
-
-  # Prints "cores xvfb wineserver" for one run with the given flake levels.
-  scr_run() {
-    set_dword 000_104 "$1"
-    set_dword 000_105 "$2"
-    local value
-    for value in "${reg_values[@]}"; do set_dword "${value%%=*}" "${value#*=}"; done
-    wine "$scr" /s >"$work/scr.log" 2>&1 &
-    local launcher=$! pid= i
-    started+=("$launcher")
-    # The saver's own process (the launcher may hand over to it).
-    for i in $(seq 1 100); do
-      pid=$(ours $(pgrep -u "$(id -u)" -x 'Frostel.scr'))
-      [ -n "$pid" ] && break
-      sleep 0.1
+      tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
     done
-    sleep "$warm_up"
-    if [ -z "$pid" ] || ! kill -0 "$pid" 2>/dev/null; then
-      echo "- - - - Frostel.scr is not running"
-      return
-    fi
-    started+=("$pid")
-    local measured
-    measured=$(count_file='' measure "$pid" "$xvfb_pid" "$(wineserver_pid)")
-    echo "$measured"
-    # A key press ends a screen saver.
-    xdotool key space
-    for i in $(seq 1 100); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$pid" 2>/dev/null
-    wait "$launcher" 2>/dev/null
   }
+  scr_pids() { ours $(pgrep -u "$(id -u)" -x 'Frostel.scr') | tr '\n' ' '; }
+  wineserver_pid() { ours $(pgrep -u "$(id -u)" -x wineserver64; pgrep -u "$(id -u)" -x wineserver) | tail -n1; }
+fi
 
-  read -r w_default w_default_x w_default_s _ w_note <<<"$(scr_run 3 3)"
-  report "Frostel.scr /s, default" "$w_default" "" "" "$w_default_x" "$w_default_s" "${w_note:-}"
-  read -r w_none w_none_x w_none_s _ w_note <<<"$(scr_run 0 0)"
-  report "Frostel.scr /s, no flakes" "$w_none" "" "" "$w_none_x" "$w_none_s" "${w_note:-}"
-  read -r w_bunch w_bunch_x w_bunch_s _ w_note <<<"$(scr_run 5 5)"
-  report "Frostel.scr /s, \"A bunch\"" "$w_bunch" "" "" "$w_bunch_x" "$w_bunch_s" "${w_note:-}"
-  report "Frostel.scr default / no flakes" "$(ratio "$w_default" "$w_none")" "" "" "" "" "cores"
+# --- One line of one round --------------------------------------------------------
+# Each prints "cores fps xvfb server" or "fail: why".
+
+# A native program (frostel or a hack) with arguments.
+native_run() {
+  "$@" >"$work/native.log" 2>&1 &
+  local pid=$!
+  started+=("$pid")
+  sleep "$warm_up"
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "fail: $(basename "$1") ended: $(tail -n1 "$work/native.log")"
+    return
+  fi
+  local measured
+  measured=$(measure "$pid" "")
+  kill -0 "$pid" 2>/dev/null || measured="fail: $(basename "$1") ended while measured"
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  echo "$measured"
+}
+
+# Frostel.scr /s with the two flake levels (big, small).
+scr_run() {
+  set_dword 000_104 "$1"
+  set_dword 000_105 "$2"
+  local value
+  for value in "${reg_values[@]}"; do set_dword "${value%%=*}" "${value#*=}"; done
+  wine "$scr" /s >"$work/scr.log" 2>&1 &
+  local launcher=$! pids= i
+  started+=("$launcher")
+  sleep "$warm_up"
+  # The launcher and, where it starts the saver again, the saver.
+  for i in $(seq 1 50); do
+    pids=$(scr_pids)
+    [ -n "$pids" ] && break
+    sleep 0.1
+  done
+  if [ -z "$pids" ]; then
+    echo "fail: Frostel.scr is not running: $(tail -n1 "$work/scr.log")"
+    return
+  fi
+  local measured
+  measured=$(measure "$pids" "$(wineserver_pid)")
+  for i in $pids; do kill -0 "$i" 2>/dev/null || measured="fail: Frostel.scr ended while measured"; done
+  # A key press ends a screen saver.
+  xdotool key space
+  for i in $(seq 1 100); do
+    [ -z "$(scr_pids)" ] && break
+    sleep 0.1
+  done
+  for i in $(scr_pids); do kill "$i" 2>/dev/null; done
+  wait "$launcher" 2>/dev/null
+  echo "$measured"
+}
+
+# The lines: a label for the table and the command of one run.
+labels=() commands=()
+add_line() {
+  labels+=("$1")
+  commands+=("$2")
+}
+quoted_extra=$(printf ' %q' "${extra[@]}")
+[ ${#extra[@]} -eq 0 ] && quoted_extra=
+add_line '`frostel -root`, defaults' "native_run $(printf %q "$frostel") -root$quoted_extra"
+add_line '`frostel -root`, no flakes' \
+  "native_run $(printf %q "$frostel") -root -small-flakes none -big-flakes none$quoted_extra"
+add_line '`frostel -root`, "A bunch"' \
+  "native_run $(printf %q "$frostel") -root -small-flakes a-bunch -big-flakes a-bunch$quoted_extra"
+if [ "$run_wine" = 1 ]; then
+  add_line '`Frostel.scr /s` under Wine, defaults' "scr_run 3 3"
+  add_line '`Frostel.scr /s`, no flakes' "scr_run 0 0"
+  add_line '`Frostel.scr /s`, "A bunch"' "scr_run 5 5"
+fi
+if [ "$run_peers" = 1 ]; then
+  for peer in "${peers[@]}"; do
+    add_line "XScreenSaver \`$peer -root\` (its default delay)" "native_run $hacks/$peer -root"
+  done
+fi
+
+commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
+[ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ] && commit="$commit with uncommitted changes"
+load_before=$(load)
+echo "tools/bench/cpu_per_second.sh on $commit, $(date -u +%Y-%m-%d): display $DISPLAY $size," \
+  "$rounds rounds of $seconds s per line after $warm_up s, $(nproc) processors," \
+  "LP_NUM_THREADS ${LP_NUM_THREADS:-unset}, load $load_before" >&2
+
+declare -A results
+for round in $(seq 1 "$rounds"); do
+  for i in "${!labels[@]}"; do
+    line=$(eval "${commands[i]}")
+    results[$i,$round]=$line
+    echo "round $round: ${labels[i]}: $line (load $(load))" >&2
+    if [[ $line == fail:* ]]; then failed=1; fi
+  done
+done
+
+# Paused: frostel's own window over the display, unmapped once it draws.
+"$frostel" -geometry "${size}+0+0" "${extra[@]}" >"$work/own.log" 2>&1 &
+pid=$!
+started+=("$pid")
+sleep "$warm_up"
+window=$(xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n1)
+paused_line="fail: no window of frostel's found"
+if [ -n "$window" ]; then
+  read -r drawing _ _ _ <<<"$(seconds=2 measure "$pid" "")"
+  xdotool windowunmap --sync "$window"
+  sleep 1
+  read -r paused paused_fps paused_x _ <<<"$(measure "$pid" "")"
+  if awk -v p="$paused" -v d="$drawing" 'BEGIN { exit !(p != "-" && p < 0.05 && p < d / 4) }'; then
+    paused_line="$paused $paused_fps $paused_x $drawing"
+  else
+    paused_line="fail: frostel does not pause ($paused cores unmapped, $drawing mapped)"
+  fi
+fi
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+[[ $paused_line == fail:* ]] && failed=1
+
+# --- The table ----------------------------------------------------------------------
+# The median of the rounds of line $1, field $2 (1 cores, 2 fps, 3 Xvfb,
+# 4 wineserver); "-" when a round failed.
+median() {
+  local i=$1 field=$2 round values=()
+  for round in $(seq 1 "$rounds"); do
+    local line=${results[$i,$round]}
+    [[ $line == fail:* ]] && { echo -; return; }
+    values+=("$(awk -v f="$field" '{ print $f }' <<<"$line")")
+  done
+  printf '%s\n' "${values[@]}" | sort -g | awk '{ v[NR] = $1 } END {
+    if (NR == 0 || v[1] == "-") { print "-"; exit }
+    if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+fmt() { awk -v v="$1" -v d="$2" 'BEGIN { if (v == "-" || v == "") print "-"; else printf "%.*f", d, v }'; }
+per_frame() { awk -v c="$1" -v f="$2" 'BEGIN { if (c != "-" && f > 0) printf "%.1f", 1000 * c / f; else print "-" }'; }
+
+declare -A cores fps per
+echo
+echo "Measured with \`tools/bench/cpu_per_second.sh\` on $commit ($(date -u +%Y-%m-%d)): $size Xvfb, llvmpipe" \
+  "(LP_NUM_THREADS ${LP_NUM_THREADS:-as the programs set it}), $rounds interleaved rounds of $seconds s per line" \
+  "after $warm_up s of warm-up, medians; $(nproc) processors, load average $load_before before and $(load) after."
+echo
+echo "| run | cores | frames a second | processor ms a frame | Xvfb | wineserver | program + X |"
+echo "|---|---|---|---|---|---|---|"
+for i in "${!labels[@]}"; do
+  c=$(median "$i" 1) f=$(median "$i" 2) x=$(median "$i" 3) s=$(median "$i" 4)
+  cores[$i]=$c fps[$i]=$f per[$i]=$(per_frame "$c" "$f")
+  total=$(awk -v c="$c" -v x="$x" -v s="$s" 'BEGIN { if (c == "-" || x == "-") print "-"; else printf "%.2f", c + x + (s == "-" ? 0 : s) }')
+  server=$([[ ${commands[i]} == scr_run* ]] && fmt "$s" 2 || echo)
+  echo "| ${labels[i]} | $(fmt "$c" 2) | $(fmt "$f" 1) | ${per[$i]} | $(fmt "$x" 2) | $server | $total |"
+done
+if [[ $paused_line == fail:* ]]; then
+  echo "| \`frostel\`, own window unmapped (paused) | - | | | | | - |"
+else
+  read -r p pf px pd <<<"$paused_line"
+  echo "| \`frostel\`, own window unmapped (paused; mapped: $(fmt "$pd" 2)) | $(fmt "$p" 3) | $(fmt "$pf" 1) | | $(fmt "$px" 2) | | $(awk -v a="$p" -v b="$px" 'BEGIN { printf "%.2f", a + b }') |"
+fi
+
+# --- Against the targets --------------------------------------------------------------
+verdict() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-") print "-"; else print (a <= b ? "yes" : "no") }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b <= 0) print "-"; else printf "%.2f", a / b }'; }
+cheapest=-
+for i in "${!labels[@]}"; do
+  [[ ${labels[i]} == XScreenSaver* ]] || continue
+  cheapest=$(awk -v a="$cheapest" -v b="${per[$i]}" 'BEGIN { if (b == "-") print a; else if (a == "-" || b < a) print b; else print a }')
+done
+echo
+echo "| target | measured | met |"
+echo "|---|---|---|"
+echo "| \`frostel -root\` at most 1.0 core, 60 frames a second | $(fmt "${cores[0]}" 2) cores at $(fmt "${fps[0]}" 1) | $(verdict "${cores[0]}" 1.0) |"
+if [ "$run_wine" = 1 ]; then
+  echo "| \`Frostel.scr /s\` at most 1.0 core | $(fmt "${cores[3]}" 2) cores at $(fmt "${fps[3]}" 1) | $(verdict "${cores[3]}" 1.0) |"
+fi
+if [ "$cheapest" != - ]; then
+  limit=$(awk -v c="$cheapest" 'BEGIN { printf "%.1f", 0.7 * c }')
+  echo "| processor time a frame at most 0.7 × the cheapest peer's ($cheapest ms): $limit ms | ${per[0]} ms | $(verdict "${per[0]}" "$limit") |"
+fi
+echo "| default at most 1.3 × no flakes | $(ratio "${cores[0]}" "${cores[1]}") × | $(verdict "$(ratio "${cores[0]}" "${cores[1]}")" 1.3) |"
+
+if [ "$failed" != 0 ]; then
+  echo "cpu_per_second.sh: a run failed (see above)" >&2
+  exit 1
 fi

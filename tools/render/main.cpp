@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
 
   // The saver of this program, made here rather than as the application
   // object of static initialisation: nothing else needs it.
-  // Smooth edges as --samples asks: the renderer offers multisampling.
+  // Smooth edges as --smooth-edges or --samples ask: the renderer offers
+  // multisampling (Automatic leaves it out: OSMesa is a software renderer).
   surface.samplesOffered = render::kMaxOffscreenSamples;
   SnowSaver snowSaver;
   SnowSaver* saver = &snowSaver;
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
   saver->Extra(ExtraSetting::Monitors) = options.monitorMode;
   saver->Extra(ExtraSetting::Proportions) = options.proportions;
   saver->Extra(ExtraSetting::FlakeAppearance) = options.appearance;
-  saver->Extra(ExtraSetting::SmoothEdges) = options.samples;
+  saver->Extra(ExtraSetting::SmoothEdges) = options.smoothEdges;
   if (options.hasBackground) {
     saver->backgroundColor.Set(ByteToUnit(options.background[0]), ByteToUnit(options.background[1]),
                                ByteToUnit(options.background[2]));
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "frostel-render: no offscreen OpenGL context\n");
     return 1;
   }
-  if (options.samples > 1 && saver->Device().samples <= 1) {
+  if (options.smoothEdges > 1 && saver->Device().samples <= 1) {
     std::fprintf(stderr, "frostel-render: no multisampled framebuffer here; drawing with 1 sample\n");
   }
 

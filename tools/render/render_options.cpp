@@ -76,7 +76,9 @@ const char* RenderUsage() {
          "  --proportions P    classic (the fixed 4:3 aspect) or match-screen (the screen's\n"
          "                     aspect, the snowfall filling it) (match-screen)\n"
          "  --appearance A     fade (flakes come and go softly) or classic (at once) (fade)\n"
-         "  --samples N        samples a pixel for smooth edges, 1-16 (1: none)\n"
+         "  --smooth-edges V   automatic, on, off, or 2-16 samples a pixel (automatic: as the\n"
+         "                     saver on a software renderer, no samples)\n"
+         "  --samples N        samples a pixel for smooth edges, 1-16 (1: none, as off)\n"
          "  --output PREFIX    write PREFIX-0001.png, PREFIX-0002.png, ... (frame)\n"
          "  --no-files         write no PNG files (for the measurements)\n"
          "  --cover N          print the flake cover of the written frames in N vertical\n"
@@ -162,10 +164,13 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     } else if (std::strcmp(name, "--appearance") == 0) {
       if (!ParseExtraSettingValue(ExtraSettingRowOf(ExtraSetting::FlakeAppearance), value(), &options.appearance)) {
         return bad("fade or classic");
+    } else if (std::strcmp(name, "--smooth-edges") == 0) {
+      if (!ParseExtraSettingValue(ExtraSettingRowOf(ExtraSetting::SmoothEdges), value(), &options.smoothEdges)) {
+        return bad("automatic, on, off or 2-16");
       }
     } else if (std::strcmp(name, "--samples") == 0) {
       if (!ParseInteger(value(), 1, 16, n)) return bad("a whole number from 1 to 16");
-      options.samples = static_cast<std::int32_t>(n);
+      options.smoothEdges = static_cast<std::int32_t>(n);
     } else if (std::strcmp(name, "--output") == 0 || std::strcmp(name, "-o") == 0) {
       const char* text = value();
       if (!text || !*text) return bad("a file name prefix");

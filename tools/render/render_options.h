@@ -29,8 +29,10 @@ struct RenderOptions {
   // The saver's defaults: Match the screen, Fade.
   std::int32_t proportions = kProportionsMatchScreen;
   std::int32_t appearance = kAppearanceFade;
-  // Samples a pixel; 1 draws the classic single-sampled frame.
-  std::int32_t samples = 1;
+  // The Smooth Edges setting's value: Automatic (the default; single-sampled
+  // here, OSMesa being a software renderer), 1 off (the classic frame), or
+  // 2-16 samples a pixel.
+  std::int32_t smoothEdges = kSmoothEdgesAutomatic;
   // Files are <output>-0001.png, <output>-0002.png, ...
   std::string output = "frame";
   // No files: only what is measured is printed.

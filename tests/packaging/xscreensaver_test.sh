@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# The installed package with the real XScreenSaver daemon, set up the way
+# README.md says, on a display of its own:
+#   ~/.xscreensaver with the README's lines (programs:, mode: one,
+#     selected: 0); xscreensaver-command -activate starts frostel -root and
+#     a capture of the screen shows the snowfall over its default background;
+#     -deactivate stops it and the daemon logs no "exited abnormally";
+#   xscreensaver-settings: Frostel's settings page (Settings...) is measured
+#     with xwininfo and must fit a 768-pixel screen with room to spare
+#     (at most 600 pixels tall); a capture of it is left in SCRATCH_DIR.
+# XScreenSaver runs no hacks as root, so as root it runs as nobody.
+#   xscreensaver_test.sh SCRATCH_DIR
+set -uo pipefail
+scratch=$1
+rm -rf "$scratch"
+mkdir -p "$scratch"
+fail=0
+failed() {
+  echo "FAIL: $*"
+  fail=1
+}
+for program in xscreensaver xscreensaver-command xscreensaver-settings xdotool xwininfo xwd convert Xvfb; do
+  command -v "$program" >/dev/null || { echo "FAIL: $program is missing (scripts/setup.sh test)"; exit 1; }
+done
+[ -x /usr/libexec/xscreensaver/frostel ] && [ -f /usr/share/xscreensaver/config/frostel.xml ] ||
+  { echo "FAIL: frostel is not installed where XScreenSaver looks"; exit 1; }
+
+# The user's home, and how to run as the user.
+home=$scratch/home
+mkdir -p "$home"
+as_user=(env)
+if [ "$(id -u)" -eq 0 ]; then
+  chown nobody:nogroup "$home"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups env)
+fi
+
+fdfile=$scratch/display
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+xvfb=$!
+daemon=
+settings=
+cleanup() {
+  [ -n "$settings" ] && kill "$settings" 2>/dev/null
+  [ -n "$daemon" ] && kill "$daemon" 2>/dev/null
+  kill "$xvfb" 2>/dev/null
+}
+trap cleanup EXIT
+for i in $(seq 1 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
+[ -s "$fdfile" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n1 "$fdfile")"
+user=("${as_user[@]}" HOME="$home" DISPLAY="$DISPLAY" PATH="$PATH")
+
+# README.md, "Making Frostel the hack that runs": the programs line, then
+# mode and selected.
+"${user[@]}" sh -c 'cat >"$HOME/.xscreensaver"' <<'EOF'
+mode:         one
+selected:     0
+programs:                                                   \
+  GL:                         frostel -root               \n\
+
+EOF
+
+"${user[@]}" xscreensaver -no-splash -verbose >"$scratch/xscreensaver.log" 2>&1 &
+daemon=$!
+for i in $(seq 1 100); do
+  "${user[@]}" xscreensaver-command -time >/dev/null 2>&1 && break
+  sleep 0.1
+done
+"${user[@]}" xscreensaver-command -activate >/dev/null 2>&1 || failed "xscreensaver-command -activate"
+# The default background (0.8, 0.9, 1.0) fills most of the screen, and
+# flakes are drawn over it (pixels of other colours, not all black).
+shown=0
+for i in $(seq 1 60); do
+  sleep 0.5
+  xwd -root -silent | convert xwd:- "$scratch/activated.png" 2>/dev/null || continue
+  share=$(convert "$scratch/activated.png" -fuzz 3% -fill white -opaque '#cce5ff' -fill black +opaque white \
+    -format '%[fx:mean]' info: 2>/dev/null)
+  if awk -v s="${share:-0}" 'BEGIN { exit !(s >= 0.5 && s <= 0.995) }'; then
+    shown=1
+    break
+  fi
+done
+grep -q 'forked "frostel --root"' "$scratch/xscreensaver.log" || failed "the daemon did not start frostel -root"
+[ $shown -eq 1 ] && echo "ok: the snowfall fills the screen (background share $share)" ||
+  failed "no snowfall on the screen (background share ${share:-none}; $scratch/activated.png)"
+"${user[@]}" xscreensaver-command -deactivate >/dev/null 2>&1 || failed "xscreensaver-command -deactivate"
+hack=$(sed -n 's/.*forked "frostel --root" in pid \([0-9]*\).*/\1/p' "$scratch/xscreensaver.log" | head -n1)
+for i in $(seq 1 100); do
+  [ -n "$hack" ] && kill -0 "$hack" 2>/dev/null || break
+  sleep 0.1
+done
+sleep 1
+if grep -q 'abnormally' "$scratch/xscreensaver.log"; then
+  grep 'abnormally' "$scratch/xscreensaver.log"
+  failed "XScreenSaver logs an abnormal end"
+else
+  echo "ok: stopping the hack logs no abnormal end"
+fi
+
+# The daemon fades the screen back in; a click during the fade is its own.
+for i in $(seq 1 50); do
+  grep -q 'unfading done' "$scratch/xscreensaver.log" && break
+  sleep 0.2
+done
+
+# The settings window, its Frostel page opened with the Settings... button
+# (right of Preview, 116 pixels above the window's bottom on this screen).
+"${user[@]}" xscreensaver-settings >"$scratch/settings.log" 2>&1 &
+settings=$!
+main=
+for i in $(seq 1 100); do
+  main=$(xdotool search --onlyvisible --name '^XScreenSaver: Frostel Settings$' 2>/dev/null | head -n1)
+  [ -n "$main" ] && break
+  sleep 0.2
+done
+page=
+if [ -n "$main" ]; then
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  xdotool mousemove $((X + WIDTH * 982 / 1280)) $((Y + HEIGHT - 116)) click 1
+  for i in $(seq 1 100); do
+    for window in $(xdotool search --onlyvisible --name '^XScreenSaver: Frostel Settings$' 2>/dev/null); do
+      [ "$window" != "$main" ] && page=$window
+    done
+    [ -n "$page" ] && break
+    sleep 0.2
+  done
+else
+  failed "xscreensaver-settings shows no window with Frostel selected"
+fi
+if [ -n "$page" ]; then
+  sleep 1
+  height=$(xwininfo -id "$page" | awk '/^ *Height:/ {print $2}')
+  width=$(xwininfo -id "$page" | awk '/^ *Width:/ {print $2}')
+  echo "Frostel's settings page: ${width} x ${height} pixels"
+  [ -n "$height" ] && [ "$height" -le 600 ] && echo "ok: the settings page fits in 600 pixels" ||
+    failed "the settings page is ${height:-?} pixels tall (at most 600)"
+  # Without a window manager it may be placed off the screen: moved to the
+  # corner for its picture.
+  xdotool windowmove "$page" 0 0
+  sleep 1
+  xwd -id "$page" -silent | convert xwd:- "$scratch/settings-page.png" 2>/dev/null ||
+    echo "(no picture of the settings page)"
+else
+  xwd -root -silent | convert xwd:- "$scratch/settings.png" 2>/dev/null
+  failed "Settings... opened no Frostel settings page ($scratch/settings.png)"
+fi
+
+[ $fail -eq 0 ] && echo PASS
+exit $fail
