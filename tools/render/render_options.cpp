@@ -164,6 +164,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     } else if (std::strcmp(name, "--appearance") == 0) {
       if (!ParseExtraSettingValue(ExtraSettingRowOf(ExtraSetting::FlakeAppearance), value(), &options.appearance)) {
         return bad("fade or classic");
+      }
     } else if (std::strcmp(name, "--smooth-edges") == 0) {
       if (!ParseExtraSettingValue(ExtraSettingRowOf(ExtraSetting::SmoothEdges), value(), &options.smoothEdges)) {
         return bad("automatic, on, off or 2-16");
