@@ -910,8 +910,7 @@ TEST_F(ConfigDialogTest, DisplaySettingsRoundTripEveryNewSettingThroughTheRegist
       {ExtraSetting::Monitors, "000_006", kMonitorsSpan, "Span", 2, static_cast<DWORD>(kMonitorsPrimaryOnly)},
       {ExtraSetting::SmoothEdges, "000_007", -1, "Automatic", 2, static_cast<DWORD>(kSmoothEdgesOff)},
       {ExtraSetting::Proportions, "000_106", -1, "Match the screen", 0, static_cast<DWORD>(kProportionsClassic)},
-      {ExtraSetting::FlakeAppearance, "000_107", kAppearanceClassic, "Classic", 0,
-       static_cast<DWORD>(kAppearanceFade)},
+      {ExtraSetting::FlakeAppearance, "000_107", kAppearanceClassic, "Classic", 0, static_cast<DWORD>(kAppearanceFade)},
   };
   constexpr std::size_t kCases = sizeof(cases) / sizeof(cases[0]);
   for (const Case& c : cases) {

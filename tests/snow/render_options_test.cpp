@@ -58,10 +58,10 @@ TEST(RenderOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(FrameFileName(o.output, 7), "out/snow-0007.png");
   EXPECT_FALSE(o.help);
   // The monitors are checked against the size, wherever it is given.
-  ASSERT_TRUE(Parse({"--monitors", "100x50+0+0,60x40+140+10", "--width", "200", "--height", "50", "--monitor-mode",
-                     "primary-only", "--proportions", "classic", "--appearance", "classic", "--samples", "4",
-                     "--no-files", "--cover", "8"},
-                    o, error))
+  ASSERT_TRUE(Parse(
+      {"--monitors", "100x50+0+0,60x40+140+10", "--width", "200", "--height", "50", "--monitor-mode", "primary-only",
+       "--proportions", "classic", "--appearance", "classic", "--samples", "4", "--no-files", "--cover", "8"},
+      o, error))
       << error;
   ASSERT_EQ(o.monitors.count, 2);
   EXPECT_EQ(o.monitors.monitors[1].x, 140);
