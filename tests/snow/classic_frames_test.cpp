@@ -1,7 +1,9 @@
-// The classic picture, pinned: frames drawn with the classic choices are the
-// frames of the tree before the newer choices came (their hashes recorded
-// then, on Mesa 22.3 llvmpipe), at every size the other frame tests use, on
-// several monitors, over a long run, and on wide screens.
+// The classic picture, pinned: frames drawn with the classic choices
+// (proportions, flake appearance, smooth edges off) are the frames of the
+// tree before the newer choices came (their hashes recorded with it, on Mesa
+// 22.3 llvmpipe), at every size the other frame tests use, on several
+// monitors, over a long run and on wide screens; and Match the screen draws
+// them too on a 4:3 view.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -45,7 +47,7 @@ struct ClassicCase {
   const char* monitors;  // "WxH+X+Y,..." or null
   std::int32_t monitorMode;
   // The frames' hashes natively (OSMesa) and under Wine (WGL through Wine's
-  // opengl32 and another C library: other bytes, as repeatable).
+  // opengl32 and another C library: some frames differ, as repeatable).
   std::vector<std::uint64_t> hashes;
   std::vector<std::uint64_t> windowsHashes;
 };
@@ -64,6 +66,7 @@ std::vector<std::uint64_t> Render(const ClassicCase& c, std::int32_t proportions
   saver.showFrameRate = c.counter;
   saver.Extra(ExtraSetting::Proportions) = proportions;
   saver.Extra(ExtraSetting::FlakeAppearance) = kAppearanceClassic;
+  saver.Extra(ExtraSetting::SmoothEdges) = kSmoothEdgesOff;
   if (c.monitors) {
     std::string error;
     EXPECT_TRUE(ParseMonitorList(c.monitors, c.width, c.height, saver.monitors, error)) << error;
@@ -94,20 +97,20 @@ std::string Hex(const std::vector<std::uint64_t>& hashes) {
 TEST(ClassicFrames, AreTheFramesOfBefore) {
   // clang-format off
   const ClassicCase cases[] = {
-      {"defaults", 320, 240, 3, 3, 2, 0, 101u, 0.4, 4, 1, nullptr, 0, {0xef971fae0ca54a6cull, 0x36827f10242aa2f7ull, 0x2bed42a5f1929273ull, 0x4005cd29f36018a8ull}, {0x145f1b99786c33cfull, 0x8eaf71a2c92910bdull, 0xf4ba5ef76c98b0f3ull, 0x03ffaf9283f9a104ull}},
-      {"a bunch, insane", 800, 600, 5, 5, 4, 0, 102u, 0.4, 4, 1, nullptr, 0, {0x6935c777e2b1e4d3ull, 0x98e95f5452588b20ull, 0x8b81718cc4400142ull, 0x5c4acc5e838c9f0eull}, {0x760aa07574f58fb9ull, 0xe8f4d4aa82447030ull, 0x1d2f8bf506161a67ull, 0xfcee970c7210445cull}},
-      {"16:9 with the counter", 640, 360, 5, 5, 2, 1, 103u, 0.4, 4, 1, nullptr, 0, {0x69bc1554558b0a1dull, 0xad27a010d7b92d38ull, 0x8c095b6bddfa497dull, 0xcd2b8d91d0194983ull}, {0x2f840769fc42cdf9ull, 0xa5358e4648b40961ull, 0x84f125684226d85eull, 0xae93b90d12532f17ull}},
-      {"tall", 300, 500, 1, 4, 0, 1, 104u, 0.4, 4, 1, nullptr, 0, {0x00c1c1695ef6d2c0ull, 0xb960097dd7d68e9dull, 0x0da2b29faf5d37cdull, 0x2823e02644dcd19dull}, {0x6245e1e6808134beull, 0x3d3927f036a8a20full, 0x49e6c102a2b623d4ull, 0xc20bdc62689308f9ull}},
-      {"sprites only", 1280, 1024, 4, 0, 3, 0, 105u, 0.4, 4, 1, nullptr, 0, {0x283f650459ff597full, 0xce5436d6b0306336ull, 0x377bbc92df570deaull, 0x6972ea4fe258b8d9ull}, {0x4468a0737217c802ull, 0x4141c53bc9210a7eull, 0x0bb694fb723a0184ull, 0xe7cd815047970701ull}},
-      {"meshes only", 200, 150, 0, 5, 2, 0, 106u, 0.4, 4, 1, nullptr, 0, {0x4522bb5ac801d8c9ull, 0x1a0edc0eb51d6300ull, 0x3cad25d7c74f571aull, 0xeec90bfac5a8408dull}, {0x7e2f7780ce78b1eeull, 0x13485839a70c9b10ull, 0xb14628addecc232bull, 0xe53facc7d6de1096ull}},
-      {"small", 160, 120, 4, 2, 3, 1, 99u, 0.04, 3, 1, nullptr, 0, {0xea64bd36c2a983ebull, 0x9d84ad8b24137e2cull, 0x52a3ff8ed5514ebaull}, {0xc5d4dc40f4c85d6full, 0x7b9671165234d0f0ull, 0x43ecded42557d9fbull}},
-      {"smooth-edge size", 400, 300, 3, 3, 2, 0, 99u, 1.0 / 30.0, 2, 1, nullptr, 0, {0x3ce6212548060b29ull, 0x0ad1551d348746d7ull}, {0x96c8b2528e32a1bcull, 0x69f22708eba8f970ull}},
-      {"square", 150, 150, 3, 3, 2, 0, 4711u, 1.0 / 30.0, 2, 1, nullptr, 0, {0xb32ee79a2390aaacull, 0x004da982c6765178ull}, {0x13128a1c6bd1ffc2ull, 0xfd9a88123f97c88aull}},
-      {"21:9", 840, 360, 3, 3, 2, 0, 21u, 0.1, 3, 1, nullptr, 0, {0x801c2d43bcb53787ull, 0x93dec9613f526556ull, 0xbf7140e8ba45dd36ull}, {0xbcdc38f78a62a619ull, 0x20934dde5a2ac3afull, 0x651fcb8d98dd8aacull}},
-      {"long run", 320, 240, 3, 3, 2, 0, 3u, 1.0 / 30.0, 300, 100, nullptr, 0, {0x5417f6d280ed13bfull, 0x9001a83a4a57db15ull, 0x7e26ae0ae9cbd9b8ull}, {0xf629c2ad3edcbb51ull, 0x5e98df0756b9e693ull, 0x3c81dfad824b8f4dull}},
-      {"two monitors, each", 320, 160, 3, 3, 2, 1, 5u, 0.04, 2, 1, "150x150+0+0,150x100+170+0", kMonitorsEach, {0xd3dba9d461f4f90cull, 0x3343d0ab22631e37ull}, {0xe8ff472407fc9093ull, 0x1c5e9acdc8f89552ull}},
-      {"two monitors, span", 320, 160, 3, 3, 2, 1, 5u, 0.04, 2, 1, "150x150+0+0,150x100+170+0", kMonitorsSpan, {0x6b8bf2c5066a9115ull, 0xec21e39623042f3full}, {0x00def7922c4030fdull, 0x7373174d3c165e81ull}},
-      {"two monitors, primary only", 320, 160, 3, 3, 2, 1, 5u, 0.04, 2, 1, "150x150+0+0,150x100+170+0", kMonitorsPrimaryOnly, {0xb5e393062d909119ull, 0x291b859db791dc47ull}, {0x702c1b831c71bcffull, 0xa1e09edb2bfffda7ull}},
+      {"defaults", 320, 240, 3, 3, 2, 0, 101u, 0.4, 4, 1, nullptr, 0, {0xef971fae0ca54a6cull, 0x36827f10242aa2f7ull, 0x2bed42a5f1929273ull, 0x4005cd29f36018a8ull}, {0xef971fae0ca54a6cull, 0x36827f10242aa2f7ull, 0x2bed42a5f1929273ull, 0x4005cd29f36018a8ull}},
+      {"a bunch, insane", 800, 600, 5, 5, 4, 0, 102u, 0.4, 4, 1, nullptr, 0, {0x6935c777e2b1e4d3ull, 0x98e95f5452588b20ull, 0x8b81718cc4400142ull, 0x5c4acc5e838c9f0eull}, {0x6935c777e2b1e4d3ull, 0x98e95f5452588b20ull, 0x8b81718cc4400142ull, 0x552e8854b6e20c66ull}},
+      {"16:9 with the counter", 640, 360, 5, 5, 2, 1, 103u, 0.4, 4, 1, nullptr, 0, {0x69bc1554558b0a1dull, 0xad27a010d7b92d38ull, 0x8c095b6bddfa497dull, 0xcd2b8d91d0194983ull}, {0x4b1c8fc5297d3cf5ull, 0xad27a010d7b92d38ull, 0xc0c84f0e97e992e7ull, 0xcd2b8d91d0194983ull}},
+      {"tall", 300, 500, 1, 4, 0, 1, 104u, 0.4, 4, 1, nullptr, 0, {0x00c1c1695ef6d2c0ull, 0xb960097dd7d68e9dull, 0x0da2b29faf5d37cdull, 0x2823e02644dcd19dull}, {0x00c1c1695ef6d2c0ull, 0xb960097dd7d68e9dull, 0xcd375cb9cc9f798eull, 0x2823e02644dcd19dull}},
+      {"sprites only", 1280, 1024, 4, 0, 3, 0, 105u, 0.4, 4, 1, nullptr, 0, {0x283f650459ff597full, 0xce5436d6b0306336ull, 0x377bbc92df570deaull, 0x6972ea4fe258b8d9ull}, {0x283f650459ff597full, 0xce5436d6b0306336ull, 0x377bbc92df570deaull, 0x6972ea4fe258b8d9ull}},
+      {"meshes only", 200, 150, 0, 5, 2, 0, 106u, 0.4, 4, 1, nullptr, 0, {0x4522bb5ac801d8c9ull, 0x1a0edc0eb51d6300ull, 0x3cad25d7c74f571aull, 0xeec90bfac5a8408dull}, {0x4522bb5ac801d8c9ull, 0x1a0edc0eb51d6300ull, 0x3cad25d7c74f571aull, 0xeec90bfac5a8408dull}},
+      {"small", 160, 120, 4, 2, 3, 1, 99u, 0.04, 3, 1, nullptr, 0, {0xea64bd36c2a983ebull, 0x9d84ad8b24137e2cull, 0x52a3ff8ed5514ebaull}, {0xea64bd36c2a983ebull, 0x9d84ad8b24137e2cull, 0x52a3ff8ed5514ebaull}},
+      {"smooth-edge size", 400, 300, 3, 3, 2, 0, 99u, 1.0 / 30.0, 2, 1, nullptr, 0, {0x3ce6212548060b29ull, 0x0ad1551d348746d7ull}, {0x3ce6212548060b29ull, 0x211e7b1a2d903c98ull}},
+      {"square", 150, 150, 3, 3, 2, 0, 4711u, 1.0 / 30.0, 2, 1, nullptr, 0, {0xb32ee79a2390aaacull, 0x004da982c6765178ull}, {0xb32ee79a2390aaacull, 0x004da982c6765178ull}},
+      {"21:9", 840, 360, 3, 3, 2, 0, 21u, 0.1, 3, 1, nullptr, 0, {0x801c2d43bcb53787ull, 0x93dec9613f526556ull, 0xbf7140e8ba45dd36ull}, {0x801c2d43bcb53787ull, 0x93dec9613f526556ull, 0x340cd7f5671be5bbull}},
+      {"long run", 320, 240, 3, 3, 2, 0, 3u, 1.0 / 30.0, 300, 100, nullptr, 0, {0x5417f6d280ed13bfull, 0x9001a83a4a57db15ull, 0x7e26ae0ae9cbd9b8ull}, {0x5417f6d280ed13bfull, 0x9001a83a4a57db15ull, 0x66f8ac624a8fd4bdull}},
+      {"two monitors, each", 320, 160, 3, 3, 2, 1, 5u, 0.04, 2, 1, "150x150+0+0,150x100+170+0", kMonitorsEach, {0xd3dba9d461f4f90cull, 0x3343d0ab22631e37ull}, {0xd3dba9d461f4f90cull, 0x3343d0ab22631e37ull}},
+      {"two monitors, span", 320, 160, 3, 3, 2, 1, 5u, 0.04, 2, 1, "150x150+0+0,150x100+170+0", kMonitorsSpan, {0x6b8bf2c5066a9115ull, 0xec21e39623042f3full}, {0x6b8bf2c5066a9115ull, 0x6ad26cc868097670ull}},
+      {"two monitors, primary only", 320, 160, 3, 3, 2, 1, 5u, 0.04, 2, 1, "150x150+0+0,150x100+170+0", kMonitorsPrimaryOnly, {0xb5e393062d909119ull, 0x291b859db791dc47ull}, {0xb5e393062d909119ull, 0x291b859db791dc47ull}},
 #ifndef _WIN32
       // Larger than the Wine tests' screen.
       {"benchmark size", 1920, 1080, 3, 3, 2, 0, 107u, 0.4, 2, 1, nullptr, 0, {0x64313898679a423full, 0x001d41051db360f8ull}, {}},
