@@ -34,6 +34,11 @@ const ExtraSettingChoice kProportionChoices[] = {
     {kProportionsMatchScreen, "Match the screen", "match-screen"},
 };
 
+const ExtraSettingChoice kAppearanceChoices[] = {
+    {kAppearanceFade, "Fade", "fade"},
+    {kAppearanceClassic, "Classic", "classic"},
+};
+
 template <typename T, int N>
 constexpr int CountOf(const T (&)[N]) {
   return N;
@@ -54,8 +59,11 @@ const ExtraSettingRow kRows[] = {
      kSmoothEdgeChoices, CountOf(kSmoothEdgeChoices), kSmoothEdgesAutomatic, 2, 16, "samples a pixel"},
     {ExtraSetting::Proportions, 106, "proportions", "Proportions:", "Proportions",
      "Classic draws every screen with the proportions of a 4:3 screen; Match the screen keeps the flakes "
-     "round on any screen.",
-     kProportionChoices, CountOf(kProportionChoices), kProportionsClassic, 1, 0, nullptr},
+     "round and the snowfall filling any screen.",
+     kProportionChoices, CountOf(kProportionChoices), kProportionsMatchScreen, 1, 0, nullptr},
+    {ExtraSetting::FlakeAppearance, 107, "flake-appearance", "Flake Appearance:", "Flake Appearance",
+     "Fade lets each flake come and go softly over half a second; Classic shows and takes it away at once.",
+     kAppearanceChoices, CountOf(kAppearanceChoices), kAppearanceFade, 1, 0, nullptr},
 };
 static_assert(CountOf(kRows) == kExtraSettingCount, "one row for each ExtraSetting");
 

@@ -73,13 +73,21 @@ const char* RenderUsage() {
          "                     the first the primary (none: the frame is one monitor)\n"
          "  --monitor-mode M   each, span or primary-only: a snowfall per monitor, one across\n"
          "                     all, or one on the primary and the others black (each)\n"
-         "  --proportions P    classic (the fixed 4:3 aspect) or match-screen (classic)\n"
+         "  --proportions P    classic (the fixed 4:3 aspect) or match-screen (the screen's\n"
+         "                     aspect, the snowfall filling it) (match-screen)\n"
+         "  --appearance A     fade (flakes come and go softly) or classic (at once) (fade)\n"
          "  --smooth-edges V   automatic, on, off, or 2-16 samples a pixel (automatic: as the\n"
          "                     saver on a software renderer, no samples)\n"
          "  --samples N        samples a pixel for smooth edges, 1-16 (1: none, as off)\n"
          "  --renderer R       classic (OpenGL 1.1 on OSMesa) or shader (OpenGL ES 2 on EGL,\n"
          "                     the web page's device; single-sampled) (classic)\n"
          "  --output PREFIX    write PREFIX-0001.png, PREFIX-0002.png, ... (frame)\n"
+         "  --no-files         write no PNG files (for the measurements)\n"
+         "  --cover N          print the flake cover of the written frames in N vertical\n"
+         "                     strips, 1-100: the percent of pixels not of the background\n"
+         "  --pops             print how many flakes a second appear or vanish inside the\n"
+         "                     view at more than a quarter of their size or brightness\n"
+         "                     over the written frames (not with --monitors)\n"
          "  --timing           print the time from the start of initialisation to the first\n"
          "                     frame, the mean frame time and a clear-and-read-back floor\n"
          "  --help             show this text\n"
@@ -108,6 +116,13 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
       options.showFrameRate = true;
     } else if (std::strcmp(name, "--timing") == 0) {
       options.timing = true;
+    } else if (std::strcmp(name, "--pops") == 0) {
+      options.pops = true;
+    } else if (std::strcmp(name, "--no-files") == 0) {
+      options.noFiles = true;
+    } else if (std::strcmp(name, "--cover") == 0) {
+      if (!ParseInteger(value(), 1, 100, n)) return bad("a whole number from 1 to 100");
+      options.coverStrips = static_cast<std::int32_t>(n);
     } else if (std::strcmp(name, "--width") == 0) {
       if (!ParseInteger(value(), 1, 16384, n)) return bad("a whole number from 1 to 16384");
       options.width = static_cast<std::int32_t>(n);
@@ -148,6 +163,10 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
       if (!ParseExtraSettingValue(ExtraSettingRowOf(ExtraSetting::Proportions), value(), &options.proportions)) {
         return bad("classic or match-screen");
       }
+    } else if (std::strcmp(name, "--appearance") == 0) {
+      if (!ParseExtraSettingValue(ExtraSettingRowOf(ExtraSetting::FlakeAppearance), value(), &options.appearance)) {
+        return bad("fade or classic");
+      }
     } else if (std::strcmp(name, "--smooth-edges") == 0) {
       if (!ParseExtraSettingValue(ExtraSettingRowOf(ExtraSetting::SmoothEdges), value(), &options.smoothEdges)) {
         return bad("automatic, on, off or 2-16");
@@ -172,6 +191,10 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
       error = std::string("unknown option: ") + name;
       return false;
     }
+  }
+  if (monitorList && options.pops) {
+    error = "--pops counts one snowfall over the whole frame: not with --monitors";
+    return false;
   }
   if (monitorList) {
     std::string why;

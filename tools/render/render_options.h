@@ -30,7 +30,9 @@ struct RenderOptions {
   // how (the Monitors setting's values).
   MonitorLayout monitors;
   std::int32_t monitorMode = kMonitorsEach;
-  std::int32_t proportions = kProportionsClassic;
+  // The saver's defaults: Match the screen, Fade.
+  std::int32_t proportions = kProportionsMatchScreen;
+  std::int32_t appearance = kAppearanceFade;
   // The Smooth Edges setting's value: Automatic (the default; single-sampled
   // here, OSMesa being a software renderer), 1 off (the classic frame), or
   // 2-16 samples a pixel.
@@ -38,6 +40,12 @@ struct RenderOptions {
   Renderer renderer = Renderer::Classic;
   // Files are <output>-0001.png, <output>-0002.png, ...
   std::string output = "frame";
+  // No files: only what is measured is printed.
+  bool noFiles = false;
+  // Strips the flake cover of the written frames is printed for (0: none).
+  std::int32_t coverStrips = 0;
+  // Print the flakes that pop in the written frames (PopCounter).
+  bool pops = false;
   bool timing = false;
   bool help = false;
 };
