@@ -348,6 +348,8 @@ fi
 
 # --- Against the targets --------------------------------------------------------------
 verdict() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-") print "-"; else print (a <= b ? "yes" : "no") }'; }
+# A core target counts only with the frame rate held: 59 frames a second or more.
+held() { awk -v a="$1" -v b="$2" -v f="$3" 'BEGIN { if (a == "-" || b == "-" || f == "-") print "-"; else print (a <= b && f >= 59 ? "yes" : "no") }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b <= 0) print "-"; else printf "%.2f", a / b }'; }
 cheapest=-
 for i in "${!labels[@]}"; do
@@ -357,9 +359,9 @@ done
 echo
 echo "| target | measured | met |"
 echo "|---|---|---|"
-echo "| \`frostel -root\` at most 1.0 core, 60 frames a second | $(fmt "${cores[0]}" 2) cores at $(fmt "${fps[0]}" 1) | $(verdict "${cores[0]}" 1.0) |"
+echo "| \`frostel -root\` at most 1.0 core, 60 frames a second | $(fmt "${cores[0]}" 2) cores at $(fmt "${fps[0]}" 1) | $(held "${cores[0]}" 1.0 "${fps[0]}") |"
 if [ "$run_wine" = 1 ]; then
-  echo "| \`Frostel.scr /s\` at most 1.0 core | $(fmt "${cores[3]}" 2) cores at $(fmt "${fps[3]}" 1) | $(verdict "${cores[3]}" 1.0) |"
+  echo "| \`Frostel.scr /s\` at most 1.0 core, 60 frames a second | $(fmt "${cores[3]}" 2) cores at $(fmt "${fps[3]}" 1) | $(held "${cores[3]}" 1.0 "${fps[3]}") |"
 fi
 if [ "$cheapest" != - ]; then
   limit=$(awk -v c="$cheapest" 'BEGIN { printf "%.1f", 0.7 * c }')
