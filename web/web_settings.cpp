@@ -80,7 +80,7 @@ std::string ColorWord(const Vec3& c) {
 }
 
 std::string ExtraWord(const ExtraSettingRow& row, std::int32_t value) {
-  const int index = ExtraSettingChoiceIndex(row, value);
+  const int index = SettingChoiceIndex(row, value);
   return index >= 0 ? row.choices[index].word : std::to_string(value);
 }
 
@@ -122,7 +122,7 @@ const ClassicSetting* FindClassic(const char* option) {
 const ExtraSettingRow* FindRow(const char* option) {
   const ExtraSettingRow* rows = ExtraSettingRows();
   for (int i = 0; i < kExtraSettingCount; ++i) {
-    if (OnTheWeb(rows[i].setting) && Named(option, rows[i].option)) return &rows[i];
+    if (OnTheWeb(static_cast<ExtraSetting>(i)) && Named(option, rows[i].option)) return &rows[i];
   }
   return nullptr;
 }
@@ -177,14 +177,14 @@ const std::string& SettingsDescription() {
     const ExtraSettingRow* rows = ExtraSettingRows();
     for (int i = 0; i < kExtraSettingCount; ++i) {
       const ExtraSettingRow& row = rows[i];
-      if (!OnTheWeb(row.setting)) continue;
+      if (!OnTheWeb(static_cast<ExtraSetting>(i))) continue;
       std::string e = "{\"option\":" + Quoted(row.option) + ",\"aliases\":[],\"label\":" + Quoted(row.name) +
                       ",\"help\":" + Quoted(row.help) + ",\"kind\":\"choice\",\"choices\":[";
       for (int k = 0; k < row.choiceCount; ++k) {
         if (k) e += ",";
         e += "{\"word\":" + Quoted(row.choices[k].word) + ",\"text\":" + Quoted(row.choices[k].text) + "}";
       }
-      const std::int32_t value = defaults.extra[static_cast<int>(row.setting)];
+      const std::int32_t value = defaults.extra[i];
       add(e + "],\"default\":" + Quoted(ExtraWord(row, value).c_str()) + "}");
     }
     return out + "]";
@@ -204,7 +204,7 @@ bool SetSetting(PageSettings& settings, const char* option, const char* value) {
     }
   }
   if (const ExtraSettingRow* row = FindRow(option)) {
-    return ParseExtraSettingValue(*row, value, &settings.extra[static_cast<int>(row->setting)]);
+    return ParseSettingInteger(*row, value, &settings.extra[row->id - kClassicSettingCount]);
   }
   return false;
 }
@@ -220,8 +220,8 @@ std::string CurrentValues(const PageSettings& settings) {
   for (const ClassicSetting& s : kClassicWebSettings) add(s.option, ClassicWord(s, settings));
   const ExtraSettingRow* rows = ExtraSettingRows();
   for (int i = 0; i < kExtraSettingCount; ++i) {
-    if (!OnTheWeb(rows[i].setting)) continue;
-    add(rows[i].option, ExtraWord(rows[i], settings.extra[static_cast<int>(rows[i].setting)]));
+    if (!OnTheWeb(static_cast<ExtraSetting>(i))) continue;
+    add(rows[i].option, ExtraWord(rows[i], settings.extra[i]));
   }
   return out + "}";
 }

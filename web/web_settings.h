@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/extra_settings.h"
+#include "app/settings_table.h"
 #include "math/vec3.h"
 
 class SnowSaver;

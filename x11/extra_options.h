@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/extra_settings.h"
+#include "app/settings_table.h"
 
 namespace x11 {
 

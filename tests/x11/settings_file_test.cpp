@@ -697,7 +697,7 @@ TEST_F(SettingsFile, AChosenSaveKeepsStoredValuesItRefusedAndNobodyChanged) {
   ASSERT_TRUE(saver.PersistSettings(nullptr, false, 0));
   EXPECT_EQ(saver.Extra(ExtraSetting::FrameRateLimit), kFrameRateDisplayRefresh);
   EXPECT_EQ(saver.Extra(ExtraSetting::Monitors), kMonitorsEach);
-  EXPECT_EQ(saver.Extra(ExtraSetting::SmoothEdges), kSmoothEdgesOn);
+  EXPECT_EQ(saver.Extra(ExtraSetting::SmoothEdges), kSmoothEdgesAutomatic);
   EXPECT_EQ(saver.Extra(ExtraSetting::Proportions), kProportionsClassic);
   saver.speedLevel = 1;
   saver.Extra(ExtraSetting::Monitors) = kMonitorsSpan;  // this one the user did change

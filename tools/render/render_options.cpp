@@ -141,15 +141,15 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
       monitorList = value();
       if (!monitorList) return bad("monitor rectangles WxH+X+Y,...");
     } else if (std::strcmp(name, "--monitor-mode") == 0) {
-      if (!ParseExtraSettingValue(ExtraSettingRowOf(ExtraSetting::Monitors), value(), &options.monitorMode)) {
+      if (!ParseSettingInteger(ExtraSettingRowOf(ExtraSetting::Monitors), value(), &options.monitorMode)) {
         return bad("each, span or primary-only");
       }
     } else if (std::strcmp(name, "--proportions") == 0) {
-      if (!ParseExtraSettingValue(ExtraSettingRowOf(ExtraSetting::Proportions), value(), &options.proportions)) {
+      if (!ParseSettingInteger(ExtraSettingRowOf(ExtraSetting::Proportions), value(), &options.proportions)) {
         return bad("classic or match-screen");
       }
     } else if (std::strcmp(name, "--smooth-edges") == 0) {
-      if (!ParseExtraSettingValue(ExtraSettingRowOf(ExtraSetting::SmoothEdges), value(), &options.smoothEdges)) {
+      if (!ParseSettingInteger(ExtraSettingRowOf(ExtraSetting::SmoothEdges), value(), &options.smoothEdges)) {
         return bad("automatic, on, off or 2-16");
       }
     } else if (std::strcmp(name, "--samples") == 0) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/extra_settings.h"
+#include "app/settings_table.h"
 #include "app/monitor_layout.h"
 
 // Which device draws: the classic OpenGL 1.1 one on OSMesa, or the shader
