@@ -12,6 +12,7 @@ enum class ExtraSetting : int {
   Monitors,
   SmoothEdges,
   Proportions,
+  FlakeAppearance,
   Count,
 };
 constexpr int kExtraSettingCount = static_cast<int>(ExtraSetting::Count);
@@ -35,6 +36,11 @@ constexpr std::int32_t kSmoothEdgesOn = 4;
 constexpr std::int32_t kSmoothEdgesOff = 1;
 
 // Proportions: the classic fixed aspect of 1.33, or each scene's own
-// viewport's aspect.
+// viewport's aspect with the snowfall widened (or heightened) to fill it.
 constexpr std::int32_t kProportionsClassic = 0;
 constexpr std::int32_t kProportionsMatchScreen = 1;
+
+// Flake appearance: flakes that fade in and out, or the classic ones that
+// appear and vanish at once.
+constexpr std::int32_t kAppearanceClassic = 0;
+constexpr std::int32_t kAppearanceFade = 1;

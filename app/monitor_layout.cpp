@@ -39,6 +39,47 @@ PixelRect Bounds(const PixelRect* rects, int count) {
   return {left, top, right - left, bottom - top};
 }
 
+// `inner` lies wholly within `outer` (or is the same rectangle).
+bool Within(const PixelRect& inner, const PixelRect& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y &&
+         static_cast<long long>(inner.x) + inner.width <= static_cast<long long>(outer.x) + outer.width &&
+         static_cast<long long>(inner.y) + inner.height <= static_cast<long long>(outer.y) + outer.height;
+}
+
+// Drops the monitors that show nothing of their own: of several with the
+// same rectangle (mirrored or cloned displays) all but one, the primary if
+// it is among them, else the first; and every monitor wholly inside
+// another. A primary dropped for one that holds it makes that one the
+// primary. `rects` keeps its order.
+void DropHiddenMonitors(PixelRect* rects, int& count, int& primary) {
+  bool dropped[kMaxMonitors] = {};
+  for (int i = 0; i < count; ++i) {
+    for (int j = 0; j < count && !dropped[i]; ++j) {
+      if (i == j || dropped[j] || !Within(rects[i], rects[j])) continue;
+      // The same rectangle: the primary stays, else the first.
+      if (rects[i] == rects[j] && (i == primary || (j != primary && i < j))) continue;
+      dropped[i] = true;
+    }
+  }
+  if (dropped[primary]) {
+    for (int j = 0; j < count; ++j) {
+      if (!dropped[j] && Within(rects[primary], rects[j])) {
+        primary = j;
+        break;
+      }
+    }
+  }
+  int kept = 0;
+  int keptPrimary = 0;
+  for (int i = 0; i < count; ++i) {
+    if (dropped[i]) continue;
+    if (i == primary) keptPrimary = kept;
+    rects[kept++] = rects[i];
+  }
+  count = kept;
+  primary = keptPrimary;
+}
+
 // A whole number of at most 5 digits at *text; moves past it.
 bool ReadNumber(const char*& text, std::int32_t& out) {
   int digits = 0;
@@ -61,6 +102,10 @@ bool MonitorLayout::Add(const PixelRect& rect, bool isPrimary) {
   return true;
 }
 
+void MonitorLayout::DropHidden() {
+  if (count > 1) DropHiddenMonitors(monitors, count, primary);
+}
+
 MonitorPlan PlanMonitors(const MonitorLayout& layout, std::int32_t mode, std::int32_t width, std::int32_t height) {
   MonitorPlan plan;
   const PixelRect window{0, 0, width, height};
@@ -73,6 +118,7 @@ MonitorPlan PlanMonitors(const MonitorLayout& layout, std::int32_t mode, std::in
     if (i == layout.primary) primary = count;
     shown[count++] = r;
   }
+  if (count > 1) DropHiddenMonitors(shown, count, primary);
   if (count == 0 || (count == 1 && shown[0] == window)) {
     plan.count = 1;
     plan.views[0].viewport = window;
@@ -102,12 +148,15 @@ MonitorPlan PlanMonitors(const MonitorLayout& layout, std::int32_t mode, std::in
       v.scene = count == 1 ? 0 : i;
     }
   }
-  // The primary monitor's scene is scene 0 in every mode: its view comes
-  // first, so that scene 0 is stepped and drawn as the classic one is.
+  // The primary monitor's scene is scene 0 in every mode, the one a window
+  // of its own would show.
   if (primary != 0) std::swap(plan.views[0], plan.views[primary]);
   if (mode != kMonitorsSpan && mode != kMonitorsPrimaryOnly && count > 1) {
     std::swap(plan.views[0].scene, plan.views[primary].scene);
   }
+  // Its view is drawn last: where monitors overlap, the primary's picture
+  // and its counter stay on top.
+  std::rotate(plan.views, plan.views + 1, plan.views + count);
   return plan;
 }
 

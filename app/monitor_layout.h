@@ -16,6 +16,10 @@
 //   "Primary only"  the scene on the primary monitor, the others black.
 // Parts of the window that no monitor shows are never drawn. With one monitor
 // covering the window the plan is the classic frame, whatever the mode.
+// Monitors with the same rectangle (mirrored or cloned displays) are one,
+// the primary's; a monitor wholly inside another is left out (the one
+// holding a primary so left out becomes the primary); monitors that overlap
+// in part are drawn with the primary last, on top.
 #include <cstdint>
 #include <string>
 
@@ -42,6 +46,9 @@ struct MonitorLayout {
   // Adds one monitor; false (nothing added) when kMaxMonitors are held or
   // the rectangle is empty.
   bool Add(const PixelRect& rect, bool isPrimary);
+  // Leaves out the monitors that show nothing of their own, as PlanMonitors
+  // does (the same rectangle again, one inside another).
+  void DropHidden();
 };
 
 // The values of the Monitors setting.
@@ -62,6 +69,7 @@ struct MonitorView {
 };
 
 struct MonitorPlan {
+  // In drawing order, the primary's last.
   MonitorView views[kMaxMonitors];
   int count = 0;
   // Scenes the views draw (0 .. sceneCount - 1).
@@ -71,8 +79,10 @@ struct MonitorPlan {
 };
 
 // The plan for a window of `width` x `height` pixels. Monitor rectangles are
-// cut to the window; those left empty are dropped. No monitor left (or none
-// given): the window is the one monitor. An unknown mode is "Each monitor".
+// cut to the window; those left empty are dropped, and so are those that the
+// cut leaves the same as another or inside another (above). No monitor left
+// (or none given): the window is the one monitor. An unknown mode is "Each
+// monitor".
 MonitorPlan PlanMonitors(const MonitorLayout& layout, std::int32_t mode, std::int32_t width, std::int32_t height);
 
 // "WxH+X+Y" rectangles separated by commas (the first is the primary), as

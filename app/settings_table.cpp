@@ -68,6 +68,10 @@ constexpr SettingChoice kProportionChoices[] = {
     {kProportionsClassic, "Classic", "classic"},
     {kProportionsMatchScreen, "Match the screen", "match-screen"},
 };
+constexpr SettingChoice kAppearanceChoices[] = {
+    {kAppearanceFade, "Fade", "fade"},
+    {kAppearanceClassic, "Classic", "classic"},
+};
 
 template <int N>
 constexpr SettingRow Classic(ClassicSetting setting, int index, SettingType type, SettingKeeper keeper,
@@ -269,8 +273,11 @@ constexpr SettingRow kRows[] = {
              kSmoothEdgeChoices, kSmoothEdgesAutomatic, 2, 16, "samples a pixel"),
     ExtraRow(ExtraSetting::Proportions, 106, "proportions", "Proportions:", "Proportions",
              "Classic draws every screen with the proportions of a 4:3 screen; Match the screen keeps the flakes "
-             "round on any screen.",
-             kProportionChoices, kProportionsClassic, 1, 0, nullptr),
+             "round and the snowfall filling any screen.",
+             kProportionChoices, kProportionsMatchScreen, 1, 0, nullptr),
+    ExtraRow(ExtraSetting::FlakeAppearance, 107, "flake-appearance", "Flake Appearance:", "Flake Appearance",
+             "Fade lets each flake come and go softly over half a second; Classic shows and takes it away at once.",
+             kAppearanceChoices, kAppearanceFade, 1, 0, nullptr),
 };
 static_assert(CountOf(kRows) == kSettingCount, "one row for each ClassicSetting and ExtraSetting");
 

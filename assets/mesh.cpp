@@ -68,11 +68,12 @@ bool WriteArray(SerialArray<T>& array, std::uint8_t* buffer, std::uint32_t buffe
 
 VertexLayout VertexLayoutOf(VertexFormat format) {
   switch (format) {
-    case VertexFormat::Position: return {3, -1, -1, 0};
-    case VertexFormat::TexPosition: return {5, 0, -1, 2};
-    case VertexFormat::NormalPosition: return {6, -1, 0, 3};
-    case VertexFormat::TexNormalPosition: return {8, 0, 2, 5};
-    default: return {0, -1, -1, -1};
+    case VertexFormat::Position: return {3, -1, -1, 0, -1};
+    case VertexFormat::TexPosition: return {5, 0, -1, 2, -1};
+    case VertexFormat::NormalPosition: return {6, -1, 0, 3, -1};
+    case VertexFormat::TexNormalPosition: return {8, 0, 2, 5, -1};
+    case VertexFormat::TexColorPosition: return {6, 0, -1, 3, 2};
+    default: return {0, -1, -1, -1, -1};
   }
 }
 
@@ -96,14 +97,16 @@ std::int64_t IndexCount(PrimitiveType type, std::int64_t p) {
 
 const std::uint32_t kQuadCorners[kQuadIndexCount] = {0, 1, 3, 1, 2, 3};
 
-ResultCode ShapeQuads(Mesh& mesh, std::int32_t quads) {
-  // 20 vertex floats and 6 indices a quad.
-  if (quads < 1 || quads > std::numeric_limits<std::int32_t>::max() / 20) return kFail;
+ResultCode ShapeQuads(Mesh& mesh, std::int32_t quads, VertexFormat format) {
+  if (format != VertexFormat::TexPosition && format != VertexFormat::TexColorPosition) return kFail;
+  // 4 vertices and 6 indices a quad.
+  const std::int32_t quadFloats = 4 * FloatsPerVertex(format);
+  if (quads < 1 || quads > std::numeric_limits<std::int32_t>::max() / quadFloats) return kFail;
   mesh.primitiveType = PrimitiveType::Triangles;
-  mesh.vertexFormat = VertexFormat::TexPosition;
+  mesh.vertexFormat = format;
   const ResultCode sized = mesh.SetGeometry(4 * quads, 2 * quads);
   if (sized != kSuccess) return sized;
-  if (mesh.vertices.count != 20 * quads || mesh.indices.count != kQuadIndexCount * quads) return kOutOfMemory;
+  if (mesh.vertices.count != quadFloats * quads || mesh.indices.count != kQuadIndexCount * quads) return kOutOfMemory;
   std::uint32_t* index = mesh.indices.items;
   for (std::int32_t q = 0; q < quads; ++q) {
     const std::uint32_t first = 4u * static_cast<std::uint32_t>(q);

@@ -43,6 +43,10 @@ enum class VertexFormat : std::int32_t {
   TexPosition = 2,        // s t x y z
   NormalPosition = 3,     // nx ny nz x y z
   TexNormalPosition = 4,  // s t nx ny nz x y z
+  // s t rgba x y z: the colour is four bytes, red first, in the room of one
+  // float (OpenGL's GL_T2F_C4UB_V3F). Built in memory only: a mesh image
+  // with this code is refused.
+  TexColorPosition = 5,
 };
 
 // Floats per vertex of a format: 3, 5, 6, 8; 0 for None or an unknown code.
@@ -57,6 +61,7 @@ struct VertexLayout {
   std::int32_t texCoord;  // s, t
   std::int32_t normal;    // nx, ny, nz
   std::int32_t position;  // x, y, z
+  std::int32_t color;     // four bytes r, g, b, a
 };
 VertexLayout VertexLayoutOf(VertexFormat format);
 // Indices that `primitiveCount` primitives of a type take (3p, p + 2, 4p,
@@ -124,12 +129,12 @@ class Mesh final : public Serializable {
 constexpr std::int32_t kQuadIndexCount = 6;
 extern const std::uint32_t kQuadCorners[kQuadIndexCount];
 
-// Shapes `mesh` for `quads` quads of TexPosition vertices: Triangles, quad q
-// on vertices 4q..4q+3 (contents left to the caller) and indices
-// 6q..6q+5. kFail for a count below 1 or one whose arrays pass int32,
-// kOutOfMemory when they cannot be had; the mesh is then as SetGeometry
-// leaves it.
-ResultCode ShapeQuads(Mesh& mesh, std::int32_t quads);
+// Shapes `mesh` for `quads` quads of `format` vertices (TexPosition or
+// TexColorPosition): Triangles, quad q on vertices 4q..4q+3 (contents left
+// to the caller) and indices 6q..6q+5. kFail for a count below 1, one whose
+// arrays pass int32 or another format, kOutOfMemory when they cannot be
+// had; the mesh is then as SetGeometry leaves it.
+ResultCode ShapeQuads(Mesh& mesh, std::int32_t quads, VertexFormat format = VertexFormat::TexPosition);
 
 // One drawn copy of a shared mesh.
 struct MeshInstance {

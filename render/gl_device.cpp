@@ -24,14 +24,15 @@ static_assert(sizeof(kPrimitiveModes) / sizeof(kPrimitiveModes[0]) == static_cas
 // The interleaved-array format of each VertexFormat code (its layout is
 // VertexLayoutOf's).
 constexpr GLenum kInterleavedFormats[] = {
-    0,               // None: nothing to draw from
-    GL_V3F,          // Position
-    GL_T2F_V3F,      // TexPosition
-    GL_N3F_V3F,      // NormalPosition
-    GL_T2F_N3F_V3F,  // TexNormalPosition
+    0,                // None: nothing to draw from
+    GL_V3F,           // Position
+    GL_T2F_V3F,       // TexPosition
+    GL_N3F_V3F,       // NormalPosition
+    GL_T2F_N3F_V3F,   // TexNormalPosition
+    GL_T2F_C4UB_V3F,  // TexColorPosition
 };
 static_assert(sizeof(kInterleavedFormats) / sizeof(kInterleavedFormats[0]) ==
-                  static_cast<int>(VertexFormat::TexNormalPosition) + 1,
+                  static_cast<int>(VertexFormat::TexColorPosition) + 1,
               "one format for each vertex format");
 
 void Switch(GLenum capability, bool on) {

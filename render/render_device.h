@@ -39,7 +39,9 @@
 // Geometry is a Mesh (assets/mesh.h): interleaved float vertices (layouts by
 // VertexFormat, VertexLayoutOf), 32-bit indices, and a PrimitiveType. What
 // the snowfall draws is all Triangles; a device without some other type
-// (OpenGL ES has no quads) refuses meshes of it. Textures hold BGR or BGRA
+// (OpenGL ES has no quads) refuses meshes of it. A mesh of TexColorPosition
+// vertices draws with their colours in place of the current colour, which
+// is undefined afterwards (set it again). Textures hold BGR or BGRA
 // rows bottom-up; Texture::CopyRgbPixels gives them red first.
 #include <cstdint>
 

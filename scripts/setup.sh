@@ -38,7 +38,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev libfreetype-dev
   fonts-dejavu-core
   xvfb x11-apps xdotool imagemagick libxml2-utils unzip
-  xserver-xephyr
+  xserver-xephyr x11-xserver-utils
   xscreensaver
   chromium
 )

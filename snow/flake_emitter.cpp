@@ -16,11 +16,24 @@ constexpr float kUnitQuad[kQuadFloats] = {
     0.0f, 1.0f, 0.0f, 1.0f, 0.0f,
 };
 
-// Floats from the start of a corner to its x.
-constexpr std::int32_t kCornerFloats = 5;
-constexpr std::int32_t kPositionOffset = 2;
+// The colour of a fading flake's corners: white, and how much of it shows
+// as alpha.
+float CornerColour(float factor) {
+  const std::uint8_t rgba[4] = {255, 255, 255, static_cast<std::uint8_t>(factor * 255.0f + 0.5f)};
+  float packed;
+  std::memcpy(&packed, rgba, sizeof(packed));
+  return packed;
+}
 
 }  // namespace
+
+float FadeFactor(float age, float lifetime) {
+  if (!(age >= 0.0f) || !(age <= lifetime)) return 0.0f;
+  const float in = age / kFadeSeconds;
+  const float out = (lifetime - age) / kFadeSeconds;
+  const float f = in < out ? in : out;
+  return f < 1.0f ? f : 1.0f;
+}
 
 void FlakeEmitter::Spawn(std::int32_t index) {
   if (index < 0 || index >= count) return;
@@ -36,10 +49,25 @@ void FlakeEmitter::Spawn(std::int32_t index) {
 }
 
 bool FlakeEmitter::RebuildQuads(std::int32_t n) {
-  if (ShapeQuads(quadMesh, n) != kSuccess) return false;
+  if (ShapeQuads(quadMesh, n, QuadFormat()) != kSuccess) return false;
   float* v = quadMesh.vertices.items;
-  for (std::int32_t j = 0; j < n; ++j) {
-    for (std::int32_t f = 0; f < kQuadFloats; ++f) v[j * kQuadFloats + f] = kUnitQuad[f];
+  if (fades) {
+    // (s, t, colour, x, y, z) per corner.
+    const float opaque = CornerColour(1.0f);
+    for (std::int32_t c = 0; c < 4 * n; ++c) {
+      const float* unit = kUnitQuad + (c % 4) * 5;
+      float* corner = v + c * 6;
+      corner[0] = unit[0];
+      corner[1] = unit[1];
+      corner[2] = opaque;
+      corner[3] = unit[2];
+      corner[4] = unit[3];
+      corner[5] = unit[4];
+    }
+  } else {
+    for (std::int32_t j = 0; j < n; ++j) {
+      for (std::int32_t f = 0; f < kQuadFloats; ++f) v[j * kQuadFloats + f] = kUnitQuad[f];
+    }
   }
   // Never drawn; the quads face the viewer.
   float* normal = quadMesh.faceNormals.items;
@@ -53,7 +81,8 @@ bool FlakeEmitter::RebuildQuads(std::int32_t n) {
 
 void FlakeEmitter::Update(float dt) {
   if (wantedCount < 0) wantedCount = 0;
-  if (count != wantedCount) {
+  const bool reshape = !meshInstance && count > 0 && quadMesh.vertexFormat != QuadFormat();
+  if (count != wantedCount || reshape) {
     const std::int32_t oldCount = count;
     Resize(wantedCount, true);
     bool held = capacity == wantedCount;
@@ -106,14 +135,22 @@ std::int32_t FlakeEmitter::BuildQuads(const Mat4& view, const ViewVolume& eyeVol
 std::int32_t FlakeEmitter::BuildQuadsIn(const Mat4& view, const ViewVolume* eyeVolume, std::int32_t& culled) {
   Mat4 m = view;
   m.Translate(origin);
+  // Quads of the other layout wait for the next Update to reshape them.
+  const bool coloured = quadMesh.vertexFormat == VertexFormat::TexColorPosition;
+  if (coloured != fades) return 0;
+  const std::int32_t cornerFloats = coloured ? 6 : 5;
+  const std::int32_t positionOffset = coloured ? 3 : 2;
+  const std::int32_t quadFloats = 4 * cornerFloats;
   // Quads the mesh holds: never write past them, whatever the count.
-  const std::int32_t room = quadMesh.vertices.items ? quadMesh.vertices.count / kQuadFloats : 0;
+  const std::int32_t room = quadMesh.vertices.items ? quadMesh.vertices.count / quadFloats : 0;
   const float h = halfSize;
   float* v = quadMesh.vertices.items;
   std::int32_t k = 0;
   for (std::int32_t i = 0; i < count && k < room; ++i) {
     const Particle& p = items[i];
     if (!(p.age >= 0.0f)) continue;
+    const float shown = fades ? FadeFactor(p.age, lifetime) : 1.0f;
+    if (!(shown > 0.0f)) continue;
     // The eye-space position is TransformPoint of the origin by
     // m x T(position): the last column of that product over its w. Written
     // out with the same sums as Multiply and TransformPoint, so the result is
@@ -132,22 +169,27 @@ std::int32_t FlakeEmitter::BuildQuadsIn(const Mat4& view, const ViewVolume* eyeV
       ++culled;
       continue;
     }
-    float* corner = v + k * kQuadFloats + kPositionOffset;
+    float* quad = v + k * quadFloats;
+    float* corner = quad + positionOffset;
     corner[0] = ex - h;
     corner[1] = ey - h;
     corner[2] = ez;
-    corner += kCornerFloats;
+    corner += cornerFloats;
     corner[0] = ex + h;
     corner[1] = ey - h;
     corner[2] = ez;
-    corner += kCornerFloats;
+    corner += cornerFloats;
     corner[0] = ex + h;
     corner[1] = ey + h;
     corner[2] = ez;
-    corner += kCornerFloats;
+    corner += cornerFloats;
     corner[0] = ex - h;
     corner[1] = ey + h;
     corner[2] = ez;
+    if (coloured) {
+      const float colour = CornerColour(shown);
+      for (int c = 0; c < 4; ++c) quad[c * cornerFloats + 2] = colour;
+    }
     ++k;
   }
   return k;

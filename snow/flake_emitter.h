@@ -40,6 +40,15 @@ static_assert(sizeof(Particle) == 76, "Particle must be 19 floats");
 // Floats of one sprite quad in quadMesh: four vertices of (s, t, x, y, z).
 constexpr std::int32_t kQuadFloats = 20;
 
+// Flakes that fade come and go over this many seconds at each end of their
+// life.
+constexpr float kFadeSeconds = 0.5f;
+
+// How much of a fading flake shows `age` seconds into a life of `lifetime`:
+// from 0 at birth up to 1 after kFadeSeconds, back down to 0 at the end of
+// its life, linearly; 0 before and after its life.
+float FadeFactor(float age, float lifetime);
+
 // The particle array is the emitter itself: `count` particles in `items`.
 class FlakeEmitter final : public SerialArray<Particle> {
  public:
@@ -70,6 +79,13 @@ class FlakeEmitter final : public SerialArray<Particle> {
   // Particles draw a rotation and spin, turn while they live, and mesh
   // flakes are drawn rotated.
   bool rotates = false;
+  // Flakes come and go softly (FadeFactor): a sprite's quad carries its
+  // colour (quadMesh of TexColorPosition vertices, white with the factor as
+  // alpha, which the additive pass multiplies the texture by), a mesh flake
+  // is drawn at the factor of its size. Nothing else changes: no motion, no
+  // timing, no random draw. The next Update reshapes the quads when it
+  // changes.
+  bool fades = false;
 
   FlakeEmitter() = default;
 
@@ -87,10 +103,11 @@ class FlakeEmitter final : public SerialArray<Particle> {
   // A fresh random state for particle `index`, age 0. `reserved` is kept.
   void Spawn(std::int32_t index);
 
-  // Sprites: writes the eye-space corners of every particle with age >= 0,
-  // in particle order, into quadMesh's quads from quad 0 on, and returns how
-  // many it wrote. `view` is the world-to-eye matrix; the texture
-  // coordinates and the quads after the last one written are left alone.
+  // Sprites: writes the eye-space corners of every particle with age >= 0
+  // (fading: with a FadeFactor above 0, and its colour), in particle order,
+  // into quadMesh's quads from quad 0 on, and returns how many it wrote.
+  // `view` is the world-to-eye matrix; the texture coordinates and the quads
+  // after the last one written are left alone.
   std::int32_t BuildQuads(const Mat4& view);
   // The same, leaving out the particles whose quads lie wholly outside
   // `eyeVolume` (counted in `culled`).
@@ -113,7 +130,8 @@ class FlakeEmitter final : public SerialArray<Particle> {
   float radius_ = 0.0f;
 
   std::int32_t BuildQuadsIn(const Mat4& view, const ViewVolume* eyeVolume, std::int32_t& culled);
-  // Shapes quadMesh for n quads of the unit square at depth 0; false when
-  // its storage cannot be had.
+  // Shapes quadMesh for n quads of the unit square at depth 0 (white and
+  // opaque when fading); false when its storage cannot be had.
   bool RebuildQuads(std::int32_t n);
+  VertexFormat QuadFormat() const { return fades ? VertexFormat::TexColorPosition : VertexFormat::TexPosition; }
 };

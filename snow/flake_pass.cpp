@@ -1,5 +1,41 @@
 #include "snow/flake_pass.h"
 
+namespace {
+
+// How much of a live mesh flake shows: all of it, or for a fading group its
+// FadeFactor (0: not drawn).
+float MeshFlakeSize(const FlakeEmitter& group, const Particle& p) {
+  return group.fades ? FadeFactor(p.age, group.lifetime) : 1.0f;
+}
+
+// One mesh flake drawn under `flake` at `size` (above 0, at most 1) of its
+// size, shrunk about its centre. The shrinking goes into the projection, not
+// the modelview: OpenGL 1.1 scales the eye-space normals with the modelview
+// and does not make them unit length again, which would turn the sphere-
+// mapped reflection of a growing flake; this way it keeps the reflection of
+// its full size.
+void DrawMeshFlake(RenderDevice& device, const Mesh* mesh, const Mat4& flake, float size) {
+  device.LoadMatrix(&flake);
+  if (size >= 1.0f) {
+    device.DrawMesh(mesh);
+    return;
+  }
+  const Mat4 projection = device.Projection();
+  // The flake's centre in eye space: its matrix's last column (w is 1).
+  const float cx = flake.m[12], cy = flake.m[13], cz = flake.m[14];
+  Mat4 scale = IdentityMatrix();
+  scale.m[0] = scale.m[5] = scale.m[10] = size;
+  Mat4 shrunk = projection;
+  shrunk.Translate(cx, cy, cz);
+  shrunk.MultiplyBy(scale);
+  shrunk.Translate(-cx, -cy, -cz);
+  device.SetProjection(shrunk);
+  device.DrawMesh(mesh);
+  device.SetProjection(projection);
+}
+
+}  // namespace
+
 ResultCode DrawFlakeGroup(FlakeEmitter& group, const Mat4& view, RenderDevice& device) {
   if (group.meshInstance) {
     Mesh* mesh = group.meshInstance->mesh;
@@ -8,19 +44,25 @@ ResultCode DrawFlakeGroup(FlakeEmitter& group, const Mat4& view, RenderDevice& d
     Mat4 flake;
     for (std::int32_t i = 0; i < group.count; ++i) {
       if (!(group.items[i].age >= 0.0f)) continue;
+      const float size = MeshFlakeSize(group, group.items[i]);
+      if (!(size > 0.0f)) continue;
       group.FlakeMatrix(view, i, flake);
-      device.LoadMatrix(&flake);
-      device.DrawMesh(mesh);
+      DrawMeshFlake(device, mesh, flake, size);
     }
     return kSuccess;
   }
 
   device.BindTexture(group.quadMesh.GetTexture(0));
-  group.BuildQuads(view);
+  const std::int32_t built = group.BuildQuads(view);
   if (group.count > 0) {
     const Mat4 identity = IdentityMatrix();
     device.LoadMatrix(&identity);
-    device.DrawMesh(&group.quadMesh);
+    // Fading flakes that have gone leave older quads behind the built ones.
+    if (group.fades) {
+      device.DrawMeshPart(&group.quadMesh, kQuadIndexCount * built);
+    } else {
+      device.DrawMesh(&group.quadMesh);
+    }
   }
   return kSuccess;
 }
@@ -40,6 +82,8 @@ ResultCode FlakePass::Draw(FlakeEmitter& group, const Mat4& view, RenderDevice& 
     for (std::int32_t i = 0; i < group.count; ++i) {
       const Particle& p = group.items[i];
       if (!(p.age >= 0.0f)) continue;
+      const float size = MeshFlakeSize(group, p);
+      if (!(size > 0.0f)) continue;
       // Where FlakeMatrix puts the mesh's origin, in world space.
       const Vec3& origin = group.origin;
       const Vec3 centre{origin.x + p.position.x, origin.y + p.position.y, origin.z + p.position.z};
@@ -48,8 +92,7 @@ ResultCode FlakePass::Draw(FlakeEmitter& group, const Mat4& view, RenderDevice& 
         continue;
       }
       group.FlakeMatrix(view, i, flake);
-      device.LoadMatrix(&flake);
-      device.DrawMesh(mesh);
+      DrawMeshFlake(device, mesh, flake, size);
       ++meshes.drawn;
     }
     return kSuccess;

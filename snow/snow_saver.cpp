@@ -1,5 +1,7 @@
 #include "snow/snow_saver.h"
 
+#include <cmath>
+
 #include "assets/packed_asset.h"
 #include "math/random.h"
 #include "platform/clock.h"
@@ -146,11 +148,48 @@ std::intptr_t SnowSaver::HandleConfigMessage(void* dialog, unsigned message, std
   return configDialog->HandleMessage(*this, dialog, message, wParam, lParam);
 }
 
-float SnowSaver::AspectFor(const PixelRect& viewport) const {
-  if (Extra(ExtraSetting::Proportions) != kProportionsMatchScreen || viewport.height <= 0 || viewport.width <= 0) {
-    return kAspect;
+SnowSaver::ViewShape SnowSaver::ShapeFor(const PixelRect& viewport) const {
+  ViewShape shape;
+  const double w = viewport.width, h = viewport.height;
+  if (Extra(ExtraSetting::Proportions) != kProportionsMatchScreen || w <= 0.0 || h <= 0.0 || 3.0 * w == 4.0 * h) {
+    shape.projection = SnowProjection(kAspect);
+    return shape;
   }
-  return static_cast<float>(viewport.width) / static_cast<float>(viewport.height);
+  // The view is the classic one grown to the screen's shape: a wider screen
+  // sees further to the sides at the same 50 degrees up and down, a taller
+  // one further up and down at the classic width. The aspect is the
+  // classic 1.33 times the screen's against 4:3 (round flakes, 0.25 %
+  // short of square as the classic ones are on a 4:3 screen).
+  const double shapeRatio = 3.0 * w / (4.0 * h);
+  const double halfTan = std::tan(kFieldOfView * 0.5 * 3.14159265358979323846 / 180.0);
+  const double aspect = static_cast<double>(kAspect) * shapeRatio;
+  if (shapeRatio > 1.0) {
+    shape.projection = Mat4::Perspective(kFieldOfView, aspect, kNearPlane, kFarPlane);
+    shape.reach.across = (shapeRatio - 1.0) * halfTan * static_cast<double>(kAspect);
+  } else {
+    const double taller = 1.0 / shapeRatio;
+    const double fieldOfView = 2.0 * std::atan(halfTan * taller) * 180.0 / 3.14159265358979323846;
+    shape.projection = Mat4::Perspective(fieldOfView, aspect, kNearPlane, kFarPlane);
+    shape.reach.upDown = (taller - 1.0) * halfTan;
+  }
+  return shape;
+}
+
+PixelRect SnowSaver::SceneViewport(int index) const {
+  if (!plan_.whole) {
+    for (int i = 0; i < plan_.count; ++i) {
+      if (plan_.views[i].scene == index) return plan_.views[i].viewport;
+    }
+  }
+  return PixelRect{0, 0, device_->viewport[2], device_->viewport[3]};
+}
+
+void SnowSaver::BuildScene(SnowScene& built, int index) {
+  built.fades = Extra(ExtraSetting::FlakeAppearance) == kAppearanceFade;
+  built.Build(device_->textures);
+  const ViewReach reach = ShapeFor(SceneViewport(index)).reach;
+  if (!(reach == ViewReach())) built.FitTo(reach);
+  built.ApplyLevels(bigFlakeLevel, smallFlakeLevel);
 }
 
 void SnowSaver::Initialize() {
@@ -171,12 +210,14 @@ void SnowSaver::Initialize() {
   displayTiming.refreshHz = device.RefreshRate();
   // The window as the monitors divide it (client size as the context saw it).
   plan_ = PlanMonitors(monitors, Extra(ExtraSetting::Monitors), device.viewport[2], device.viewport[3]);
-  wholeAspect_ = AspectFor(PixelRect{0, 0, device.viewport[2], device.viewport[3]});
+  wholeSize_[0] = device.viewport[2];
+  wholeSize_[1] = device.viewport[3];
+  wholeProjection_ = ShapeFor(PixelRect{0, 0, wholeSize_[0], wholeSize_[1]}).projection;
   device.SetClearColor(0x000000FFu);
   cameraMatrix.Identity();
   // The user's colour goes to the clear colour; the device keeps its black.
   SetClearColor(device, backgroundColor);
-  device.SetProjection(SnowProjection(wholeAspect_));
+  device.SetProjection(wholeProjection_);
   cameraRotation.FromAngles(0.0f, 0.0f, kCameraTilt);
 
   // Built in only; a missing font leaves the counter with whatever texture
@@ -184,8 +225,7 @@ void SnowSaver::Initialize() {
   LoadPackedResource(&fontTexture, "font1-a.tex");
   device.BindTexture(&fontTexture);
 
-  scene.Build(device.textures);
-  scene.ApplyLevels(bigFlakeLevel, smallFlakeLevel);
+  BuildScene(scene, 0);
 
   // The seed alone decides every draw from here on: the warm-up length, its
   // steps and every flake, of every scene.
@@ -196,8 +236,7 @@ void SnowSaver::Initialize() {
   for (int i = 1; i < plan_.sceneCount; ++i) {
     std::unique_ptr<SnowScene>& more = moreScenes_[i - 1];
     if (!more) more.reset(new SnowScene());
-    more->Build(device.textures);
-    more->ApplyLevels(bigFlakeLevel, smallFlakeLevel);
+    BuildScene(*more, i);
     WarmUp(*more);
   }
 }
@@ -237,21 +276,26 @@ void SnowSaver::DrawWindow(float dt) {
   std::int32_t shown[4];
   device.ViewportInForce(shown);
   const PixelRect window{0, 0, shown[2], shown[3]};
-  if (Extra(ExtraSetting::Proportions) == kProportionsMatchScreen && device.window) {
-    const float aspect = AspectFor(window);
-    if (aspect != wholeAspect_) {
-      wholeAspect_ = aspect;
-      device.SetProjection(SnowProjection(wholeAspect_));
-    }
+  if (Extra(ExtraSetting::Proportions) == kProportionsMatchScreen && device.window &&
+      (shown[2] != wholeSize_[0] || shown[3] != wholeSize_[1])) {
+    // The snowfall fills the new shape from here on: new flakes are born
+    // over its width, and the counts follow.
+    wholeSize_[0] = shown[2];
+    wholeSize_[1] = shown[3];
+    const ViewShape shape = ShapeFor(window);
+    wholeProjection_ = shape.projection;
+    device.SetProjection(wholeProjection_);
+    scene.FitTo(shape.reach);
+    scene.ReapplyLevels(bigFlakeLevel, smallFlakeLevel);
   }
-  DrawScene(scene, true, dt, wholeAspect_, CounterPlace{true, window, false});
+  DrawScene(scene, true, dt, wholeProjection_, CounterPlace{true, window, false});
 }
 
 void SnowSaver::DrawMonitorViews(float dt) {
   RenderDevice& device = *device_;
-  // Each view drawn through its own viewport and cut to its monitor; a scene
-  // shared by several views (Span) moves on once.
-  bool stepped[kMaxMonitors] = {};
+  // Every scene moves on once, in order (their random draws as ever), then
+  // each view is drawn through its own viewport and cut to its monitor.
+  for (int i = 0; i < plan_.sceneCount; ++i) SceneAt(i).Step(SpeedFactor(speedLevel) * dt);
   for (int i = 0; i < plan_.count; ++i) {
     const MonitorView& v = plan_.views[i];
     device.SetScissor(v.scissor.x, v.scissor.y, v.scissor.width, v.scissor.height);
@@ -262,11 +306,9 @@ void SnowSaver::DrawMonitorViews(float dt) {
       SetClearColor(device, backgroundColor);
       continue;
     }
-    const float aspect = AspectFor(v.viewport);
-    device.SetProjection(SnowProjection(aspect));
-    DrawScene(SceneAt(v.scene), !stepped[v.scene], dt, aspect,
-              CounterPlace{v.counter, v.overlay, v.overlay != v.viewport});
-    stepped[v.scene] = true;
+    const Mat4 projection = ShapeFor(v.viewport).projection;
+    device.SetProjection(projection);
+    DrawScene(SceneAt(v.scene), false, dt, projection, CounterPlace{v.counter, v.overlay, v.overlay != v.viewport});
   }
   device.ClearScissor();
   SetViewport(device, PixelRect{0, 0, device.viewport[2], device.viewport[3]});
@@ -282,7 +324,7 @@ Mat4 SnowSaver::ViewMatrix() const {
   return view;
 }
 
-void SnowSaver::DrawScene(SnowScene& drawn, bool step, float dt, float aspect, const CounterPlace& counter) {
+void SnowSaver::DrawScene(SnowScene& drawn, bool step, float dt, const Mat4& projection, const CounterPlace& counter) {
   RenderDevice& device = *device_;
   // 2. Background colour and depth.
   device.Clear(true, true);
@@ -301,7 +343,7 @@ void SnowSaver::DrawScene(SnowScene& drawn, bool step, float dt, float aspect, c
   }
   DrawSprites(drawn, view, savings);
   DrawMeshes(drawn, view, savings);
-  DrawOverlay(counter, aspect, savings);
+  DrawOverlay(counter, projection, savings);
 }
 
 void SnowSaver::DrawSprites(SnowScene& drawn, const Mat4& view, bool savings) {
@@ -313,15 +355,19 @@ void SnowSaver::DrawSprites(SnowScene& drawn, const Mat4& view, bool savings) {
   device.SetDepthTest(false);
   device.SetBlend(BlendMode::Additive);
   device.SetLighting(false);
+  bool coloured = false;
   for (std::int32_t i = 0; i < drawn.emitters.count; ++i) {
     FlakeEmitter& e = *drawn.emitters.items[i];
     if (!drawn.enabled.items[i] || e.meshInstance) continue;
+    coloured = coloured || e.fades;
     if (savings) {
       framePass_.Draw(e, view, device);
     } else {
       DrawFlakeGroup(e, view, device);
     }
   }
+  // Quads with colours of their own leave the current colour undefined.
+  if (coloured) device.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 void SnowSaver::DrawMeshes(SnowScene& drawn, const Mat4& view, bool savings) {
@@ -343,7 +389,7 @@ void SnowSaver::DrawMeshes(SnowScene& drawn, const Mat4& view, bool savings) {
   }
 }
 
-void SnowSaver::DrawOverlay(const CounterPlace& counter, float aspect, bool savings) {
+void SnowSaver::DrawOverlay(const CounterPlace& counter, const Mat4& projection, bool savings) {
   RenderDevice& device = *device_;
   // 8. A flat overlay on a 100 x 50 grid from the bottom left, for text.
   // With savings it is only made when the counter draws on it, and the
@@ -379,7 +425,7 @@ void SnowSaver::DrawOverlay(const CounterPlace& counter, float aspect, bool savi
   if (overlay) device.SetTextureMode(TextureMode::Decal);
   device.SetLighting(true);
   if (!savings) {
-    device.SetProjection(SnowProjection(aspect));
+    device.SetProjection(projection);
   } else if (overlay) {
     device.SetProjection(perspective);
   }

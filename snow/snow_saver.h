@@ -5,10 +5,12 @@
 //
 // On the drawing thread, or in a host's frames (see BasicScreenSaver):
 //   Initialize   context, camera, projection, font, the eleven groups with the
-//                count settings applied, seed, 200-299 warm-up steps
+//                count settings applied (fitted to their view with Match the
+//                screen), seed, 200-299 warm-up steps
 //   RenderFrame  one frame:
 //     1      the time step (TakeTimeStep)
-//     per view (the whole window, or each monitor's viewport and scissor):
+//     per view (the whole window, or each monitor's viewport and scissor, the
+//     primary's last; on monitors every scene is updated first, in order):
 //     2-5    clear, view matrix, Update every group of the view's scene
 //     6      additive sprite pass (DrawSprites)
 //     7      lit, sphere-mapped mesh pass (DrawMeshes)
@@ -171,6 +173,10 @@ class SnowSaver : public BasicScreenSaver {
   int SceneCount() const { return plan_.sceneCount; }
   SnowScene& SceneAt(int index) { return index <= 0 ? scene : *moreScenes_[index - 1]; }
 
+  // The world-to-eye matrix of every frame: V = T(0, 0, -50) x camera x R,
+  // the eye at world (0, -50, 0).
+  Mat4 ViewMatrix() const;
+
   // The device frames are drawn with; NoDevice until the host gives one.
   RenderDevice& Device() { return *device_; }
   const RenderDevice& Device() const { return *device_; }
@@ -206,8 +212,25 @@ class SnowSaver : public BasicScreenSaver {
   bool fontBindSkipped_ = false;
   MonitorPlan plan_;
   std::unique_ptr<SnowScene> moreScenes_[kMaxMonitors - 1];
-  // The projection's aspect ratio on the whole window.
-  float wholeAspect_ = 1.33f;
+  // The whole window's size when its projection was made, and that
+  // projection (the classic one, or the window's with Match the screen).
+  std::int32_t wholeSize_[2] = {0, 0};
+  Mat4 wholeProjection_;
+
+  // The projection of a scene drawn into `viewport`, and how far that view
+  // reaches past the classic 4:3 one: the classic projection (aspect 1.33,
+  // reaching nowhere) unless the proportions match the screen and the
+  // viewport is not 4:3.
+  struct ViewShape {
+    Mat4 projection;
+    ViewReach reach;
+  };
+  ViewShape ShapeFor(const PixelRect& viewport) const;
+  // The viewport scene `index` is drawn into.
+  PixelRect SceneViewport(int index) const;
+  // A scene built with the settings: its groups fading or not, fitted to its
+  // view and with the count levels applied.
+  void BuildScene(SnowScene& built, int index);
 
   // Where the frame-rate counter of a view goes: drawn there or not, on a
   // flat overlay over `rect` (the viewport is moved there first when
@@ -218,19 +241,15 @@ class SnowSaver : public BasicScreenSaver {
     bool moveThere;
   };
 
-  // The aspect ratio of the projection on a view of that size.
-  float AspectFor(const PixelRect& viewport) const;
   // The frame on the whole window, and on the monitors' views.
   void DrawWindow(float dt);
   void DrawMonitorViews(float dt);
   // Steps 2 to 10 of the frame on one scene: the caller has set the view's
-  // viewport, scissor and projection (of `aspect`).
-  void DrawScene(SnowScene& drawn, bool step, float dt, float aspect, const CounterPlace& counter);
-  // V = T(0, 0, -50) x camera x R, the eye at world (0, -50, 0).
-  Mat4 ViewMatrix() const;
+  // viewport, scissor and `projection`.
+  void DrawScene(SnowScene& drawn, bool step, float dt, const Mat4& projection, const CounterPlace& counter);
   // The two flake passes; `savings`: through framePass_.
   void DrawSprites(SnowScene& drawn, const Mat4& view, bool savings);
   void DrawMeshes(SnowScene& drawn, const Mat4& view, bool savings);
   // Steps 8 to 10: the overlay, the counter on it, the state put back.
-  void DrawOverlay(const CounterPlace& counter, float aspect, bool savings);
+  void DrawOverlay(const CounterPlace& counter, const Mat4& projection, bool savings);
 };

@@ -125,6 +125,22 @@ std::int32_t ShareOfTotal(std::int32_t total, float weight) {
   return static_cast<std::int32_t>(static_cast<double>(total) * static_cast<double>(weight));
 }
 
+namespace {
+
+// The eye sits at world y = -50: a group at depth y is y + 50 from it.
+constexpr double kEyeY = -50.0;
+
+// How far a group's flakes fall in a lifetime on average (at least 1).
+double MeanFall(const FlakeEmitter& e) {
+  const double t = e.lifetime;
+  const double speed = -0.5 * (static_cast<double>(e.velocityMin.z) + e.velocityMax.z);
+  const double pull = -0.5 * (static_cast<double>(e.accelerationMin.z) + e.accelerationMax.z);
+  const double fall = speed * t + (e.accelerates ? 0.5 * pull * t * t : 0.0);
+  return fall > 1.0 ? fall : 1.0;
+}
+
+}  // namespace
+
 SnowScene::~SnowScene() {
   for (std::int32_t i = 0; i < meshes.count; ++i) delete meshes.items[i];
   meshes.Release();
@@ -134,6 +150,7 @@ SnowScene::~SnowScene() {
   emitters.Release();
   enabled.Release();
   weights.Release();
+  fits.Release();
 }
 
 ResultCode SnowScene::AddEmitter(TextureCache& textures, const FlakeGroup& group, const FlakeSpin& spin) {
@@ -151,7 +168,9 @@ ResultCode SnowScene::AddEmitter(TextureCache& textures, const FlakeGroup& group
   bool instanceListed = false;
   bool weightListed = false;
   bool enableListed = false;
+  bool fitListed = false;
   auto undo = [&](ResultCode result) {
+    if (fitListed) Pop(fits);
     if (enableListed) Pop(enabled);
     if (weightListed) Pop(weights);
     if (instanceListed) Pop(meshInstances);
@@ -175,6 +194,8 @@ ResultCode SnowScene::AddEmitter(TextureCache& textures, const FlakeGroup& group
 
   if (!(weightListed = Push(weights, WeightOf(group)))) return undo(kOutOfMemory);
   if (!(enableListed = Push(enabled, static_cast<std::uint8_t>(1)))) return undo(kOutOfMemory);
+  if (!(fitListed = Push(fits, GroupFit{group.spawnExtent, group.count, 1.0}))) return undo(kOutOfMemory);
+  emitter->fades = fades;
   if (!Push(emitters, emitter)) return undo(kOutOfMemory);
   return kSuccess;
 }
@@ -242,14 +263,52 @@ void SnowScene::SetMeshTotal(std::int32_t total) {
   }
 }
 
+void SnowScene::FitTo(const ViewReach& reach) {
+  // Flakes a kind wants before and after, from the shares of its groups.
+  double before[2] = {0.0, 0.0};
+  double after[2] = {0.0, 0.0};
+  for (std::int32_t i = 0; i < emitters.count && i < fits.count; ++i) {
+    FlakeEmitter& e = *emitters.items[i];
+    GroupFit& fit = fits.items[i];
+    const Vec3& box = fit.extent;
+    const double distance = static_cast<double>(e.origin.y) + box.y - kEyeY;
+    const double across = reach.across > 0.0 && distance > 0.0 ? reach.across * distance : 0.0;
+    const double upDown = reach.upDown > 0.0 && distance > 0.0 ? reach.upDown * distance : 0.0;
+    e.spawnExtent = Vec3{static_cast<float>(box.x + across), box.y, static_cast<float>(box.z + upDown)};
+    fit.countScale = 1.0;
+    if (across > 0.0 && box.x > 0.0f) fit.countScale *= (box.x + across) / box.x;
+    if (upDown > 0.0) {
+      const double band = MeanFall(e) + 2.0 * box.z;
+      fit.countScale *= (band + 2.0 * upDown) / band;
+    }
+    const int kind = e.meshInstance ? 1 : 0;
+    before[kind] += weights.items[i];
+    after[kind] += weights.items[i] * fit.countScale;
+  }
+  for (std::int32_t i = 0; i < emitters.count && i < fits.count; ++i) {
+    const int kind = emitters.items[i]->meshInstance ? 1 : 0;
+    if (after[kind] > kMaxCountScale * before[kind])
+      fits.items[i].countScale *= kMaxCountScale * before[kind] / after[kind];
+  }
+}
+
 void SnowScene::ApplyLevels(std::uint32_t bigFlakeLevel, std::uint32_t smallFlakeLevel) {
   if (!LevelKeepsCounts(bigFlakeLevel)) SetMeshTotal(LevelTotal(meshTotal, bigFlakeLevel));
   if (!LevelKeepsCounts(smallFlakeLevel)) SetSpriteTotal(LevelTotal(spriteTotal, smallFlakeLevel));
+  for (std::int32_t i = 0; i < emitters.count && i < fits.count; ++i) {
+    const double scale = fits.items[i].countScale;
+    FlakeEmitter& e = *emitters.items[i];
+    if (scale != 1.0) e.wantedCount = static_cast<std::int32_t>(static_cast<double>(e.wantedCount) * scale);
+  }
 }
 
 void SnowScene::ReapplyLevels(std::uint32_t bigFlakeLevel, std::uint32_t smallFlakeLevel) {
-  SetMeshTotal(kMeshBaseTotal);
-  SetSpriteTotal(kSpriteBaseTotal);
+  // The counts themselves, as Build left them: the shares of the base totals
+  // are not always the table's counts (50 x 0.16f truncates to 7, not 8).
+  meshTotal = kMeshBaseTotal;
+  spriteTotal = kSpriteBaseTotal;
+  for (std::int32_t i = 0; i < emitters.count && i < fits.count; ++i)
+    emitters.items[i]->wantedCount = fits.items[i].count;
   ApplyLevels(bigFlakeLevel, smallFlakeLevel);
 }
 

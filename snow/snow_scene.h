@@ -59,6 +59,29 @@ std::int32_t LevelTotal(std::int32_t base, std::uint32_t level);
 // total x weight, truncated towards zero (formed in double precision).
 std::int32_t ShareOfTotal(std::int32_t total, float weight);
 
+// How far a view reaches past the classic 4:3 view on each side, in world
+// units per unit of distance from the eye: across (a wider view) and up and
+// down (a taller one). Nothing either way: the classic view.
+struct ViewReach {
+  double across = 0.0;
+  double upDown = 0.0;
+  bool operator==(const ViewReach& o) const { return across == o.across && upDown == o.upDown; }
+};
+
+// Fitting a scene to a view multiplies the flakes of a kind (sprites,
+// meshes) by at most this; past it, as on a span of three or more wide
+// screens, the groups still widen but grow sparser. Chosen from the frame
+// time that llvmpipe holds at 60 frames a second (README: "Proportions").
+constexpr double kMaxCountScale = 4.0;
+
+// A group as it was added (its spawn box and count), and the factor that
+// fitting multiplies its wanted count by.
+struct GroupFit {
+  Vec3 extent;
+  std::int32_t count;
+  double countScale;
+};
+
 class SnowScene {
  public:
   // Owned: the meshes of the mesh groups, one instance per mesh group, and
@@ -73,6 +96,10 @@ class SnowScene {
   // The totals the sprite and mesh weights refer to.
   std::int32_t spriteTotal = 0;
   std::int32_t meshTotal = 0;
+  // Parallel to emitters (FitTo).
+  SerialArray<GroupFit> fits;
+  // Groups added from here on fade (FlakeEmitter::fades).
+  bool fades = false;
 
   SnowScene() = default;
   SnowScene(const SnowScene&) = delete;
@@ -101,11 +128,22 @@ class SnowScene {
   // New mesh total; every mesh group wants its share of it.
   void SetMeshTotal(std::int32_t total);
 
-  // The two count settings, mesh groups first. Only the wanted counts
-  // change; the next Step creates the particles.
+  // Fits every group to a view that reaches past the classic one: its spawn
+  // box widens by `reach.across` (and grows up and down by `reach.upDown`)
+  // times its farthest distance from the eye, so that flakes are born over
+  // the whole width (and height) it sees there, and its count is to grow in
+  // proportion to the box (to the band its flakes fall through, up and
+  // down), each kind by at most kMaxCountScale, so that the flakes' density
+  // stays the classic one. The next ApplyLevels or ReapplyLevels applies the
+  // counts. No reach gives back the boxes the groups were added with.
+  void FitTo(const ViewReach& reach);
+
+  // The two count settings, mesh groups first, then the fitted counts. Only
+  // the wanted counts change; the next Step creates the particles.
   void ApplyLevels(std::uint32_t bigFlakeLevel, std::uint32_t smallFlakeLevel);
-  // The levels applied afresh to the totals Build set (ApplyLevels scales the
-  // totals it finds, so a second call would scale the first one's result).
+  // The levels applied afresh to the totals Build set and the counts the
+  // groups were added with (ApplyLevels scales the counts it finds, so a
+  // second call would scale the first one's result).
   void ReapplyLevels(std::uint32_t bigFlakeLevel, std::uint32_t smallFlakeLevel);
 
   // Update(dt) of every enabled group in order. kSuccess.

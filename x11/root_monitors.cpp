@@ -41,8 +41,12 @@ MonitorLayout XineramaHeads(Display* display) {
 }  // namespace
 
 MonitorLayout RootMonitors(Display* display, unsigned long rootWindow) {
-  const MonitorLayout randr = RandrMonitors(display, static_cast<Window>(rootWindow));
-  const MonitorLayout xinerama = XineramaHeads(display);
+  // Mirrored outputs count once: which of the two tells more monitors is
+  // judged by the ones that show something of their own.
+  MonitorLayout randr = RandrMonitors(display, static_cast<Window>(rootWindow));
+  MonitorLayout xinerama = XineramaHeads(display);
+  randr.DropHidden();
+  xinerama.DropHidden();
   return xinerama.count > randr.count ? xinerama : randr;
 }
 

@@ -108,6 +108,7 @@ bool ShaderDevice::BuildProgram() {
     gl_.BindAttribLocation(program, render::kPositionAttribute, "aPosition");
     gl_.BindAttribLocation(program, render::kNormalAttribute, "aNormal");
     gl_.BindAttribLocation(program, render::kTexCoordAttribute, "aTexCoord");
+    gl_.BindAttribLocation(program, render::kColorAttribute, "aColor");
     gl_.LinkProgram(program);
     GLint linked = 0;
     gl_.GetProgramiv(program, GL_LINK_STATUS, &linked);
@@ -131,6 +132,7 @@ bool ShaderDevice::BuildProgram() {
   uModelview_ = gl_.GetUniformLocation(program, "uModelview");
   uNormalMatrix_ = gl_.GetUniformLocation(program, "uNormalMatrix");
   uColor_ = gl_.GetUniformLocation(program, "uColor");
+  uVertexColor_ = gl_.GetUniformLocation(program, "uVertexColor");
   uLighting_ = gl_.GetUniformLocation(program, "uLighting");
   uSphereMap_ = gl_.GetUniformLocation(program, "uSphereMap");
   uTextured_ = gl_.GetUniformLocation(program, "uTextured");
@@ -432,6 +434,15 @@ ResultCode ShaderDevice::DrawMeshPart(const Mesh* mesh, std::int32_t indexCount)
   if (!attribute(render::kTexCoordAttribute, layout.texCoord, 2)) {
     gl_.VertexAttrib2f(render::kTexCoordAttribute, 0.0f, 0.0f);
   }
+  // Four bytes r, g, b, a where the format has them, scaled to 0..1.
+  if (layout.color >= 0) {
+    gl_.EnableVertexAttribArray(render::kColorAttribute);
+    gl_.VertexAttribPointer(render::kColorAttribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(layout.color) * 4));
+  } else {
+    gl_.DisableVertexAttribArray(render::kColorAttribute);
+  }
+  gl_.Uniform1i(uVertexColor_, layout.color >= 0 ? 1 : 0);
   FlushState();
   gl_.DrawElements(mode, indexCount, indexType, nullptr);
   return kSuccess;

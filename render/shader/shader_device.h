@@ -82,8 +82,8 @@ class ShaderDevice final : public KindDevice {
   std::int32_t shortIndexCapacity_ = 0;
 
   // Uniform locations.
-  std::int32_t uProjection_ = -1, uModelview_ = -1, uNormalMatrix_ = -1, uColor_ = -1, uLighting_ = -1,
-               uSphereMap_ = -1, uTextured_ = -1, uModulate_ = -1, uTexture_ = -1;
+  std::int32_t uProjection_ = -1, uModelview_ = -1, uNormalMatrix_ = -1, uColor_ = -1, uVertexColor_ = -1,
+               uLighting_ = -1, uSphereMap_ = -1, uTextured_ = -1, uModulate_ = -1, uTexture_ = -1;
 
   // The render state, and whether the program has seen it.
   Mat4 projection_ = IdentityMatrix();

@@ -11,6 +11,8 @@
 //   sphere map OpenGL's GL_SPHERE_MAP: u the unit vector from the eye to the
 //              vertex, r = u - 2 n (n . u), m = 2 sqrt(rx^2 + ry^2 + (rz +
 //              1)^2), (s, t) = (rx / m + 1/2, ry / m + 1/2).
+//   colours    the current colour, or each vertex's own where the format
+//              has one (the colour array of TexColorPosition).
 //   textures   Decal: f (1 - ta) + t ta, alpha fa; Modulate: f t.
 //              Untextured without a texture (OpenGL 1.1 with no complete
 //              texture bound draws the colour alone).
@@ -21,15 +23,18 @@ namespace render {
 constexpr unsigned kPositionAttribute = 0;
 constexpr unsigned kNormalAttribute = 1;
 constexpr unsigned kTexCoordAttribute = 2;
+constexpr unsigned kColorAttribute = 3;
 
 constexpr const char* kVertexShader = R"(#version 100
 attribute vec3 aPosition;
 attribute vec3 aNormal;
 attribute vec2 aTexCoord;
+attribute vec4 aColor;
 uniform mat4 uProjection;
 uniform mat4 uModelview;
 uniform mat3 uNormalMatrix;
 uniform vec4 uColor;
+uniform bool uVertexColor;
 uniform bool uLighting;
 uniform bool uSphereMap;
 varying vec4 vColor;
@@ -39,9 +44,10 @@ void main() {
   gl_Position = uProjection * eye;
   gl_PointSize = 1.0;
   vec3 n = uNormalMatrix * aNormal;
-  vColor = uColor;
+  vec4 base = uVertexColor ? aColor : uColor;
+  vColor = base;
   if (uLighting) {
-    vColor = vec4(clamp(uColor.rgb * 0.2 + uColor.rgb * max(n.z, 0.0), 0.0, 1.0), uColor.a);
+    vColor = vec4(clamp(base.rgb * 0.2 + base.rgb * max(n.z, 0.0), 0.0, 1.0), base.a);
   }
   vTexCoord = aTexCoord;
   if (uSphereMap) {

@@ -146,7 +146,11 @@ TEST(MeshImage, DamagedImagesAreRefusedAndLeaveTheMeshUnchanged) {
   add("signature G", [](MeshImage& i) { i.signature = 'G'; });
   add("type code 10", [](MeshImage& i) { i.type = 10; });
   add("type code -1", [](MeshImage& i) { i.type = -1; });
-  add("format code 5", [](MeshImage& i) { i.format = 5; });
+  add("format code 5 (coloured quads, built in memory only)", [](MeshImage& i) {
+    i.format = 5;
+    i.floatsPerVertex = 6;
+  });
+  add("format code 6", [](MeshImage& i) { i.format = 6; });
   add("format code -1", [](MeshImage& i) { i.format = -1; });
   add("floatsPerVertex not the format's", [](MeshImage& i) { i.floatsPerVertex = 8; });
   add("floatsPerVertex 0 with a format", [](MeshImage& i) { i.floatsPerVertex = 0; });
@@ -228,22 +232,24 @@ TEST(MeshGeometry, IndexCountsFor100Primitives) {
 }
 
 // The layouts of OpenGL's interleaved formats: texture coordinates first,
-// then the normal, the position last.
+// then the colour or the normal, the position last.
 TEST(MeshGeometry, FloatsPerVertexFollowTheFormat) {
   struct Case {
     VertexFormat format;
     std::int32_t floats;
     VertexLayout layout;
-  } cases[] = {{VertexFormat::Position, 3, {3, -1, -1, 0}},
-               {VertexFormat::TexPosition, 5, {5, 0, -1, 2}},
-               {VertexFormat::NormalPosition, 6, {6, -1, 0, 3}},
-               {VertexFormat::TexNormalPosition, 8, {8, 0, 2, 5}}};
+  } cases[] = {{VertexFormat::Position, 3, {3, -1, -1, 0, -1}},
+               {VertexFormat::TexPosition, 5, {5, 0, -1, 2, -1}},
+               {VertexFormat::NormalPosition, 6, {6, -1, 0, 3, -1}},
+               {VertexFormat::TexNormalPosition, 8, {8, 0, 2, 5, -1}},
+               {VertexFormat::TexColorPosition, 6, {6, 0, -1, 3, 2}}};
   for (const Case& c : cases) {
     const VertexLayout layout = VertexLayoutOf(c.format);
     EXPECT_EQ(layout.floats, c.layout.floats);
     EXPECT_EQ(layout.texCoord, c.layout.texCoord);
     EXPECT_EQ(layout.normal, c.layout.normal);
     EXPECT_EQ(layout.position, c.layout.position);
+    EXPECT_EQ(layout.color, c.layout.color);
     Mesh m;
     m.primitiveType = PrimitiveType::Quads;
     m.vertexFormat = c.format;
@@ -253,12 +259,13 @@ TEST(MeshGeometry, FloatsPerVertexFollowTheFormat) {
     EXPECT_EQ(m.indices.count, 28);
     EXPECT_EQ(m.faceNormals.count, 21);
   }
-  for (VertexFormat none : {VertexFormat::None, static_cast<VertexFormat>(5), static_cast<VertexFormat>(-1)}) {
+  for (VertexFormat none : {VertexFormat::None, static_cast<VertexFormat>(6), static_cast<VertexFormat>(-1)}) {
     const VertexLayout layout = VertexLayoutOf(none);
     EXPECT_EQ(layout.floats, 0);
     EXPECT_EQ(layout.texCoord, -1);
     EXPECT_EQ(layout.normal, -1);
     EXPECT_EQ(layout.position, -1);
+    EXPECT_EQ(layout.color, -1);
     EXPECT_EQ(FloatsPerVertex(none), 0);
   }
 }
@@ -330,6 +337,18 @@ TEST(MeshGeometry, QuadsAreShapedAsTrianglePairs) {
   const std::uint32_t expected[12] = {0, 1, 3, 1, 2, 3, 4, 5, 7, 5, 6, 7};
   ASSERT_EQ(m.indices.count, 12);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(m.indices.items[i], expected[i]) << i;
+
+  // Quads with a colour a corner: the same indices, six floats a vertex; no
+  // other format.
+  Mesh coloured;
+  ASSERT_EQ(ShapeQuads(coloured, 2, VertexFormat::TexColorPosition), kSuccess);
+  EXPECT_EQ(coloured.vertexFormat, VertexFormat::TexColorPosition);
+  EXPECT_EQ(coloured.vertices.count, 8 * 6);
+  ASSERT_EQ(coloured.indices.count, 12);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(coloured.indices.items[i], expected[i]) << i;
+  Mesh other;
+  EXPECT_EQ(ShapeQuads(other, 2, VertexFormat::TexNormalPosition), kFail);
+  EXPECT_EQ(other.indices.count, 0);
 }
 
 // ---- Texture slots -----------------------------------------------------------

@@ -98,12 +98,57 @@ if run_saver black primary; then
 else
   fail "primary only: $(tail -n1 "$work/shares.log")"
 fi
-cp "$work"/each.png "$work"/primary.png "${FROSTEL_E2E_OUTPUT:-$work}/" 2>/dev/null
+
+# Monitors that overlap, as XRandR monitors on a private Xvfb (Wine, taking
+# them from the Xinerama that the server answers from XRandR, merges only
+# monitors with the same rectangle): the 640x480 screen (the primary), one
+# 320x240 monitor inside it and one 400x300 monitor reaching into its
+# bottom-right corner from beyond. With "Primary only" and the counter on,
+# the monitor inside is no monitor of its own, the primary's picture stays
+# on top where the other one overlaps it, and the counter shows.
+if command -v xrandr >/dev/null; then
+  wineserver -k >/dev/null 2>&1
+  exec 5>"$work/displayfd2"
+  Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp -noreset >"$work/xvfb2.log" 2>&1 &
+  pids+=($!)
+  exec 5>&-
+  for i in $(seq 1 100); do [ -s "$work/displayfd2" ] && break; sleep 0.1; done
+  [ -s "$work/displayfd2" ] || fail "the second Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$work/displayfd2")"
+  xrandr --setmonitor frostel-inside 320/80x240/60+100+80 none >>"$work/xrandr.log" 2>&1 &&
+    xrandr --setmonitor frostel-across 400/100x300/75+400+200 none >>"$work/xrandr.log" 2>&1 ||
+    fail "could not add the monitors"
+  wine reg add 'HKLM\Software\Quarlen\Frostel' /v 000_001 /t REG_DWORD /d 1 /f >>"$work/reg.log" 2>&1 ||
+    fail "could not store the counter"
+  shot="$work/overlapping.png"
+  wine "$scr" /s >"$work/overlapping.log" 2>&1 &
+  saver=$!
+  pids+=("$saver")
+  ok=0
+  for i in $(seq 1 150); do
+    sleep 0.2
+    capture "$shot" 2>/dev/null || continue
+    inside=$(near_share "$shot" 280x120+100+80)
+    across=$(near_share "$shot" 240x280+400+200)
+    red=$(convert "$shot" -crop 120x40+0+440 +repage -fx '(r-g>0.25 && r-b>0.25) ? 1 : 0' -format "%[fx:mean*w*h]\n" info:)
+    if at_least "$inside" 0.5 && at_least "$across" 0.5 && ! at_least "$inside" 0.999 && at_least "$red" 20; then
+      ok=1
+      break
+    fi
+  done
+  xdotool key space
+  wait_exit "$saver" 10 || kill "$saver" 2>/dev/null
+  summary="monitor inside: background $inside, overlap: background $across, counter pixels $red"
+  [ "$ok" = 1 ] && pass "overlapping monitors, primary only: the primary's snowfall on top ($summary)" ||
+    fail "overlapping monitors, primary only: $summary"
+fi
+cp "$work"/each.png "$work"/primary.png "$work"/overlapping.png "${FROSTEL_E2E_OUTPUT:-$work}/" 2>/dev/null
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed; logs:" >&2
   for f in "$work"/*.log; do echo "== $f" >&2; tail -5 "$f" >&2; done
   exit 1
 fi
-echo "screenshots: ${FROSTEL_E2E_OUTPUT:-$work}/each.png ${FROSTEL_E2E_OUTPUT:-$work}/primary.png"
+echo "screenshots: ${FROSTEL_E2E_OUTPUT:-$work}/each.png ${FROSTEL_E2E_OUTPUT:-$work}/primary.png" \
+  "${FROSTEL_E2E_OUTPUT:-$work}/overlapping.png"
 echo "all monitor checks passed"

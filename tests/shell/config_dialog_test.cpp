@@ -917,10 +917,10 @@ TEST_F(ConfigDialogTest, DisplaySettingsRoundTripTheFrameRateLimitThroughTheRegi
   EXPECT_EQ(next.Extra(ExtraSetting::FrameRateLimit), kFrameRateUnlimited);
 }
 
-// The settings of the monitors, smooth edges and proportions: each row's
-// list in the Display... dialog shows the stored choice (or the default when
-// none is stored), its choice goes to the registry with the main OK, and the
-// rows lie one below the other.
+// The settings of the monitors, smooth edges, proportions and flake
+// appearance: each row's list in the Display... dialog shows the stored
+// choice (or the default when none is stored), its choice goes to the
+// registry with the main OK, and the rows lie one below the other.
 TEST_F(ConfigDialogTest, DisplaySettingsRoundTripEveryNewSettingThroughTheRegistry) {
   struct Case {
     ExtraSetting setting;
@@ -933,9 +933,10 @@ TEST_F(ConfigDialogTest, DisplaySettingsRoundTripEveryNewSettingThroughTheRegist
   const Case cases[] = {
       {ExtraSetting::Monitors, "000_006", kMonitorsSpan, "Span", 2, static_cast<DWORD>(kMonitorsPrimaryOnly)},
       {ExtraSetting::SmoothEdges, "000_007", -1, "Automatic", 2, static_cast<DWORD>(kSmoothEdgesOff)},
-      {ExtraSetting::Proportions, "000_106", kProportionsClassic, "Classic", 1,
-       static_cast<DWORD>(kProportionsMatchScreen)},
+      {ExtraSetting::Proportions, "000_106", -1, "Match the screen", 0, static_cast<DWORD>(kProportionsClassic)},
+      {ExtraSetting::FlakeAppearance, "000_107", kAppearanceClassic, "Classic", 0, static_cast<DWORD>(kAppearanceFade)},
   };
+  constexpr std::size_t kCases = sizeof(cases) / sizeof(cases[0]);
   for (const Case& c : cases) {
     if (c.stored >= 0) Store(c.name, c.stored);
   }
@@ -960,8 +961,8 @@ TEST_F(ConfigDialogTest, DisplaySettingsRoundTripEveryNewSettingThroughTheRegist
   });
   Click(dialog_, IDC_DISPLAY_BUTTON);
   EXPECT_TRUE(stacked) << "each list below its label, each row below the one before";
-  ASSERT_EQ(shown.size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i) {
+  ASSERT_EQ(shown.size(), kCases);
+  for (std::size_t i = 0; i < kCases; ++i) {
     EXPECT_EQ(labels[i], ExtraSettingRowOf(cases[i].setting).label);
     EXPECT_EQ(shown[i], cases[i].shown);
   }

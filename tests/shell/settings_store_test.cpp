@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -568,7 +569,10 @@ TEST_F(SnowSettingsTest, AChosenSaveKeepsStoredValuesItRefusedAndNobodyChanged) 
     const HKEY saved = machineReadOnly ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     EXPECT_EQ(registry::Read(saved, path, "000_104").AsDword(), 1u);
     EXPECT_EQ(registry::Read(saved, path, "000_105").AsDword(), 3u);
-    EXPECT_EQ(registry::CountValues(saved, path), machineReadOnly ? 10 : 15);
+    // Every value, and in the user's key all but the refused ones and 000_103.
+    const int all = 11 + kExtraSettingCount;
+    const int kept = static_cast<int>(std::size(refused)) + 1;
+    EXPECT_EQ(registry::CountValues(saved, path), machineReadOnly ? all - kept : all);
     if (machineReadOnly) {
       for (const auto& r : refused) EXPECT_FALSE(User(path, r.name).found) << r.name;
       EXPECT_FALSE(User(path, "000_103").found);

@@ -487,3 +487,73 @@ TEST(FlakeEmitter, FailedStorageLeavesNoParticles) {
 }
 
 }  // namespace
+
+namespace {
+
+// How much of a fading flake shows: up from 0 over the first half second,
+// down to 0 over the last, nothing outside its life.
+TEST(FlakeFading, FadeFactorRampsAtBothEnds) {
+  struct Case {
+    float age, lifetime, factor;
+  } cases[] = {
+      {-0.1f, 9.0f, 0.0f}, {0.0f, 9.0f, 0.0f},  {0.125f, 9.0f, 0.25f}, {0.25f, 9.0f, 0.5f},
+      {0.5f, 9.0f, 1.0f},  {4.0f, 9.0f, 1.0f},  {8.5f, 9.0f, 1.0f},    {8.75f, 9.0f, 0.5f},
+      {9.0f, 9.0f, 0.0f},  {9.01f, 9.0f, 0.0f}, {0.3f, 0.6f, 0.6f},    {NAN, 9.0f, 0.0f},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(FadeFactor(c.age, c.lifetime), c.factor, 1e-5f) << c.age << " of " << c.lifetime;
+}
+
+// A fading sprite group: its quads carry the colour, white with the factor
+// as alpha (a byte), the corners exactly where a classic group puts them;
+// flakes past their life get no quad. Turning fading on reshapes the quads
+// at the next update without a random draw; the particles are the same.
+TEST(FlakeFading, FadingQuadsCarryTheirShare) {
+  FlakeEmitter classic, fading;
+  for (FlakeEmitter* e : {&classic, &fading}) {
+    ShapeLikeFirstGroup(*e);
+    e->wantedCount = 4;
+    SeedRandom(21u);
+    e->Update(0.0f);
+  }
+  fading.fades = true;
+  SeedRandom(99u);
+  fading.Update(0.0f);
+  const auto afterReshaping = DrawRandom();
+  SeedRandom(99u);
+  EXPECT_EQ(afterReshaping, DrawRandom()) << "reshaping draws nothing";
+  EXPECT_EQ(fading.quadMesh.vertexFormat, VertexFormat::TexColorPosition);
+  EXPECT_EQ(fading.quadMesh.vertices.count, 4 * 4 * 6);
+  const float ages[4] = {0.25f, 5.0f, 11.75f, 12.5f};
+  for (int i = 0; i < 4; ++i) classic.items[i].age = fading.items[i].age = ages[i];
+  ASSERT_EQ(std::memcmp(classic.items, fading.items, 4 * sizeof(Particle)), 0);
+
+  const Mat4 view = SomeView();
+  EXPECT_EQ(classic.BuildQuads(view), 4) << "a finished classic flake is drawn";
+  ASSERT_EQ(fading.BuildQuads(view), 3) << "a finished fading flake is not";
+  const std::uint8_t alpha[3] = {128, 255, 128};
+  for (int k = 0; k < 3; ++k) {
+    for (int c = 0; c < 4; ++c) {
+      const float* want = classic.quadMesh.vertices.items + k * 20 + c * 5;
+      const float* got = fading.quadMesh.vertices.items + k * 24 + c * 6;
+      EXPECT_EQ(got[0], want[0]);
+      EXPECT_EQ(got[1], want[1]);
+      EXPECT_EQ(got[3], want[2]) << "quad " << k << " corner " << c;
+      EXPECT_EQ(got[4], want[3]);
+      EXPECT_EQ(got[5], want[4]);
+      std::uint8_t rgba[4];
+      std::memcpy(rgba, &got[2], 4);
+      EXPECT_EQ(rgba[0], 255);
+      EXPECT_EQ(rgba[1], 255);
+      EXPECT_EQ(rgba[2], 255);
+      EXPECT_EQ(rgba[3], alpha[k]) << "quad " << k;
+    }
+  }
+  // And back: classic quads again, every live flake drawn.
+  fading.fades = false;
+  fading.Update(0.0f);
+  EXPECT_EQ(fading.quadMesh.vertexFormat, VertexFormat::TexPosition);
+  EXPECT_EQ(fading.BuildQuads(view), 4);
+}
+
+}  // namespace

@@ -91,9 +91,17 @@ std::map<std::uint32_t, int> Colours(const Picture& p) {
   return h;
 }
 
+// The classic proportions and flakes, which the pictures these tests
+// compare with each other are drawn with.
+void UseClassicPicture(SnowSaver& s) {
+  s.Extra(ExtraSetting::Proportions) = kProportionsClassic;
+  s.Extra(ExtraSetting::FlakeAppearance) = kAppearanceClassic;
+}
+
 // One frame of a saver on a window of its own, after Initialize, with the
 // window first filled with `marker` so that what the frame leaves undrawn
-// shows. Settings are given before Initialize through `setUp`.
+// shows. The classic picture unless `setUp` (which gives the settings
+// before Initialize) says otherwise.
 template <typename SetUp>
 Picture FirstFrame(int width, int height, std::uint32_t seed, std::uint32_t marker, SetUp setUp) {
   TestSurface surface;
@@ -103,6 +111,7 @@ Picture FirstFrame(int width, int height, std::uint32_t seed, std::uint32_t mark
   saver.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
   saver.saverWindow = surface.Window();
   saver.UseClock(&clock);
+  UseClassicPicture(saver);
   setUp(saver);
   saver.Initialize();
   glDisable(GL_SCISSOR_TEST);
@@ -223,6 +232,7 @@ TEST(SnowProportions, ASpriteFlakeIsSquareOnlyWhenTheScreenIsMatched) {
     saver.saverWindow = surface.Window();
     saver.UseClock(&clock);
     saver.Extra(ExtraSetting::Proportions) = c.proportions;
+    saver.Extra(ExtraSetting::FlakeAppearance) = kAppearanceClassic;  // shown from its birth on
     saver.backgroundColor.Set(0.0f, 0.0f, 0.0f);
     saver.Initialize();
     SnowScene& scene = saver.scene;
@@ -342,6 +352,7 @@ Picture SmoothFrame(int samples, std::uint32_t smallLevel, std::uint32_t bigLeve
   saver.UseClock(&clock);
   saver.smallFlakeLevel = smallLevel;
   saver.bigFlakeLevel = bigLevel;
+  UseClassicPicture(saver);
   EXPECT_EQ(saver.Extra(ExtraSetting::SmoothEdges), kSmoothEdgesAutomatic) << "automatic by default";
   saver.Extra(ExtraSetting::SmoothEdges) = smooth;
   saver.Initialize();

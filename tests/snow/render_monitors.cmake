@@ -1,12 +1,14 @@
 # frostel-render with monitor rectangles: one monitor over the whole frame
-# draws the same bytes as no --monitors in every mode; two monitors draw a
-# different picture in each mode (the pixels are checked by
+# draws the same bytes as no --monitors in every mode, and so do the same
+# rectangle twice (a mirror) and a monitor with another inside it; two
+# monitors draw a different picture in each mode (the pixels are checked by
 # monitor_render_test.cpp).
 #   cmake -DTOOL=<frostel-render> -DWORK=<dir> -P render_monitors.cmake
 cmake_policy(SET CMP0057 NEW)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-set(common --width 320 --height 160 --seed 5 --frames 2 --step 0.04 --frame-rate)
+set(common --width 320 --height 160 --seed 5 --frames 2 --step 0.04 --frame-rate --proportions classic
+  --appearance classic)
 function(render name)
   execute_process(COMMAND "${TOOL}" ${common} ${ARGN} --output "${WORK}/${name}" RESULT_VARIABLE status
     ERROR_VARIABLE err)
@@ -17,16 +19,20 @@ endfunction()
 render(plain)
 foreach(mode each span primary-only)
   render(one-${mode} --monitors 320x160+0+0 --monitor-mode ${mode})
+  render(mirror-${mode} --monitors 320x160+0+0,320x160+0+0 --monitor-mode ${mode})
+  render(inside-${mode} --monitors 100x60+20+20,320x160+0+0 --monitor-mode ${mode})
   render(two-${mode} --monitors 150x150+0+0,150x100+170+0 --monitor-mode ${mode})
 endforeach()
 foreach(frame 0001 0002)
   file(SHA256 "${WORK}/plain-${frame}.png" plain)
   set(seen "")
   foreach(mode each span primary-only)
-    file(SHA256 "${WORK}/one-${mode}-${frame}.png" one)
-    if(NOT one STREQUAL plain)
-      message(FATAL_ERROR "one monitor in mode ${mode} does not draw the classic frame ${frame}")
-    endif()
+    foreach(layout one mirror inside)
+      file(SHA256 "${WORK}/${layout}-${mode}-${frame}.png" same)
+      if(NOT same STREQUAL plain)
+        message(FATAL_ERROR "${layout} in mode ${mode} does not draw the one-monitor frame ${frame}")
+      endif()
+    endforeach()
     file(SHA256 "${WORK}/two-${mode}-${frame}.png" two)
     if(two STREQUAL plain OR two IN_LIST seen)
       message(FATAL_ERROR "two monitors in mode ${mode} draw the same frame ${frame} as another mode")

@@ -1,6 +1,8 @@
 // frostel-render's command line.
 #include "tools/render/render_options.h"
 
+#include "math/colour.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,8 +28,12 @@ TEST(RenderOptions, DefaultsAndEveryOption) {
   EXPECT_FALSE(o.showFrameRate);
   EXPECT_EQ(o.monitors.count, 0);
   EXPECT_EQ(o.monitorMode, kMonitorsEach);
-  EXPECT_EQ(o.proportions, kProportionsClassic);
+  EXPECT_EQ(o.proportions, kProportionsMatchScreen) << "the saver's default";
+  EXPECT_EQ(o.appearance, kAppearanceFade) << "the saver's default";
   EXPECT_EQ(o.smoothEdges, kSmoothEdgesAutomatic);
+  EXPECT_FALSE(o.noFiles);
+  EXPECT_EQ(o.coverStrips, 0);
+  EXPECT_FALSE(o.pops);
 
   ASSERT_TRUE(Parse(
       {"--width",      "1920", "--height",     "1080",    "--seed",       "4294967295", "--frames",       "12",
@@ -45,25 +51,34 @@ TEST(RenderOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(o.smallFlakes, 5u);
   EXPECT_EQ(o.bigFlakes, 0u);
   ASSERT_TRUE(o.hasBackground);
-  EXPECT_EQ(o.background[0], 0x1A);
-  EXPECT_EQ(o.background[1], 0x2B);
-  EXPECT_EQ(o.background[2], 0x3C);
+  EXPECT_EQ(o.background[0], ByteToUnit(0x1A));
+  EXPECT_EQ(o.background[1], ByteToUnit(0x2B));
+  EXPECT_EQ(o.background[2], ByteToUnit(0x3C));
   EXPECT_TRUE(o.showFrameRate);
   EXPECT_TRUE(o.timing);
   EXPECT_EQ(o.output, "out/snow");
   EXPECT_EQ(FrameFileName(o.output, 7), "out/snow-0007.png");
   EXPECT_FALSE(o.help);
   // The monitors are checked against the size, wherever it is given.
-  ASSERT_TRUE(Parse({"--monitors", "100x50+0+0,60x40+140+10", "--width", "200", "--height", "50", "--monitor-mode",
-                     "primary-only", "--proportions", "match-screen", "--samples", "4"},
-                    o, error))
+  ASSERT_TRUE(Parse(
+      {"--monitors", "100x50+0+0,60x40+140+10", "--width", "200", "--height", "50", "--monitor-mode", "primary-only",
+       "--proportions", "classic", "--appearance", "classic", "--samples", "4", "--no-files", "--cover", "8"},
+      o, error))
       << error;
   ASSERT_EQ(o.monitors.count, 2);
   EXPECT_EQ(o.monitors.monitors[1].x, 140);
   EXPECT_EQ(o.monitors.monitors[1].y, 10);
   EXPECT_EQ(o.monitorMode, kMonitorsPrimaryOnly);
-  EXPECT_EQ(o.proportions, kProportionsMatchScreen);
+  EXPECT_EQ(o.proportions, kProportionsClassic);
+  EXPECT_EQ(o.appearance, kAppearanceClassic);
   EXPECT_EQ(o.smoothEdges, 4);
+  EXPECT_TRUE(o.noFiles);
+  EXPECT_EQ(o.coverStrips, 8);
+  RenderOptions counted;
+  ASSERT_TRUE(Parse({"--pops", "--appearance", "fade", "--proportions", "match-screen"}, counted, error)) << error;
+  EXPECT_TRUE(counted.pops);
+  EXPECT_EQ(counted.appearance, kAppearanceFade);
+  EXPECT_EQ(counted.proportions, kProportionsMatchScreen);
   // --smooth-edges takes the setting's words and numbers; --samples 1 is off.
   const std::pair<const char*, std::int32_t> smooth[] = {
       {"automatic", kSmoothEdgesAutomatic}, {"on", kSmoothEdgesOn}, {"off", kSmoothEdgesOff}, {"8", 8}, {"16", 16}};
@@ -100,6 +115,11 @@ TEST(RenderOptions, RefusesBadValues) {
       {"--monitors"},
       {"--monitor-mode", "both"},
       {"--proportions", "wide"},
+      {"--appearance", "soft"},
+      {"--appearance"},
+      {"--cover", "0"},
+      {"--cover", "101"},
+      {"--pops", "--monitors", "640x480+0+0"},
       {"--samples", "0"},
       {"--samples", "17"},
       {"--smooth-edges", "1"},

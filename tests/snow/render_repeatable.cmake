@@ -4,7 +4,7 @@
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 set(common --width 160 --height 120 --frames 3 --step 0.04 --speed 3 --small-flakes 4 --big-flakes 2
-  --background 102040 --frame-rate)
+  --background 102040 --frame-rate --proportions classic --appearance classic)
 foreach(run a b c)
   set(seed 99)
   if(run STREQUAL "c")

@@ -60,7 +60,8 @@ std::pair<std::uint32_t, double> CommonestColour(const Frame& f) {
 }
 
 // A saver drawing into a surface of its own, on a clock that moves one
-// fixed step per frame.
+// fixed step per frame, with the classic proportions and flakes (the frames
+// these tests compare byte for byte are the classic ones).
 class RunningSaver {
  public:
   RunningSaver(std::uint32_t seed, double stepSeconds, int width = kWidth, int height = kHeight)
@@ -69,6 +70,8 @@ class RunningSaver {
     saver.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
     saver.saverWindow = surface.Window();
     saver.UseClock(&clock);
+    saver.Extra(ExtraSetting::Proportions) = kProportionsClassic;
+    saver.Extra(ExtraSetting::FlakeAppearance) = kAppearanceClassic;
   }
   ~RunningSaver() { saver.Shutdown(); }
 
@@ -395,13 +398,25 @@ TEST(SnowRender, FrameRateCounterIsDrawnWhenShown) {
 
 // With the counter hidden a frame allocates nothing: no global operator new
 // and no asset buffer (a failure armed for the next asset allocation is
-// still armed afterwards). With the counter shown its text line allocates,
-// which shows that the probes see allocations.
+// still armed afterwards), with the classic picture and with the defaults
+// (fading flakes on a wide window that the snowfall fills). With the counter
+// shown its text line allocates, which shows that the probes see
+// allocations.
 TEST(SnowRender, HiddenCounterFrameAllocatesNothing) {
-  for (std::uint32_t shown : {0u, 1u}) {
-    SCOPED_TRACE(shown);
-    RunningSaver run(10u, 1.0 / 60.0);
+  struct Case {
+    std::uint32_t shown;
+    bool defaults;
+  };
+  for (const Case c : {Case{0u, false}, Case{1u, false}, Case{0u, true}}) {
+    const std::uint32_t shown = c.shown;
+    const bool defaults = c.defaults;
+    SCOPED_TRACE(testing::Message() << "counter " << shown << (defaults ? ", the defaults" : ""));
+    RunningSaver run(10u, 1.0 / 60.0, defaults ? 480 : kWidth, kHeight);
     ASSERT_TRUE(run.made);
+    if (defaults) {
+      run.saver.Extra(ExtraSetting::Proportions) = kProportionsMatchScreen;
+      run.saver.Extra(ExtraSetting::FlakeAppearance) = kAppearanceFade;
+    }
     run.saver.showFrameRate = shown;
     run.saver.smallFlakeLevel = 5;
     run.saver.bigFlakeLevel = 5;

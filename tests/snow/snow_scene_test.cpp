@@ -152,6 +152,113 @@ TEST_F(SceneTest, CountLevelsGiveTruncatedShares) {
   }
 }
 
+// Applied afresh (the live preview's new counts), the levels give what they
+// give on a new scene: at level 3 the table's counts, not the shares of the
+// base totals (50 x 0.16f would truncate "sf10.msh" to 7).
+TEST_F(SceneTest, ReappliedLevelsGiveWhatANewSceneGets) {
+  scene.Build(textures);
+  scene.ApplyLevels(5, 1);
+  for (std::uint32_t big = 0; big < 6; ++big) {
+    for (std::uint32_t small = 0; small < 6; small += 3) {
+      SCOPED_TRACE(testing::Message() << "small " << small << " big " << big);
+      SnowScene fresh;
+      fresh.Build(textures);
+      fresh.ApplyLevels(big, small);
+      std::vector<std::int32_t> want;
+      for (std::int32_t i = 0; i < fresh.emitters.count; ++i) want.push_back(fresh.emitters.items[i]->wantedCount);
+      scene.ReapplyLevels(big, small);
+      EXPECT_EQ(Wanted(), want);
+      EXPECT_EQ(scene.spriteTotal, fresh.spriteTotal);
+      EXPECT_EQ(scene.meshTotal, fresh.meshTotal);
+    }
+  }
+}
+
+// A scene fitted to a view that reaches past the classic one: each group's
+// spawn box widens by the reach times its farthest distance from the eye
+// (or grows up and down by it), its count grows with the box (with the band
+// its flakes fall through, up and down), and neither kind grows by more than
+// kMaxCountScale. No reach is the classic scene, draw for draw.
+TEST_F(SceneTest, FittingWidensTheBoxesAndTheCountsWithThem) {
+  struct Case {
+    const char* what;
+    ViewReach reach;
+  };
+  const Case cases[] = {
+      {"16:9", {(16.0 / 9.0 * 0.75 - 1.0) * 0.46631 * 1.33, 0.0}},
+      {"21:9", {(21.0 / 9.0 * 0.75 - 1.0) * 0.46631 * 1.33, 0.0}},
+      {"9:16", {0.0, (1.0 / (9.0 / 16.0 * 0.75) - 1.0) * 0.46631}},
+      {"far beyond the cap", {20.0, 0.0}},
+  };
+  SnowScene classic;
+  classic.Build(textures);
+  classic.ApplyLevels(3, 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SnowScene fitted;
+    fitted.Build(textures);
+    fitted.FitTo(c.reach);
+    fitted.ApplyLevels(3, 3);
+    double sprites[2] = {0, 0}, meshes[2] = {0, 0};
+    for (std::int32_t i = 0; i < fitted.emitters.count; ++i) {
+      const FlakeEmitter& e = *fitted.emitters.items[i];
+      const FlakeEmitter& base = *classic.emitters.items[i];
+      const FlakeGroup& row = kFlakeGroups[i];
+      const double distance = row.origin.y + row.spawnExtent.y + 50.0;
+      EXPECT_NEAR(e.spawnExtent.x, row.spawnExtent.x + c.reach.across * distance, 1e-3);
+      EXPECT_EQ(e.spawnExtent.y, row.spawnExtent.y);
+      EXPECT_NEAR(e.spawnExtent.z, c.reach.upDown * distance, 1e-3);
+      EXPECT_EQ(e.origin.z, row.origin.z);
+      double grown = 1.0;
+      if (c.reach.across > 0.0) grown = e.spawnExtent.x / row.spawnExtent.x;
+      if (c.reach.upDown > 0.0) {
+        const double fall = -0.5 * (row.velocityMin.z + row.velocityMax.z) * row.lifetime -
+                            0.25 * (row.accelerationMin.z + row.accelerationMax.z) * row.lifetime * row.lifetime;
+        grown = (fall + 2.0 * e.spawnExtent.z) / fall;
+      }
+      EXPECT_GE(e.wantedCount, base.wantedCount) << i;
+      double* kind = e.meshInstance ? meshes : sprites;
+      kind[0] += base.wantedCount;
+      kind[1] += e.wantedCount;
+      if (c.reach.across < 1.0) {
+        EXPECT_NEAR(e.wantedCount, base.wantedCount * grown, 1.0) << i;
+      }
+    }
+    EXPECT_GT(sprites[1], sprites[0] * 1.3);
+    EXPECT_LE(sprites[1], sprites[0] * kMaxCountScale);
+    EXPECT_LE(meshes[1], meshes[0] * kMaxCountScale + 1.0);
+    if (c.reach.across >= 1.0) {
+      EXPECT_NEAR(sprites[1], sprites[0] * kMaxCountScale, 7.0) << "capped";
+      EXPECT_NEAR(meshes[1], meshes[0] * kMaxCountScale, 4.0) << "capped";
+    }
+    // No reach again: the classic boxes and counts, and the same draws.
+    fitted.FitTo(ViewReach());
+    fitted.ReapplyLevels(3, 3);
+    SnowScene again;
+    again.Build(textures);
+    again.ApplyLevels(3, 3);
+    for (std::int32_t i = 0; i < fitted.emitters.count; ++i) {
+      const FlakeEmitter& e = *fitted.emitters.items[i];
+      EXPECT_EQ(std::memcmp(&e.spawnExtent, &kFlakeGroups[i].spawnExtent, sizeof(Vec3)), 0) << i;
+      EXPECT_EQ(e.wantedCount, again.emitters.items[i]->wantedCount) << i;
+    }
+  }
+  SnowScene unfitted;
+  unfitted.Build(textures);
+  unfitted.FitTo(ViewReach());
+  unfitted.ApplyLevels(3, 3);
+  SeedRandom(3u);
+  unfitted.Step(0.1f);
+  SeedRandom(3u);
+  classic.Step(0.1f);
+  for (std::int32_t i = 0; i < classic.emitters.count; ++i) {
+    const FlakeEmitter& a = *classic.emitters.items[i];
+    const FlakeEmitter& b = *unfitted.emitters.items[i];
+    ASSERT_EQ(a.count, b.count);
+    EXPECT_EQ(std::memcmp(a.items, b.items, static_cast<std::size_t>(a.count) * sizeof(Particle)), 0) << i;
+  }
+}
+
 TEST_F(SceneTest, LevelsOutsideTheRangeKeepTheTable) {
   scene.Build(textures);
   const std::vector<std::int32_t> table = Wanted();
@@ -228,6 +335,7 @@ TEST_F(SceneTest, AddEmitterOutOfMemoryLeavesTheListsInStep) {
     EXPECT_TRUE(r == kSuccess || r == kOutOfMemory || r == kFail) << successes;
     EXPECT_EQ(s.enabled.count, s.emitters.count);
     EXPECT_EQ(s.weights.count, s.emitters.count);
+    EXPECT_EQ(s.fits.count, s.emitters.count);
     EXPECT_EQ(s.meshInstances.count, s.meshes.count);
     EXPECT_EQ(s.meshes.count, s.emitters.count);
     EXPECT_EQ(s.emitters.count, r == kSuccess ? 1 : 0) << successes;

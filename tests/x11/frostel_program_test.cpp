@@ -20,6 +20,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace {
 
@@ -407,6 +408,101 @@ TEST_F(Frostel, OnTheRootWindowEveryMonitorGetsItsScene) {
     ExpectCleanEnd(child, SIGTERM);
   }
   nested.Stop();
+}
+
+// Pixels of the frame-rate counter's red in the bottom-left corner.
+int CounterPixels(const xtest::Picture& p) {
+  int red = 0;
+  for (int y = p.height - 40; y < p.height; ++y) {
+    for (int x = 0; x < 120 && x < p.width; ++x) {
+      const std::uint32_t c = p.At(x, y);
+      const int r = static_cast<int>(c >> 16), g = static_cast<int>((c >> 8) & 0xFF), b = static_cast<int>(c & 0xFF);
+      if (r > g + 60 && r > b + 60) ++red;
+    }
+  }
+  return red;
+}
+
+// A second XRandR monitor on the display, as a mirrored or cloned output
+// shows; deleted again by the destructor (the test's server runs with
+// -noreset, so it would outlive the connection).
+class AddedMonitor {
+ public:
+  AddedMonitor(const std::string& display, int x, int y, int width, int height)
+      : display_(XOpenDisplay(display.c_str())) {
+    if (!display_) return;
+    name_ = XInternAtom(display_, "FROSTEL-MIRROR", False);
+    XRRMonitorInfo* m = XRRAllocateMonitor(display_, 0);
+    if (!m) return;
+    m->name = name_;
+    m->x = x;
+    m->y = y;
+    m->width = width;
+    m->height = height;
+    m->mwidth = width / 4;
+    m->mheight = height / 4;
+    XRRSetMonitor(display_, DefaultRootWindow(display_), m);
+    XRRFreeMonitors(m);
+    XSync(display_, False);
+  }
+  ~AddedMonitor() {
+    if (!display_) return;
+    XRRDeleteMonitor(display_, DefaultRootWindow(display_), name_);
+    XSync(display_, False);
+    XCloseDisplay(display_);
+  }
+  // Monitors the server reports now.
+  int Count() {
+    if (!display_) return 0;
+    int count = 0;
+    XRRMonitorInfo* listed = XRRGetMonitors(display_, DefaultRootWindow(display_), True, &count);
+    if (listed) XRRFreeMonitors(listed);
+    return count;
+  }
+
+ private:
+  Display* display_;
+  Atom name_ = 0;
+};
+
+// Mirrored monitors as XRandR (and the Xinerama that the X server answers
+// from XRandR's monitors) report them: a second monitor with the screen's
+// own rectangle. They are one monitor: "Primary only" shows the snowfall,
+// not black, and the counter is there in every mode; so with a monitor
+// wholly inside the screen.
+TEST_F(Frostel, OnTheRootWindowMirroredMonitorsAreOne) {
+  struct Case {
+    const char* what;
+    int x, y, width, height;
+    const char* mode;
+  };
+  const Case cases[] = {
+      {"a mirror, primary only", 0, 0, kScreenWidth, kScreenHeight, "primary-only"},
+      {"a mirror, each monitor", 0, 0, kScreenWidth, kScreenHeight, "each"},
+      {"a mirror, span", 0, 0, kScreenWidth, kScreenHeight, "span"},
+      {"one inside the screen, primary only", 100, 80, 320, 240, "primary-only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AddedMonitor mirror(gDisplay.Name(), c.x, c.y, c.width, c.height);
+    ASSERT_EQ(mirror.Count(), 2) << "the X server shows two monitors";
+    xtest::Child child;
+    ASSERT_TRUE(Start(child, {"-root", "-monitors", c.mode, "-fps"}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFirstFrameMilliseconds);
+    xtest::Picture picture;
+    int counter = 0;
+    bool snowfall = false;
+    while (!(snowfall && counter > 20) && std::chrono::steady_clock::now() < deadline && child.Running()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::string error;
+      if (!xtest::Capture(0, &picture, &error)) continue;
+      snowfall = Snowfall(picture, kDefaultBackground);
+      counter = CounterPixels(picture);
+    }
+    EXPECT_TRUE(snowfall) << "black share " << xtest::ShareNear(picture, 0x000000u, 2) << "\n" << child.Output();
+    EXPECT_GT(counter, 20) << "the counter";
+    ExpectCleanEnd(child, SIGTERM);
+  }
 }
 
 TEST_F(Frostel, AKeyPressOrTheCloseRequestEndsItsOwnWindow) {

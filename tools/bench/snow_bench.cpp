@@ -14,6 +14,12 @@
 //                              of the blocks' frame-to-floor ratios, which
 //                              holds on a busy machine where the two
 //                              benchmarks above, run apart, do not
+//   BM_ScreenFrameToFloor/<width>/<height>/<proportions>/<appearance>
+//                              the same at the default counts on screens of
+//                              other shapes, with the classic proportions
+//                              (0) or the screen's (1, the snowfall filling
+//                              it), classic flakes (0) or fading ones (1);
+//                              `flakes` is how many the scene holds
 // Timings are reported, never asserted.
 #include <benchmark/benchmark.h>
 
@@ -97,23 +103,25 @@ void BM_BuildQuads(benchmark::State& state) {
 BENCHMARK(BM_Update)->RangeMultiplier(10)->Range(1000, 1000000)->Complexity(benchmark::oN);
 BENCHMARK(BM_BuildQuads)->RangeMultiplier(10)->Range(1000, 1000000)->Complexity(benchmark::oN);
 
-void ReadBack(std::vector<std::uint8_t>& pixels) {
+void ReadBack(std::vector<std::uint8_t>& pixels, int width, int height) {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, kFrameWidth, kFrameHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   benchmark::DoNotOptimize(pixels.data());
 }
 
-// A saver drawing into an offscreen 1920 x 1080 surface, a 60 Hz step per
-// frame.
+// A saver drawing into an offscreen surface (1920 x 1080 unless told), a
+// 60 Hz step per frame, with the default settings.
 struct OffscreenSaver {
   render::OffscreenSurface surface;
   SnowSaver saver;
   SteppedClock clock{1.0 / 60.0, 20240101u};
+  int width;
+  int height;
   std::vector<std::uint8_t> pixels;
 
-  OffscreenSaver(std::uint32_t smallLevel, std::uint32_t bigLevel)
-      : pixels(static_cast<std::size_t>(kFrameWidth) * kFrameHeight * 4) {
-    surface.Resize(kFrameWidth, kFrameHeight);
+  OffscreenSaver(std::uint32_t smallLevel, std::uint32_t bigLevel, int w = kFrameWidth, int h = kFrameHeight)
+      : width(w), height(h), pixels(static_cast<std::size_t>(w) * h * 4) {
+    surface.Resize(width, height);
     saver.UseDevice(std::make_unique<GLDevice>(&render::OSMesaKind()));
     saver.saverWindow = &surface;
     saver.UseClock(&clock);
@@ -126,7 +134,17 @@ struct OffscreenSaver {
     clock.Advance();
     saver.RenderFrame(0.0f);
     saver.Present();
-    ReadBack(pixels);
+    ReadBack(pixels, width, height);
+  }
+  void Floor() {
+    saver.Device().Clear(true, true);
+    saver.Present();
+    ReadBack(pixels, width, height);
+  }
+  std::int64_t Flakes() {
+    std::int64_t flakes = 0;
+    for (std::int32_t i = 0; i < saver.scene.emitters.count; ++i) flakes += saver.scene.emitters.items[i]->count;
+    return flakes;
   }
 };
 
@@ -138,8 +156,7 @@ void BM_Frame(benchmark::State& state) {
     return;
   }
   for (int i = 0; i < 10; ++i) run.Frame();
-  std::int64_t flakes = 0;
-  for (std::int32_t i = 0; i < run.saver.scene.emitters.count; ++i) flakes += run.saver.scene.emitters.items[i]->count;
+  const std::int64_t flakes = run.Flakes();
   for (auto _ : state) run.Frame();
   state.counters["flakes"] = static_cast<double>(flakes);
 }
@@ -152,11 +169,7 @@ void BM_FrameFloor(benchmark::State& state) {
     return;
   }
   glClearColor(0.8f, 0.9f, 1.0f, 1.0f);
-  for (auto _ : state) {
-    run.saver.Device().Clear(true, true);
-    run.saver.Present();
-    ReadBack(run.pixels);
-  }
+  for (auto _ : state) run.Floor();
 }
 
 // Blocks of floor and frame iterations, taken in turn on the same context:
@@ -176,25 +189,15 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-void BM_FrameToFloor(benchmark::State& state) {
-  OffscreenSaver run(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
-  run.saver.UseFrameSavings(state.range(2) != 0);
-  run.saver.Initialize();
-  if (!run.saver.Device().window) {
-    state.SkipWithError("no OSMesa context");
-    return;
-  }
+// The blocks of floor and frame iterations; sets `ratio` and `floor_ms`.
+void PairFramesWithFloor(benchmark::State& state, OffscreenSaver& run) {
   for (int i = 0; i < 10; ++i) run.Frame();
   std::vector<double> ratios;
   double floorTotal = 0.0;
   for (auto _ : state) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point floorStart = Clock::now();
-    for (int i = 0; i < kBlockFrames; ++i) {
-      run.saver.Device().Clear(true, true);
-      run.saver.Present();
-      ReadBack(run.pixels);
-    }
+    for (int i = 0; i < kBlockFrames; ++i) run.Floor();
     const Clock::time_point frameStart = Clock::now();
     for (int i = 0; i < kBlockFrames; ++i) run.Frame();
     const Clock::time_point end = Clock::now();
@@ -205,6 +208,18 @@ void BM_FrameToFloor(benchmark::State& state) {
     state.SetIterationTime(frameSeconds / kBlockFrames);
   }
   state.counters["ratio"] = Median(ratios);
+  state.counters["floor_ms"] = 1000.0 * floorTotal / (static_cast<double>(state.iterations()) * kBlockFrames);
+}
+
+void BM_FrameToFloor(benchmark::State& state) {
+  OffscreenSaver run(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
+  run.saver.UseFrameSavings(state.range(2) != 0);
+  run.saver.Initialize();
+  if (!run.saver.Device().window) {
+    state.SkipWithError("no OSMesa context");
+    return;
+  }
+  PairFramesWithFloor(state, run);
   if (state.range(2) != 0) {
     const FlakePass& pass = run.saver.LastFramePass();
     state.counters["sprites_culled"] = pass.sprites.culled;
@@ -212,7 +227,19 @@ void BM_FrameToFloor(benchmark::State& state) {
     state.counters["meshes_culled"] = pass.meshes.culled;
     state.counters["meshes_drawn"] = pass.meshes.drawn;
   }
-  state.counters["floor_ms"] = 1000.0 * floorTotal / (static_cast<double>(state.iterations()) * kBlockFrames);
+}
+
+void BM_ScreenFrameToFloor(benchmark::State& state) {
+  OffscreenSaver run(3, 3, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  run.saver.Extra(ExtraSetting::Proportions) = state.range(2) ? kProportionsMatchScreen : kProportionsClassic;
+  run.saver.Extra(ExtraSetting::FlakeAppearance) = state.range(3) ? kAppearanceFade : kAppearanceClassic;
+  run.saver.Initialize();
+  if (!run.saver.Device().window) {
+    state.SkipWithError("no OSMesa context");
+    return;
+  }
+  PairFramesWithFloor(state, run);
+  state.counters["flakes"] = static_cast<double>(run.Flakes());
 }
 
 BENCHMARK(BM_FrameFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -228,6 +255,23 @@ BENCHMARK(BM_FrameToFloor)
     ->Args({3, 3, 0})
     ->Args({5, 5, 0})
     ->ArgNames({"small", "big", "savings"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(25);
+BENCHMARK(BM_ScreenFrameToFloor)
+    ->Args({1920, 1080, 0, 0})
+    ->Args({1920, 1080, 0, 1})
+    ->Args({1920, 1080, 1, 0})
+    ->Args({1920, 1080, 1, 1})
+    ->Args({2560, 1080, 0, 1})
+    ->Args({2560, 1080, 1, 1})
+    ->Args({3440, 1440, 0, 1})
+    ->Args({3440, 1440, 1, 1})
+    ->Args({3840, 1080, 0, 1})
+    ->Args({3840, 1080, 1, 1})
+    ->Args({5760, 1080, 0, 1})
+    ->Args({5760, 1080, 1, 1})
+    ->ArgNames({"width", "height", "match", "fade"})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(25);

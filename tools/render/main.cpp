@@ -13,6 +13,7 @@
 #include "render/gl.h"
 #include "render/osmesa/osmesa_context.h"
 #include "snow/snow_saver.h"
+#include "tools/render/frame_measures.h"
 #include "tools/render/render_options.h"
 #include "render/gl_device.h"
 #include "render/shader/egl_context.h"
@@ -109,10 +110,10 @@ int main(int argc, char** argv) {
   saver->monitors = options.monitors;
   saver->Extra(ExtraSetting::Monitors) = options.monitorMode;
   saver->Extra(ExtraSetting::Proportions) = options.proportions;
+  saver->Extra(ExtraSetting::FlakeAppearance) = options.appearance;
   saver->Extra(ExtraSetting::SmoothEdges) = options.smoothEdges;
   if (options.hasBackground) {
-    saver->backgroundColor.Set(ByteToUnit(options.background[0]), ByteToUnit(options.background[1]),
-                               ByteToUnit(options.background[2]));
+    saver->backgroundColor.Set(options.background[0], options.background[1], options.background[2]);
   }
 
   const double initStart = platform::HighResolutionMilliseconds();
@@ -130,6 +131,9 @@ int main(int argc, char** argv) {
   double frameTotal = 0.0;
   int timedFrames = 0;
   int status = 0;
+  StripCover cover(options.coverStrips);
+  PopCounter pops;
+  int popFrames = 0;
   const int total = options.skip + options.frames;
   for (int i = 0; i < total; ++i) {
     const double frameStart = platform::HighResolutionMilliseconds();
@@ -146,10 +150,31 @@ int main(int argc, char** argv) {
         ++timedFrames;
       }
     }
-    if (i >= options.skip && !WritePng(FrameFileName(options.output, i - options.skip + 1), surface)) {
+    if (i < options.skip) continue;
+    if (options.coverStrips > 0) cover.AddFrame(surface.pixels, surface.BufferWidth(), surface.BufferHeight());
+    if (options.pops) {
+      Mat4 clip;
+      Multiply(saver->Device().Projection(), saver->ViewMatrix(), clip);
+      pops.Observe(saver->scene, clip);
+      ++popFrames;
+    }
+    if (!options.noFiles && !WritePng(FrameFileName(options.output, i - options.skip + 1), surface)) {
       status = 1;
       break;
     }
+  }
+
+  if (options.pops) {
+    // The first frame written sets the baseline.
+    const double seconds = popFrames > 1 ? (popFrames - 1) * options.step : 0.0;
+    std::printf("pops: %lld appeared and %lld vanished inside the view in %.2f s: %.1f a second\n",
+                static_cast<long long>(pops.Appeared()), static_cast<long long>(pops.Vanished()), seconds,
+                seconds > 0.0 ? static_cast<double>(pops.Pops()) / seconds : 0.0);
+  }
+  if (options.coverStrips > 0) {
+    std::printf("flake cover by strip, left to right (%%):");
+    for (int k = 0; k < cover.Strips(); ++k) std::printf(" %.2f", cover.Percent(k));
+    std::printf("\n");
   }
 
   if (options.timing) {

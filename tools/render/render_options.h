@@ -22,15 +22,18 @@ struct RenderOptions {
   std::int32_t speed = 2;
   std::uint32_t smallFlakes = 3;
   std::uint32_t bigFlakes = 3;
-  // Unset: the saver's default colour (0.8, 0.9, 1.0).
+  // Unset: the saver's default colour (0.8, 0.9, 1.0). Red, green, blue
+  // from 0 to 1.
   bool hasBackground = false;
-  std::uint8_t background[3] = {0, 0, 0};
+  float background[3] = {0.0f, 0.0f, 0.0f};
   bool showFrameRate = false;
   // The monitors the frame is divided among (none: the frame is one), and
   // how (the Monitors setting's values).
   MonitorLayout monitors;
   std::int32_t monitorMode = kMonitorsEach;
-  std::int32_t proportions = kProportionsClassic;
+  // The saver's defaults: Match the screen, Fade.
+  std::int32_t proportions = kProportionsMatchScreen;
+  std::int32_t appearance = kAppearanceFade;
   // The Smooth Edges setting's value: Automatic (the default; single-sampled
   // here, OSMesa being a software renderer), 1 off (the classic frame), or
   // 2-16 samples a pixel.
@@ -38,6 +41,12 @@ struct RenderOptions {
   Renderer renderer = Renderer::Classic;
   // Files are <output>-0001.png, <output>-0002.png, ...
   std::string output = "frame";
+  // No files: only what is measured is printed.
+  bool noFiles = false;
+  // Strips the flake cover of the written frames is printed for (0: none).
+  std::int32_t coverStrips = 0;
+  // Print the flakes that pop in the written frames (PopCounter).
+  bool pops = false;
   bool timing = false;
   bool help = false;
 };
