@@ -75,7 +75,8 @@ constexpr SettingChoice kAppearanceChoices[] = {
 
 template <int N>
 constexpr SettingRow Classic(ClassicSetting setting, int index, SettingType type, SettingKeeper keeper,
-                             SettingInput input, const char* name, const char* label, const SettingChoice (&choices)[N]) {
+                             SettingInput input, const char* name, const char* label,
+                             const SettingChoice (&choices)[N]) {
   SettingRow r;
   r.id = static_cast<int>(setting);
   r.index = index;
@@ -94,8 +95,8 @@ constexpr SettingRow Classic(ClassicSetting setting, int index, SettingType type
 template <int N>
 constexpr SettingRow Levels(ClassicSetting setting, int index, const char* name, const SettingChoice (&choices)[N],
                             std::int32_t defaultValue) {
-  SettingRow r = Classic(setting, index, SettingType::Integer, SettingKeeper::Product, SettingInput::List, name, nullptr,
-                         choices);
+  SettingRow r =
+      Classic(setting, index, SettingType::Integer, SettingKeeper::Product, SettingInput::List, name, nullptr, choices);
   r.defaultValue = defaultValue;
   r.minimum = 0;
   r.maximum = N - 1;
@@ -213,12 +214,16 @@ constexpr SettingRow ReservedFactor() {
   return r;
 }
 
+// frostel-render draws a frame a --step apart whatever the limit.
+constexpr unsigned kNoFixedStep = kShownEverywhere & ~kShownInRender;
+
 // A setting added since the classic ones: a list of choices, and numbers in
 // [minimum, maximum] when minimum <= maximum; everywhere, redrawn anew.
 template <int N>
 constexpr SettingRow ExtraRow(ExtraSetting setting, int index, const char* option, const char* label, const char* name,
                               const char* help, const SettingChoice (&choices)[N], std::int32_t defaultValue,
-                              std::int32_t minimum, std::int32_t maximum, const char* numberMeaning) {
+                              std::int32_t minimum, std::int32_t maximum, const char* numberMeaning,
+                              unsigned places = kShownEverywhere) {
   SettingRow r;
   r.id = kClassicSettingCount + static_cast<int>(setting);
   r.index = index;
@@ -235,7 +240,7 @@ constexpr SettingRow ExtraRow(ExtraSetting setting, int index, const char* optio
   r.minimum = minimum;
   r.maximum = maximum;
   r.numberMeaning = numberMeaning;
-  r.places = kShownEverywhere;
+  r.places = places;
   r.change = SettingChange::Restart;
   return r;
 }
@@ -265,7 +270,7 @@ constexpr SettingRow kRows[] = {
     ExtraRow(ExtraSetting::FrameRateLimit, 5, "frame-rate-limit", "Frame Rate Limit:", "Frame Rate Limit",
              "How often a new frame is drawn: at most once per refresh of the display, at a fixed rate, or as fast "
              "as the computer can.",
-             kFrameRateChoices, kFrameRateDisplayRefresh, 1, 1000, "frames a second"),
+             kFrameRateChoices, kFrameRateDisplayRefresh, 1, 1000, "frames a second", kNoFixedStep),
     Monitors(),
     ExtraRow(ExtraSetting::SmoothEdges, 7, "smooth-edges", "Smooth Edges:", "Smooth Edges",
              "Smooths the edges of the solid flakes by drawing with several samples a pixel where the graphics "
@@ -340,7 +345,8 @@ bool ParseColour(const char* text, float rgb[3]) {
   const std::size_t second = first == std::string::npos ? first : all.find(',', first + 1);
   if (second == std::string::npos || all.find(',', second + 1) != std::string::npos) return false;
   float parsed[3];
-  if (!ParseUnit(all.substr(0, first), &parsed[0]) || !ParseUnit(all.substr(first + 1, second - first - 1), &parsed[1]) ||
+  if (!ParseUnit(all.substr(0, first), &parsed[0]) ||
+      !ParseUnit(all.substr(first + 1, second - first - 1), &parsed[1]) ||
       !ParseUnit(all.substr(second + 1), &parsed[2])) {
     return false;
   }
@@ -387,7 +393,8 @@ std::vector<const SettingRow*> SettingRowsKeptBy(SettingKeeper keeper) {
   for (const SettingRow& row : kRows) {
     if (row.keeper == keeper) rows.push_back(&row);
   }
-  std::stable_sort(rows.begin(), rows.end(), [](const SettingRow* a, const SettingRow* b) { return a->index < b->index; });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const SettingRow* a, const SettingRow* b) { return a->index < b->index; });
   return rows;
 }
 const SettingRow* ExtraSettingRows() { return kRows + kClassicSettingCount; }

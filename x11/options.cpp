@@ -164,7 +164,9 @@ bool ParseColor(const char* text, Vec3* color) {
   return true;
 }
 
-bool ParseShowHide(const char* text, std::uint32_t* show) { return ParseUnsigned(ClassicSetting::ShowFrameRate, text, show); }
+bool ParseShowHide(const char* text, std::uint32_t* show) {
+  return ParseUnsigned(ClassicSetting::ShowFrameRate, text, show);
+}
 
 const char* SpeedName(std::int32_t level) { return ChoiceText(ClassicSetting::SpeedLevel, level); }
 const char* CountName(std::uint32_t level) { return ChoiceText(ClassicSetting::SmallFlakeLevel, level); }
@@ -308,7 +310,8 @@ Settings for this run (the stored settings otherwise; see -save):
                            none, very-few, a-few, normal, a-lot, a-bunch (0-5)
   -big-blue-snowflakes COUNT
   -big-flakes COUNT        how many big blue flakes fall (as above)
-  -background-color COLOR  RRGGBB in hex (0a1430), or R,G,B with each from 0
+  -background-color COLOR
+  -background-colour COLOR RRGGBB in hex (0a1430), or R,G,B with each from 0
                            to 1 (0.04,0.08,0.19); neither needs quoting in a
                            shell ('#RRGGBB' is taken too)
   -show-framerate, -fps    show the frame-rate counter
