@@ -128,7 +128,7 @@ if command -v xrandr >/dev/null; then
   pids+=("$saver")
   ok=0
   # Up to 90 s: Wine starts the saver slowly on a loaded machine.
-  local deadline=$((SECONDS + 90))
+  deadline=$((SECONDS + 90))
   while [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.2
     capture "$shot" 2>/dev/null || continue
