@@ -1,5 +1,6 @@
 #include "app/basic_screen_saver.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -17,20 +18,22 @@ constexpr double kPausedWakeMilliseconds = 500.0;
 
 BasicScreenSaver::BasicScreenSaver()
     : running(false),
-      threadPriority(1),
+      threadPriority(0),
       resolution{},
-      mouseFilter(1),
+      mouseFilter(0),
       showFrameRate(0),
-      reservedFactor(1.0f),
+      reservedFactor(0.0f),
       saverWindow(nullptr),
       drawThread(nullptr),
       title("Basic Screen Saver v1.0"),
       name("Basic Screen Saver"),
       version("v1.0"),
       settingsKeyPath("Software\\Quarlen\\Basic\\"),
-      webPage(kProductWebPage) {
-  std::strcpy(resolution, "Current Resolution");
-  for (int i = 0; i < kExtraSettingCount; ++i) extraSettings[i] = ExtraSettingRows()[i].defaultValue;
+      webPage(kProductWebPage),
+      extraSettings{} {
+  for (SettingKeeper keeper : {SettingKeeper::Framework, SettingKeeper::Extra}) {
+    for (const SettingRow* row : SettingRowsKeptBy(keeper)) PutDefault(*row, BasicScreenSaver::FieldOf(*row));
+  }
 }
 
 int BasicScreenSaver::ExchangeSettings(void*, bool, platform::SettingsKey*, int, int) { return 0; }
@@ -42,6 +45,61 @@ void BasicScreenSaver::Shutdown() {}
 void BasicScreenSaver::ResetDefaults(void*) {}
 std::intptr_t BasicScreenSaver::HandleConfigMessage(void*, unsigned, std::uintptr_t, std::intptr_t) { return 0; }
 void BasicScreenSaver::Resumed() {}
+
+SettingField BasicScreenSaver::FieldOf(const SettingRow& row) {
+  SettingField field;
+  if (row.keeper == SettingKeeper::Extra) {
+    field.integer = &extraSettings[row.id - kClassicSettingCount];
+    return field;
+  }
+  if (row.keeper != SettingKeeper::Framework) return field;
+  switch (static_cast<ClassicSetting>(row.id)) {
+    case ClassicSetting::ThreadPriority: field.integer = reinterpret_cast<std::int32_t*>(&threadPriority); break;
+    case ClassicSetting::ShowFrameRate: field.integer = reinterpret_cast<std::int32_t*>(&showFrameRate); break;
+    case ClassicSetting::MouseFilter: field.integer = &mouseFilter; break;
+    case ClassicSetting::ReservedFactor: field.number = &reservedFactor; break;
+    case ClassicSetting::Resolution:
+      field.text = resolution;
+      field.textSize = sizeof(resolution);
+      break;
+    default: break;
+  }
+  return field;
+}
+
+void BasicScreenSaver::PutDefault(const SettingRow& row, const SettingField& field) {
+  if (field.integer) *field.integer = row.defaultValue;
+  if (field.number) *field.number = row.defaultNumber;
+  if (field.text && field.textSize) {
+    std::snprintf(field.text, field.textSize, "%s", row.defaultText ? row.defaultText : "");
+  }
+}
+
+SettingValues BasicScreenSaver::CurrentSettings() {
+  SettingValues values;
+  for (int i = 0; i < kSettingCount; ++i) {
+    const SettingRow& row = SettingRows()[i];
+    const SettingField field = FieldOf(row);
+    SettingValue value;
+    if (field.integer) value.integer = *field.integer;
+    if (field.number) value.number = *field.number;
+    if (field.text && field.textSize) value.text.assign(field.text, strnlen(field.text, field.textSize));
+    if (field.integer || field.number || field.text) values.Set(row, value);
+  }
+  return values;
+}
+
+void BasicScreenSaver::ApplySettings(const SettingValues& values) {
+  for (int i = 0; i < kSettingCount; ++i) {
+    const SettingRow& row = SettingRows()[i];
+    if (!values.Has(row)) continue;
+    const SettingField field = FieldOf(row);
+    const SettingValue& value = values.Of(row);
+    if (field.integer) *field.integer = value.integer;
+    if (field.number) *field.number = value.number;
+    if (field.text && field.textSize) std::snprintf(field.text, field.textSize, "%s", value.text.c_str());
+  }
+}
 
 platform::ThreadPriority ThreadPriorityForSetting(std::uint32_t setting) {
   switch (setting) {
@@ -269,7 +327,7 @@ namespace {
 // ExchangeValue; `row`, when given, also refuses a stored integer outside the
 // row's choices and range, so that the next place's value stands in.
 int Exchange(bool save, platform::SettingsKey* key, int group, int index, std::int32_t* integer, float* number,
-             char* text, std::uint32_t textLength, const ExtraSettingRow* row) {
+             char* text, std::uint32_t textLength, const SettingRow* row) {
   if (!integer && !number && !text) return 1;
   if (!key) return save ? 1 : 0;
   char valueName[16];
@@ -286,7 +344,7 @@ int Exchange(bool save, platform::SettingsKey* key, int group, int index, std::i
                                          if (integer) {
                                            std::int32_t n = 0;
                                            if (!DecodeInteger(kind, data, size, &n)) return false;
-                                           if (row && !ExtraSettingAccepts(*row, n)) return false;
+                                           if (row && !SettingAccepts(*row, n)) return false;
                                            *integer = n;
                                            return true;
                                          }
@@ -305,12 +363,15 @@ int Exchange(bool save, platform::SettingsKey* key, int group, int index, std::i
 
 }  // namespace
 
-void BasicScreenSaver::ExchangeExtraSettings(bool save, platform::SettingsKey* key, int group) {
-  for (int i = 0; i < kExtraSettingCount; ++i) {
-    const ExtraSettingRow& row = ExtraSettingRows()[i];
-    if (!save) extraSettings[i] = row.defaultValue;
-    Exchange(save, key, group, row.index, &extraSettings[i], nullptr, nullptr, 0, &row);
+int BasicScreenSaver::ExchangeSetting(bool save, platform::SettingsKey* key, int group, int index,
+                                      const SettingRow& row, const SettingField& field) {
+  std::uint32_t textLength = field.textSize;
+  if (field.text && field.textSize) {
+    field.text[field.textSize - 1] = '\0';
+    if (save) textLength = static_cast<std::uint32_t>(std::strlen(field.text) + 1);
   }
+  return Exchange(save, key, group, index, field.integer, field.number, field.text, textLength,
+                  row.storedAsIs ? nullptr : &row);
 }
 
 int BasicScreenSaver::ExchangeValue(bool save, platform::SettingsKey* key, int group, int index, std::int32_t* integer,
@@ -329,17 +390,15 @@ bool BasicScreenSaver::PersistSettings(void* window, bool save, int group) {
   if (!save) loaded_.clear();
   SettingsTrackingKey key(store.get(), &loaded_, save, chooseAll_);
   if (save) chooseAll_ = false;
-  auto* priority = reinterpret_cast<std::int32_t*>(&threadPriority);
-  auto* frameRate = reinterpret_cast<std::int32_t*>(&showFrameRate);
-  ExchangeValue(save, &key, group, 0, priority, nullptr, nullptr, 0);
-  ExchangeValue(save, &key, group, 1, frameRate, nullptr, nullptr, 0);
-  ExchangeValue(save, &key, group, 2, &mouseFilter, nullptr, nullptr, 0);
-  ExchangeValue(save, &key, group, 3, nullptr, &reservedFactor, nullptr, 0);
-  resolution[sizeof(resolution) - 1] = '\0';
-  const std::uint32_t textLength =
-      save ? static_cast<std::uint32_t>(std::strlen(resolution) + 1) : static_cast<std::uint32_t>(sizeof(resolution));
-  ExchangeValue(save, &key, group, 4, nullptr, nullptr, resolution, textLength);
-  ExchangeExtraSettings(save, &key, group);
-  ExchangeSettings(window, save, &key, group, 100);
+  // The framework's values, then the extras (each load starting from their
+  // defaults), then the product's.
+  for (SettingKeeper keeper : {SettingKeeper::Framework, SettingKeeper::Extra}) {
+    for (const SettingRow* row : SettingRowsKeptBy(keeper)) {
+      const SettingField field = BasicScreenSaver::FieldOf(*row);
+      if (!save && keeper == SettingKeeper::Extra) PutDefault(*row, field);
+      ExchangeSetting(save, &key, group, row->index, *row, field);
+    }
+  }
+  ExchangeSettings(window, save, &key, group, kProductFirstIndex);
   return save ? key.Commit() : store != nullptr;
 }

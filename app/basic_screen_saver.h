@@ -38,9 +38,20 @@
 #include "app/frame_pacer.h"
 #include "app/frame_timer.h"
 #include "app/monitor_layout.h"
+#include "app/settings_table.h"
 #include "platform/event.h"
 #include "platform/settings_store.h"
 #include "platform/thread.h"
+
+// Where the application object holds a row's value (app/settings_table.h):
+// one of the pointers is set, none for a row it does not hold.
+struct SettingField {
+  std::int32_t* integer = nullptr;
+  float* number = nullptr;
+  char* text = nullptr;
+  // Bytes of `text`, its NUL included.
+  std::uint32_t textSize = 0;
+};
 
 class BasicScreenSaver {
  public:
@@ -70,6 +81,9 @@ class BasicScreenSaver {
   // Slot 8: on the drawing thread, after a pause and before the next frame
   // (whose time step is already cut).
   virtual void Resumed();
+  // Slot 9: where a row of the settings table is held. The framework holds
+  // its own rows and the extras; the product adds its own.
+  virtual SettingField FieldOf(const SettingRow& row);
 
   // The frames, for the drawing thread and for hosts that are called back
   // once per frame (see the top of this file). BeginFrames runs Initialize
@@ -108,6 +122,11 @@ class BasicScreenSaver {
   void UseFrameClock(FrameClock* clock);
   const FrameTimer& TimeStep() const { return timeStep_; }
 
+  // Every row's value as it stands, and the rows `values` holds written in
+  // (a run's options, the web page's choices).
+  SettingValues CurrentSettings();
+  void ApplySettings(const SettingValues& values);
+
   // A new setting's value (see app/extra_settings.h).
   std::int32_t& Extra(ExtraSetting setting) { return extraSettings[static_cast<int>(setting)]; }
   std::int32_t Extra(ExtraSetting setting) const { return extraSettings[static_cast<int>(setting)]; }
@@ -137,6 +156,14 @@ class BasicScreenSaver {
   // remembers it as loaded.
   static int ExchangeValue(bool save, platform::SettingsKey* key, int group, int index, std::int32_t* integer,
                            float* number, char* text, std::uint32_t textLength);
+  // ExchangeValue for a row of the settings table held in `field`, named by
+  // `index`: a text is saved with its length and NUL and loaded into the
+  // whole field; a stored number the row does not take is refused, unless
+  // the row takes any stored number.
+  static int ExchangeSetting(bool save, platform::SettingsKey* key, int group, int index, const SettingRow& row,
+                             const SettingField& field);
+  // The row's default into `field`.
+  static void PutDefault(const SettingRow& row, const SettingField& field);
 
   std::atomic<bool> running;
   // 0 below normal, 1 normal, 2 above normal, 3 highest; others: normal.
@@ -203,8 +230,6 @@ class BasicScreenSaver {
     platform::Event& wake_;
   };
 
-  // Loads (after putting back the defaults) or saves the extra settings.
-  void ExchangeExtraSettings(bool save, platform::SettingsKey* key, int group);
 
   platform::ThreadHandle startedThread_ = nullptr;
   std::atomic<bool> paused_{false};

@@ -1,17 +1,10 @@
 #pragma once
-// The settings added beyond the eleven classic values, as one table: each row
-// names a stored value, its choices with their texts, its default and the
-// range a stored number must lie in. The stores (PersistSettings), the
-// configuration dialog's second page, the X11 options, frostel.xml and the
-// help texts all read this table, so a new setting is one new row (and one
-// new ExtraSetting entry).
-//
-// Values live in BasicScreenSaver::extraSettings, indexed by ExtraSetting.
-// They are stored as integers in the same key or file as the classic values:
-// the framework's after "000_004", the snowfall's after "000_105". A store
-// without a value loads its default, and a stored number outside the row's
-// range is refused (the default stays), so older and newer copies of the
-// program read each other's settings unharmed.
+// The settings added beyond the eleven classic values: their names in the
+// settings table (app/settings_table.h, where their rows are) and the
+// meanings of their values. Values live in BasicScreenSaver::extraSettings,
+// indexed by ExtraSetting. They are stored as integers in the same key or
+// file as the classic values: the framework's after "000_004", the
+// snowfall's after "000_105".
 #include <cstdint>
 
 enum class ExtraSetting : int {
@@ -23,57 +16,6 @@ enum class ExtraSetting : int {
   Count,
 };
 constexpr int kExtraSettingCount = static_cast<int>(ExtraSetting::Count);
-
-// One entry of a setting's list.
-struct ExtraSettingChoice {
-  std::int32_t value;
-  const char* text;  // as the dialog lists it ("Display refresh")
-  const char* word;  // as options and frostel.xml spell it ("display")
-};
-
-struct ExtraSettingRow {
-  ExtraSetting setting;
-  // The value's index in group 0: "000_005" is 5.
-  int index;
-  // Option name without dashes ("frame-rate-limit"); also frostel.xml's id.
-  const char* option;
-  // The dialog's label ("Frame Rate Limit:") and the setting's name in help
-  // texts and frostel.xml ("Frame Rate Limit").
-  const char* label;
-  const char* name;
-  // One sentence for the dialog's tooltip and the help texts.
-  const char* help;
-  const ExtraSettingChoice* choices;
-  int choiceCount;
-  std::int32_t defaultValue;
-  // Stored numbers accepted besides the choices (inclusive); a number in
-  // this range is also accepted as an option value. minimum > maximum: only
-  // the choices.
-  std::int32_t minimum;
-  std::int32_t maximum;
-  // What the help texts say a number means ("frames a second"); null when
-  // only the choices are accepted.
-  const char* numberMeaning;
-};
-
-// The rows, in the order they are stored, listed and documented.
-const ExtraSettingRow* ExtraSettingRows();
-const ExtraSettingRow& ExtraSettingRowOf(ExtraSetting setting);
-
-// True when `value` is one of the row's choices or lies in its range.
-bool ExtraSettingAccepts(const ExtraSettingRow& row, std::int32_t value);
-
-// The list index of `value` among the row's choices; -1 when it is none.
-int ExtraSettingChoiceIndex(const ExtraSettingRow& row, std::int32_t value);
-
-// A value given as text: a choice's word or text (without case, with '-',
-// '_' and ' ' alike) or a whole number the row accepts. False otherwise.
-bool ParseExtraSettingValue(const ExtraSettingRow& row, const char* text, std::int32_t* value);
-
-// The text for a value: its choice's text, or the number and the row's
-// numberMeaning ("45 frames a second", "1 frame a second") written into
-// `buffer`.
-const char* ExtraSettingValueText(const ExtraSettingRow& row, std::int32_t value, char* buffer, int bufferSize);
 
 // The frame-rate limit's values: a whole number of frames a second from 1 to
 // 1000, or one of these.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/extra_settings.h"
+#include "app/settings_table.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ double PlausibleRefresh(double hz) { return hz >= 20.0 && hz <= 1000.0 ? hz : kD
 int SwapIntervalForLimit(std::int32_t limit) { return limit == kFrameRateUnlimited ? 0 : 1; }
 
 void FramePacer::Start(std::int32_t limit, const DisplayTiming& display, double ceilingHz) {
-  const ExtraSettingRow& row = ExtraSettingRowOf(ExtraSetting::FrameRateLimit);
-  if (!ExtraSettingAccepts(row, limit)) limit = row.defaultValue;
+  const SettingRow& row = ExtraSettingRowOf(ExtraSetting::FrameRateLimit);
+  if (!SettingAccepts(row, limit)) limit = row.defaultValue;
   const double refreshHz = PlausibleRefresh(display.refreshHz);
   double rate = 0.0;  // frames a second; 0: unpaced
   bool swapMayPace = false;

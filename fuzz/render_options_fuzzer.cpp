@@ -3,8 +3,9 @@
 //
 // Checks: a refusal says why; what is accepted lies in the ranges the help
 // text gives (sides 1-16384, frames 1-100000, skip 0-1000000, step 0-60 s,
-// speed 0-4, flake levels 0-5, a non-empty output prefix); and the options
-// written back as arguments parse to the same options.
+// speed 0-4, flake levels 0-5, background channels 0-1, a non-empty output
+// prefix); and the options written back as arguments parse to the same
+// options.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -35,11 +36,13 @@ std::vector<std::string> Written(const RenderOptions& o) {
       "--speed",      std::to_string(o.speed),     "--small-flakes", std::to_string(o.smallFlakes),
       "--big-flakes", std::to_string(o.bigFlakes), "--output",       o.output};
   if (o.hasBackground) {
-    char colour[8];
-    std::snprintf(colour, sizeof colour, "%02x%02x%02x", o.background[0], o.background[1], o.background[2]);
-    args.insert(args.end(), {"--background", colour});
+    // Every decimal of each float: it reads back as the same float.
+    char colour[3 * 160];
+    std::snprintf(colour, sizeof colour, "%.150f,%.150f,%.150f", static_cast<double>(o.background[0]),
+                  static_cast<double>(o.background[1]), static_cast<double>(o.background[2]));
+    args.insert(args.end(), {"--background-color", colour});
   }
-  if (o.showFrameRate) args.push_back("--frame-rate");
+  if (o.showFrameRate) args.push_back("--show-framerate");
   if (o.timing) args.push_back("--timing");
   if (o.help) args.push_back("--help");
   return args;
@@ -48,7 +51,9 @@ std::vector<std::string> Written(const RenderOptions& o) {
 bool Same(const RenderOptions& a, const RenderOptions& b) {
   return a.width == b.width && a.height == b.height && a.seed == b.seed && a.frames == b.frames && a.skip == b.skip &&
          a.step == b.step && a.speed == b.speed && a.smallFlakes == b.smallFlakes && a.bigFlakes == b.bigFlakes &&
-         a.hasBackground == b.hasBackground && (!a.hasBackground || std::memcmp(a.background, b.background, 3) == 0) &&
+         a.hasBackground == b.hasBackground &&
+         (!a.hasBackground || (a.background[0] == b.background[0] && a.background[1] == b.background[1] &&
+                               a.background[2] == b.background[2])) &&
          a.showFrameRate == b.showFrameRate && a.output == b.output && a.timing == b.timing && a.help == b.help;
 }
 
@@ -71,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(options.speed >= 0 && options.speed <= 4);
   FUZZ_CHECK(options.smallFlakes <= 5 && options.bigFlakes <= 5);
   FUZZ_CHECK(!options.output.empty());
+  for (float channel : options.background) FUZZ_CHECK(channel >= 0.0f && channel <= 1.0f);
 
   RenderOptions again;
   std::string againError;

@@ -4,7 +4,8 @@
 // knows how pixels are made: no OpenGL header is included there.
 //
 // Implementations: GLDevice (render/gl_device.h), the classic OpenGL 1.1
-// one; NoDevice below. The host picks one where it makes the context (the
+// one; ShaderDevice (render/shader/shader_device.h), OpenGL ES 2 and WebGL
+// 1; NoDevice below. The host picks one where it makes the context (the
 // device and its context kind belong together) and hands it to the saver.
 //
 // Threads: every operation runs on the thread on which CreateContext made the

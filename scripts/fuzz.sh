@@ -40,8 +40,7 @@ root=$PWD
 build_root=${FROSTEL_BUILD_ROOT:-$root/build}
 case "$build_root" in /*) ;; *) build_root=$root/$build_root ;; esac
 
-all_targets="serial_array settings_codec settings_file settings_round_trip texture_image mesh_image packed_texture packed_mesh bitmap bitmap_alpha cache_draw saver_command_line x11_options render_options inflate"
-targets=$all_targets
+targets=""
 seconds=30
 runs=""
 long=0
@@ -71,6 +70,13 @@ build=$build_root/fuzz
 run_dir=${FROSTEL_FUZZ_RUN_DIR:-$build_root/fuzz-run}
 bin=$build/fuzz
 build_targets=(frostel_fuzzers)
+
+# Every target, as fuzz/CMakeLists.txt makes them.
+cmake --preset fuzz -B "$build" >/dev/null || exit 1
+if [ -z "$targets" ]; then
+  targets=$(tr '\n' ' ' <"$bin/targets.txt") || exit 1
+  [ -n "${targets// /}" ] || { echo "fuzz.sh: the build lists no fuzz targets" >&2; exit 1; }
+fi
 if [ "${FROSTEL_PLANTED_FAILURE:-}" = 1 ]; then
   targets="$targets planted"
   build_targets+=(fuzz_planted)
@@ -87,7 +93,6 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 echo "=== fuzz: building ($build)"
-cmake --preset fuzz -B "$build" >/dev/null || exit 1
 cmake --build "$build" --target "${build_targets[@]}" -j "${FROSTEL_JOBS:-$cores}" || exit 1
 
 mkdir -p "$run_dir/logs" "$run_dir/work" "$run_dir/artifacts"

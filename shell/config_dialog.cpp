@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include <cstring>
+#include <vector>
 
 #include "app/basic_screen_saver.h"
 #include "platform/message_box.h"
@@ -22,25 +23,17 @@ const char* const kSettingsNotSavedText =
 
 namespace {
 
-// List entries in list order; an entry's index is the setting's value.
-const char* const kPriorityNames[] = {"Below Normal", "Normal", "Above Normal", nullptr};
-const char* const kFrameRateNames[] = {"Hide", "Show", nullptr};
-const char* const kMouseFilterNames[] = {"Disabled", "Low", "Medium", "High", nullptr};
-
-struct ToolTipText {
+// The framework half's controls, in the order their tooltips are added, and
+// the rows of the settings table they show.
+struct SettingControl {
   int control;
-  const char* text;
+  ClassicSetting setting;
 };
-
-const ToolTipText kToolTips[] = {
-    {IDC_THREAD_PRIORITY, "Effects how much CPU processing the screen saver uses."},
-    {IDC_SHOW_FRAME_RATE, "Shows how fast the screen saver is running in frames rendered per second (FPS)."},
-    {IDC_MOUSE_FILTER,
-     "Effects how the mouse will close the screen saver.\r\n"
-     "High filtering means you will have to move the mouse more to close the screen saver."},
-    {IDC_RESOLUTION,
-     "Use a lower resolution setting to increase performance.\r\n"
-     "Use a higher setting to increase visual quality."},
+const SettingControl kFrameworkControls[] = {
+    {IDC_THREAD_PRIORITY, ClassicSetting::ThreadPriority},
+    {IDC_SHOW_FRAME_RATE, ClassicSetting::ShowFrameRate},
+    {IDC_MOUSE_FILTER, ClassicSetting::MouseFilter},
+    {IDC_RESOLUTION, ClassicSetting::Resolution},
 };
 
 constexpr int kToolTipMaxWidth = 300;  // pixels
@@ -72,15 +65,19 @@ void Open(HWND dialog, BasicScreenSaver& app) {
   controls.dwICC = ICC_WIN95_CLASSES;
   InitCommonControlsEx(&controls);
 
-  for (const ToolTipText& tip : kToolTips) AddToolTip(GetDlgItem(dialog, tip.control), tip.text);
+  for (const SettingControl& c : kFrameworkControls) {
+    AddToolTip(GetDlgItem(dialog, c.control), SettingRowOf(c.setting).Tooltip());
+  }
 
   // Resets the product's settings first, which fills its lists with the
   // defaults; the product's half shows the loaded values next.
   app.PersistSettings(dialog, false, 0);
 
-  FillComboBox(dialog, IDC_THREAD_PRIORITY, kPriorityNames, app.threadPriority);
-  FillComboBox(dialog, IDC_SHOW_FRAME_RATE, kFrameRateNames, app.showFrameRate);
-  FillComboBox(dialog, IDC_MOUSE_FILTER, kMouseFilterNames, app.mouseFilter);
+  for (const SettingControl& c : kFrameworkControls) {
+    const SettingRow& row = SettingRowOf(c.setting);
+    const SettingField field = app.FieldOf(row);
+    if (field.integer) FillSettingList(dialog, c.control, row, *field.integer);
+  }
   FillResolutionList(GetDlgItem(dialog, IDC_RESOLUTION), app.resolution);
 }
 
@@ -141,6 +138,13 @@ void FillComboBox(HWND dialog, int controlId, const char* const* texts, std::int
   }
   const bool held = index >= 0 && index < count;
   SendMessageA(list, CB_SETCURSEL, held ? static_cast<WPARAM>(index) : static_cast<WPARAM>(-1), 0);
+}
+
+void FillSettingList(HWND dialog, int controlId, const SettingRow& row, std::int32_t value) {
+  std::vector<const char*> texts;
+  for (int i = 0; i < row.choiceCount; ++i) texts.push_back(row.choices[i].text);
+  texts.push_back(nullptr);
+  FillComboBox(dialog, controlId, texts.data(), SettingChoiceIndex(row, value));
 }
 
 void TakeListSelection(HWND dialog, int controlId, std::int32_t* setting) {

@@ -20,10 +20,16 @@
 
 #include <cstdint>
 
+#include "app/settings_table.h"
+
 // Empties the drop-down list `controlId` of `dialog`. With `texts` (ended by
 // a null entry) adds them in order and selects entry `index`; an index the
 // list does not hold leaves it without a selection.
 void FillComboBox(HWND dialog, int controlId, const char* const* texts, std::int64_t index);
+
+// FillComboBox with the texts of the row's choices (its list texts), the
+// entry of `value` selected: none when no entry has it.
+void FillSettingList(HWND dialog, int controlId, const SettingRow& row, std::int32_t value);
 
 // Takes the selection of the list `controlId` as the value of its setting.
 // A list without a selection (it holds no entry for a stored value, such as

@@ -1,7 +1,7 @@
 #include "shell/display_settings_dialog.h"
 
 #include "app/basic_screen_saver.h"
-#include "app/extra_settings.h"
+#include "app/settings_table.h"
 #include "resources/dialog_ids.h"
 #include "shell/config_dialog.h"
 #include "shell/screen_saver_host.h"
@@ -46,7 +46,7 @@ HWND MakeControl(HWND dialog, const char* className, const char* text, DWORD sty
 // The row's choices, each entry carrying its value; a stored value that is
 // no choice but lies in the row's range gets an entry of its own at the end,
 // so that OK keeps it.
-void FillList(HWND list, const ExtraSettingRow& row, std::int32_t value) {
+void FillList(HWND list, const SettingRow& row, std::int32_t value) {
   SendMessageA(list, CB_RESETCONTENT, 0, 0);
   LRESULT selected = CB_ERR;
   for (int i = 0; i < row.choiceCount; ++i) {
@@ -54,10 +54,9 @@ void FillList(HWND list, const ExtraSettingRow& row, std::int32_t value) {
     SendMessageA(list, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(row.choices[i].value));
     if (row.choices[i].value == value) selected = at;
   }
-  if (selected == CB_ERR && ExtraSettingAccepts(row, value)) {
-    char text[64];
-    selected = SendMessageA(list, CB_ADDSTRING, 0,
-                            reinterpret_cast<LPARAM>(ExtraSettingValueText(row, value, text, sizeof(text))));
+  if (selected == CB_ERR && SettingAccepts(row, value)) {
+    const std::string text = SettingIntegerText(row, value);
+    selected = SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     SendMessageA(list, CB_SETITEMDATA, static_cast<WPARAM>(selected), static_cast<LPARAM>(value));
   }
   SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
@@ -65,7 +64,7 @@ void FillList(HWND list, const ExtraSettingRow& row, std::int32_t value) {
 
 void Open(HWND dialog, Editing& editing) {
   SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(&editing));
-  const ExtraSettingRow* rows = ExtraSettingRows();
+  const SettingRow* rows = ExtraSettingRows();
   HWND previous = nullptr;
   for (int i = 0; i < kExtraSettingCount; ++i) {
     const int top = kMargin + i * kRowHeight;
@@ -75,7 +74,7 @@ void Open(HWND dialog, Editing& editing) {
                             Units(dialog, kMargin, top + kListTop, kWidth, kOpenedListHeight));
     if (!list) continue;
     FillList(list, rows[i], editing.values[i]);
-    AddToolTip(list, rows[i].help);
+    AddToolTip(list, rows[i].Tooltip());
     // Tab order: the lists from the top, before the buttons.
     SetWindowPos(list, previous ? previous : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     previous = list;

@@ -1,7 +1,7 @@
 #pragma once
 // The display settings dialog (resource 2010) behind the configuration
-// dialog's "Display..." button: one labelled drop-down list for each row of
-// the settings table (app/extra_settings.h), made when the dialog opens.
+// dialog's "Display..." button: one labelled drop-down list for each added
+// row of the settings table (app/settings_table.h), made when the dialog opens.
 // OK takes the choices into the application object (they are stored only
 // when the configuration dialog's OK saves); Cancel and the close box drop
 // them.

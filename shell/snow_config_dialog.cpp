@@ -8,21 +8,19 @@
 #include "shell/dialog_preview.h"
 #include "snow/snow_saver.h"
 
-const char* const speedNames[] = {"Very Slow", "Slow", "Normal", "Fast", "Insane", nullptr};
-const char* const countNames[] = {"None", "Very few", "A few", "Normal", "A lot", "A bunch", nullptr};
-
 namespace {
 
-struct ToolTipText {
+// The snowfall half's controls, in the order their tooltips are added, and
+// the rows of the settings table they show (the swatch: the colour's).
+struct SettingControl {
   int control;
-  const char* text;
+  ClassicSetting setting;
 };
-
-const ToolTipText kToolTips[] = {
-    {IDC_BACKGROUND_SWATCH, "Click here to change the color of background."},
-    {IDC_SMALL_FLAKES, "How many small white flakes are falling."},
-    {IDC_BIG_FLAKES, "How many big blue flakes are falling."},
-    {IDC_SPEED, "Changes the speed and style of how the snow is falling."},
+const SettingControl kSnowControls[] = {
+    {IDC_BACKGROUND_SWATCH, ClassicSetting::BackgroundRed},
+    {IDC_SMALL_FLAKES, ClassicSetting::SmallFlakeLevel},
+    {IDC_BIG_FLAKES, ClassicSetting::BigFlakeLevel},
+    {IDC_SPEED, ClassicSetting::SpeedLevel},
 };
 
 BYTE ColorByte(float unit) {
@@ -37,10 +35,15 @@ BYTE ColorByte(float unit) {
 
 void RedrawNow(HWND dialog) { RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); }
 
+void FillList(SnowSaver& saver, HWND dialog, int control, ClassicSetting setting) {
+  const SettingRow& row = SettingRowOf(setting);
+  FillSettingList(dialog, control, row, *saver.FieldOf(row).integer);
+}
+
 void FillLists(SnowSaver& saver, HWND dialog) {
-  FillComboBox(dialog, IDC_SPEED, speedNames, saver.speedLevel);
-  FillComboBox(dialog, IDC_SMALL_FLAKES, countNames, saver.smallFlakeLevel);
-  FillComboBox(dialog, IDC_BIG_FLAKES, countNames, saver.bigFlakeLevel);
+  FillList(saver, dialog, IDC_SPEED, ClassicSetting::SpeedLevel);
+  FillList(saver, dialog, IDC_SMALL_FLAKES, ClassicSetting::SmallFlakeLevel);
+  FillList(saver, dialog, IDC_BIG_FLAKES, ClassicSetting::BigFlakeLevel);
 }
 
 void ChooseBackground(SnowSaver& saver, HWND dialog) {
@@ -163,7 +166,9 @@ class SnowDialogHalf final : public SnowConfigDialog {
       case WM_INITDIALOG:
         FillLists(saver, window);
         RedrawNow(window);
-        for (const ToolTipText& tip : kToolTips) AddToolTip(GetDlgItem(window, tip.control), tip.text);
+        for (const SettingControl& c : kSnowControls) {
+          AddToolTip(GetDlgItem(window, c.control), SettingRowOf(c.setting).Tooltip());
+        }
         if (HWND swatch = GetDlgItem(window, IDC_BACKGROUND_SWATCH)) {
           SetWindowSubclass(swatch, SwatchProc, kSwatchSubclassId, 0);
         }

@@ -18,11 +18,6 @@
 
 class SnowConfigDialog;
 
-// The entries of the speed list (speedLevel 0 to 4) and of both count lists
-// (0 to 5), each ended by a null entry.
-extern const char* const speedNames[];
-extern const char* const countNames[];
-
 // The GDI colour of a background colour: each of red, green and blue times
 // 255, truncated toward zero and kept within 0..255 (NaN gives 0).
 COLORREF SwatchColor(const Vec3& color);

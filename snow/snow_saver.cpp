@@ -57,9 +57,6 @@ void WarmUp(SnowScene& scene) {
   }
 }
 
-constexpr std::uint32_t kDefaultFlakeLevel = 3;
-constexpr std::int32_t kDefaultSpeedLevel = 2;
-
 }  // namespace
 
 void SetSnowConfigDialog(SnowConfigDialog* dialog) { configDialog = dialog; }
@@ -117,21 +114,31 @@ void SnowSaver::UseDevice(std::unique_ptr<RenderDevice> device) {
   device_ = device ? std::move(device) : std::unique_ptr<RenderDevice>(new NoDevice);
 }
 
+SettingField SnowSaver::FieldOf(const SettingRow& row) {
+  if (row.keeper != SettingKeeper::Product) return BasicScreenSaver::FieldOf(row);
+  SettingField field;
+  switch (static_cast<ClassicSetting>(row.id)) {
+    case ClassicSetting::BackgroundRed: field.number = &backgroundColor.x; break;
+    case ClassicSetting::BackgroundGreen: field.number = &backgroundColor.y; break;
+    case ClassicSetting::BackgroundBlue: field.number = &backgroundColor.z; break;
+    case ClassicSetting::SpeedLevel: field.integer = &speedLevel; break;
+    case ClassicSetting::BigFlakeLevel: field.integer = reinterpret_cast<std::int32_t*>(&bigFlakeLevel); break;
+    case ClassicSetting::SmallFlakeLevel: field.integer = reinterpret_cast<std::int32_t*>(&smallFlakeLevel); break;
+    default: break;
+  }
+  return field;
+}
+
 int SnowSaver::ExchangeSettings(void*, bool save, platform::SettingsKey* key, int group, int firstIndex) {
-  ExchangeValue(save, key, group, firstIndex + 0, nullptr, &backgroundColor.x, nullptr, 0);
-  ExchangeValue(save, key, group, firstIndex + 1, nullptr, &backgroundColor.y, nullptr, 0);
-  ExchangeValue(save, key, group, firstIndex + 2, nullptr, &backgroundColor.z, nullptr, 0);
-  ExchangeValue(save, key, group, firstIndex + 3, &speedLevel, nullptr, nullptr, 0);
-  ExchangeValue(save, key, group, firstIndex + 4, reinterpret_cast<std::int32_t*>(&bigFlakeLevel), nullptr, nullptr, 0);
-  return ExchangeValue(save, key, group, firstIndex + 5, reinterpret_cast<std::int32_t*>(&smallFlakeLevel), nullptr,
-                       nullptr, 0);
+  int status = 1;
+  for (const SettingRow* row : SettingRowsKeptBy(SettingKeeper::Product)) {
+    status = ExchangeSetting(save, key, group, firstIndex + row->index - kProductFirstIndex, *row, FieldOf(*row));
+  }
+  return status;
 }
 
 void SnowSaver::ResetDefaults(void* dialog) {
-  smallFlakeLevel = kDefaultFlakeLevel;
-  bigFlakeLevel = kDefaultFlakeLevel;
-  speedLevel = kDefaultSpeedLevel;
-  backgroundColor.Set(0.8f, 0.9f, 1.0f);
+  for (const SettingRow* row : SettingRowsKeptBy(SettingKeeper::Product)) PutDefault(*row, SnowSaver::FieldOf(*row));
   if (dialog && configDialog) configDialog->RefreshControls(*this, dialog);
 }
 

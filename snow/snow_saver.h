@@ -121,10 +121,12 @@ class SnowSaver : public BasicScreenSaver {
   SnowSaver();
   virtual ~SnowSaver();
 
-  // Red, green, blue (floats in hundredths) at firstIndex + 0..2, then
-  // speedLevel, bigFlakeLevel, smallFlakeLevel. Returns the last value's
-  // status.
+  // The product's rows of the settings table, from firstIndex: red, green,
+  // blue (floats in hundredths) at firstIndex + 0..2, then speedLevel,
+  // bigFlakeLevel, smallFlakeLevel. Returns the last value's status.
   int ExchangeSettings(void* dialog, bool save, platform::SettingsKey* key, int group, int firstIndex) override;
+  // The fields of the product's rows; the framework's for the others.
+  SettingField FieldOf(const SettingRow& row) override;
   void Initialize() override;
   // The argument is not used: the frame takes its time step itself
   // (TakeTimeStep, on the snowfall's clock), the first frame's being 0.

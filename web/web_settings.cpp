@@ -1,55 +1,16 @@
 #include "web/web_settings.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "snow/snow_saver.h"
-#include "x11/options.h"
 
 namespace web {
 
 namespace {
 
-enum class Classic { BackgroundColor, Speed, SmallFlakes, BigFlakes, ShowFrameRate };
-
-// The classic values the page offers, with frostel's option names. (Kept
-// apart from the settings table's rows until the table holds them too.)
-struct ClassicSetting {
-  Classic which;
-  const char* option;
-  const char* alias;  // frostel's other name, or null
-  const char* label;
-  const char* help;
-};
-
-const ClassicSetting kClassicWebSettings[] = {
-    {Classic::BackgroundColor, "background-color", nullptr, "Background Color", "The colour behind the flakes."},
-    {Classic::Speed, "speed", nullptr, "Speed", "How fast the flakes fall."},
-    {Classic::SmallFlakes, "small-flakes", "small-white-snowflakes", "Small White Snowflakes",
-     "How many small white flakes fall."},
-    {Classic::BigFlakes, "big-flakes", "big-blue-snowflakes", "Big Blue Snowflakes", "How many big blue flakes fall."},
-    {Classic::ShowFrameRate, "show-framerate", "fps", "Show Framerate", "Shows how many frames a second are drawn."},
-};
-
-// One canvas is one monitor: the page has no use for these rows.
-const ExtraSetting kRowsNotOnTheWeb[] = {ExtraSetting::Monitors};
-
-bool OnTheWeb(ExtraSetting setting) {
-  for (const ExtraSetting s : kRowsNotOnTheWeb) {
-    if (s == setting) return false;
-  }
-  return true;
-}
-
-// A dialog text as an option word: "Very few" -> "very-few".
-std::string WordOf(const char* text) {
-  std::string out;
-  for (const char* c = text; *c; ++c) {
-    out += *c == ' ' ? '-' : static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
-  }
-  return out;
-}
+// The rows the page offers: one canvas is one monitor, so not Monitors.
+bool OnTheWeb(const SettingRow& row) { return row.option && row.ShownIn(kShownInWeb); }
 
 std::string Quoted(const char* text) {
   std::string out = "\"";
@@ -69,62 +30,75 @@ std::string Quoted(const char* text) {
   return out + "\"";
 }
 
-std::string ColorWord(const Vec3& c) {
-  auto byte = [](float v) {
-    const float clamped = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-    return static_cast<int>(std::lround(clamped * 255.0f));
-  };
-  char text[8];
-  std::snprintf(text, sizeof(text), "%02x%02x%02x", byte(c.x), byte(c.y), byte(c.z));
-  return text;
+// A page's values as the table's rows hold them, and back.
+SettingValues ValuesOf(const PageSettings& p) {
+  SettingValues v;
+  v.SetNumber(SettingRowOf(ClassicSetting::BackgroundRed), p.backgroundColor.x);
+  v.SetNumber(SettingRowOf(ClassicSetting::BackgroundGreen), p.backgroundColor.y);
+  v.SetNumber(SettingRowOf(ClassicSetting::BackgroundBlue), p.backgroundColor.z);
+  v.SetInteger(SettingRowOf(ClassicSetting::SpeedLevel), p.speedLevel);
+  v.SetInteger(SettingRowOf(ClassicSetting::SmallFlakeLevel), static_cast<std::int32_t>(p.smallFlakeLevel));
+  v.SetInteger(SettingRowOf(ClassicSetting::BigFlakeLevel), static_cast<std::int32_t>(p.bigFlakeLevel));
+  v.SetInteger(SettingRowOf(ClassicSetting::ShowFrameRate), static_cast<std::int32_t>(p.showFrameRate));
+  for (int i = 0; i < kExtraSettingCount; ++i) v.SetInteger(ExtraSettingRows()[i], p.extra[i]);
+  return v;
 }
 
-std::string ExtraWord(const ExtraSettingRow& row, std::int32_t value) {
-  const int index = ExtraSettingChoiceIndex(row, value);
-  return index >= 0 ? row.choices[index].word : std::to_string(value);
+void TakeValues(const SettingValues& v, PageSettings& p) {
+  p.backgroundColor.Set(v.Number(SettingRowOf(ClassicSetting::BackgroundRed)),
+                        v.Number(SettingRowOf(ClassicSetting::BackgroundGreen)),
+                        v.Number(SettingRowOf(ClassicSetting::BackgroundBlue)));
+  p.speedLevel = v.Integer(SettingRowOf(ClassicSetting::SpeedLevel));
+  p.smallFlakeLevel = static_cast<std::uint32_t>(v.Integer(SettingRowOf(ClassicSetting::SmallFlakeLevel)));
+  p.bigFlakeLevel = static_cast<std::uint32_t>(v.Integer(SettingRowOf(ClassicSetting::BigFlakeLevel)));
+  p.showFrameRate = static_cast<std::uint32_t>(v.Integer(SettingRowOf(ClassicSetting::ShowFrameRate)));
+  for (int i = 0; i < kExtraSettingCount; ++i) p.extra[i] = v.Integer(ExtraSettingRows()[i]);
 }
 
-std::string ChoiceList(const char* (*name)(std::int32_t), int count) {
-  std::string out = "[";
-  for (int i = 0; i < count; ++i) {
-    if (i) out += ",";
-    out += "{\"word\":" + Quoted(WordOf(name(i)).c_str()) + ",\"text\":" + Quoted(name(i)) + "}";
+// The word the panel shows: a switch is on or off.
+std::string PageWord(const SettingRow& row, const SettingValues& values) {
+  if (row.input == SettingInput::Switch) return values.Integer(row) ? "on" : "off";
+  return SettingWord(row, values);
+}
+
+const SettingRow* FindRow(const char* option) {
+  bool off = false;
+  const SettingRow* row = FindSettingOption(option, &off);
+  return row && !off && OnTheWeb(*row) ? row : nullptr;
+}
+
+const char* Kind(const SettingRow& row) {
+  switch (row.input) {
+    case SettingInput::Colour: return "color";
+    case SettingInput::Switch: return "switch";
+    default: return "choice";
   }
-  return out + "]";
 }
 
-const char* SpeedText(std::int32_t level) { return x11::SpeedName(level); }
-const char* CountText(std::int32_t level) { return x11::CountName(static_cast<std::uint32_t>(level)); }
-
-constexpr int kSpeedLevels = 5;
-constexpr int kCountLevels = 6;
-
-std::string ClassicWord(const ClassicSetting& s, const PageSettings& p) {
-  switch (s.which) {
-    case Classic::BackgroundColor: return ColorWord(p.backgroundColor);
-    case Classic::Speed: return WordOf(x11::SpeedName(p.speedLevel));
-    case Classic::SmallFlakes: return WordOf(x11::CountName(p.smallFlakeLevel));
-    case Classic::BigFlakes: return WordOf(x11::CountName(p.bigFlakeLevel));
-    case Classic::ShowFrameRate: return p.showFrameRate ? "on" : "off";
+std::string Aliases(const char* words) {
+  std::string out;
+  std::string word;
+  for (const char* c = words ? words : "";; ++c) {
+    if (*c == ' ' || *c == '\0') {
+      if (!word.empty()) out += (out.empty() ? "" : ",") + Quoted(word.c_str());
+      word.clear();
+      if (*c == '\0') break;
+    } else {
+      word += *c;
+    }
   }
-  return "";
+  return out;
 }
 
-bool Named(const char* option, const char* name) { return name && std::strcmp(option, name) == 0; }
-
-const ClassicSetting* FindClassic(const char* option) {
-  for (const ClassicSetting& s : kClassicWebSettings) {
-    if (Named(option, s.option) || Named(option, s.alias)) return &s;
+std::string Choices(const SettingRow& row) {
+  if (row.input == SettingInput::Colour) return "";
+  if (row.input == SettingInput::Switch) return R"({"word":"on","text":"On"},{"word":"off","text":"Off"})";
+  std::string out;
+  for (int k = 0; k < row.choiceCount; ++k) {
+    if (k) out += ",";
+    out += "{\"word\":" + Quoted(row.choices[k].word) + ",\"text\":" + Quoted(row.choices[k].text) + "}";
   }
-  return nullptr;
-}
-
-const ExtraSettingRow* FindRow(const char* option) {
-  const ExtraSettingRow* rows = ExtraSettingRows();
-  for (int i = 0; i < kExtraSettingCount; ++i) {
-    if (OnTheWeb(rows[i].setting) && Named(option, rows[i].option)) return &rows[i];
-  }
-  return nullptr;
+  return out;
 }
 
 }  // namespace
@@ -152,40 +126,15 @@ void PageSettings::ApplyTo(SnowSaver& saver) const {
 
 const std::string& SettingsDescription() {
   static const std::string description = [] {
-    const PageSettings defaults = PageSettings::Defaults();
+    const SettingValues defaults = ValuesOf(PageSettings::Defaults());
     std::string out = "[";
-    bool first = true;
-    auto add = [&](const std::string& entry) {
-      if (!first) out += ",";
-      first = false;
-      out += entry;
-    };
-    for (const ClassicSetting& s : kClassicWebSettings) {
-      std::string e = "{\"option\":" + Quoted(s.option) + ",\"aliases\":[" + (s.alias ? Quoted(s.alias) : "") +
-                      "],\"label\":" + Quoted(s.label) + ",\"help\":" + Quoted(s.help) + ",\"kind\":";
-      switch (s.which) {
-        case Classic::BackgroundColor: e += "\"color\",\"choices\":[]"; break;
-        case Classic::Speed: e += "\"choice\",\"choices\":" + ChoiceList(SpeedText, kSpeedLevels); break;
-        case Classic::SmallFlakes:
-        case Classic::BigFlakes: e += "\"choice\",\"choices\":" + ChoiceList(CountText, kCountLevels); break;
-        case Classic::ShowFrameRate:
-          e += "\"switch\",\"choices\":[{\"word\":\"on\",\"text\":\"On\"},{\"word\":\"off\",\"text\":\"Off\"}]";
-          break;
-      }
-      add(e + ",\"default\":" + Quoted(ClassicWord(s, defaults).c_str()) + "}");
-    }
-    const ExtraSettingRow* rows = ExtraSettingRows();
-    for (int i = 0; i < kExtraSettingCount; ++i) {
-      const ExtraSettingRow& row = rows[i];
-      if (!OnTheWeb(row.setting)) continue;
-      std::string e = "{\"option\":" + Quoted(row.option) + ",\"aliases\":[],\"label\":" + Quoted(row.name) +
-                      ",\"help\":" + Quoted(row.help) + ",\"kind\":\"choice\",\"choices\":[";
-      for (int k = 0; k < row.choiceCount; ++k) {
-        if (k) e += ",";
-        e += "{\"word\":" + Quoted(row.choices[k].word) + ",\"text\":" + Quoted(row.choices[k].text) + "}";
-      }
-      const std::int32_t value = defaults.extra[static_cast<int>(row.setting)];
-      add(e + "],\"default\":" + Quoted(ExtraWord(row, value).c_str()) + "}");
+    for (int i = 0; i < kSettingCount; ++i) {
+      const SettingRow& row = SettingRows()[i];
+      if (!OnTheWeb(row)) continue;
+      if (out.size() > 1) out += ",";
+      out += "{\"option\":" + Quoted(row.option) + ",\"aliases\":[" + Aliases(row.aliases) +
+             "],\"label\":" + Quoted(row.name) + ",\"help\":" + Quoted(row.help) + ",\"kind\":\"" + Kind(row) +
+             "\",\"choices\":[" + Choices(row) + "],\"default\":" + Quoted(PageWord(row, defaults).c_str()) + "}";
     }
     return out + "]";
   }();
@@ -194,44 +143,35 @@ const std::string& SettingsDescription() {
 
 bool SetSetting(PageSettings& settings, const char* option, const char* value) {
   if (!option || !value) return false;
-  if (const ClassicSetting* s = FindClassic(option)) {
-    switch (s->which) {
-      case Classic::BackgroundColor: return x11::ParseColor(value, &settings.backgroundColor);
-      case Classic::Speed: return x11::ParseSpeedLevel(value, &settings.speedLevel);
-      case Classic::SmallFlakes: return x11::ParseCountLevel(value, &settings.smallFlakeLevel);
-      case Classic::BigFlakes: return x11::ParseCountLevel(value, &settings.bigFlakeLevel);
-      case Classic::ShowFrameRate: return x11::ParseShowHide(value, &settings.showFrameRate);
-    }
-  }
-  if (const ExtraSettingRow* row = FindRow(option)) {
-    return ParseExtraSettingValue(*row, value, &settings.extra[static_cast<int>(row->setting)]);
-  }
-  return false;
+  const SettingRow* row = FindRow(option);
+  if (!row) return false;
+  SettingValues values = ValuesOf(settings);
+  if (!ParseSetting(*row, value, values)) return false;
+  TakeValues(values, settings);
+  return true;
 }
 
 std::string CurrentValues(const PageSettings& settings) {
+  const SettingValues values = ValuesOf(settings);
   std::string out = "{";
-  bool first = true;
-  auto add = [&](const char* option, const std::string& word) {
-    if (!first) out += ",";
-    first = false;
-    out += Quoted(option) + ":" + Quoted(word.c_str());
-  };
-  for (const ClassicSetting& s : kClassicWebSettings) add(s.option, ClassicWord(s, settings));
-  const ExtraSettingRow* rows = ExtraSettingRows();
-  for (int i = 0; i < kExtraSettingCount; ++i) {
-    if (!OnTheWeb(rows[i].setting)) continue;
-    add(rows[i].option, ExtraWord(rows[i], settings.extra[static_cast<int>(rows[i].setting)]));
+  for (int i = 0; i < kSettingCount; ++i) {
+    const SettingRow& row = SettingRows()[i];
+    if (!OnTheWeb(row)) continue;
+    if (out.size() > 1) out += ",";
+    out += Quoted(row.option) + ":" + Quoted(PageWord(row, values).c_str());
   }
   return out + "}";
 }
 
 Change ChangeFor(const char* option) {
-  if (!option) return Change::Live;
-  if (const ClassicSetting* s = FindClassic(option)) {
-    return s->which == Classic::SmallFlakes || s->which == Classic::BigFlakes ? Change::Counts : Change::Live;
+  const SettingRow* row = option ? FindRow(option) : nullptr;
+  if (!row) return Change::Live;
+  switch (row->change) {
+    case SettingChange::Live: return Change::Live;
+    case SettingChange::Counts: return Change::Counts;
+    case SettingChange::Restart: return Change::Restart;
   }
-  return FindRow(option) ? Change::Restart : Change::Live;
+  return Change::Live;
 }
 
 }  // namespace web

@@ -6,18 +6,14 @@
 // accepts it (the same parsers as frostel's options), and an unknown name or
 // a refused value changes nothing.
 //
-// Two sources, kept apart:
-//   the classic values (kClassicWebSettings below): background colour,
-//     speed, both flake counts, the frame-rate counter; their lists are the
-//     configuration dialog's (x11::SpeedName, CountName)
-//   every row of the settings table (app/extra_settings.h) but the ones a
-//     page has no use for (kRowsNotOnTheWeb: one canvas is one monitor)
-// so a new row of the table appears in the panel by itself. The defaults are
-// a new SnowSaver's.
+// The panel offers every row of the settings table (app/settings_table.h)
+// shown on the web (kShownInWeb: not Monitors, one canvas being one
+// monitor), in the table's order, so a new row appears in the panel by
+// itself. The defaults are a new SnowSaver's.
 #include <cstdint>
 #include <string>
 
-#include "app/extra_settings.h"
+#include "app/settings_table.h"
 #include "math/vec3.h"
 
 class SnowSaver;

@@ -68,7 +68,7 @@ ExtraOptionResult ParseExtraOption(const std::string& name, const std::optional<
   }
   const ExtraSettingRow& row = rows[found];
   std::int32_t parsed = 0;
-  if (!ParseExtraSettingValue(row, given->c_str(), &parsed)) {
+  if (!ParseSettingInteger(row, given->c_str(), &parsed)) {
     *error = "no " + std::string(row.name) + ": '" + *given + "' (" + ChoiceWords(row) +
              (row.numberMeaning ? " or " + std::to_string(row.minimum) + "-" + std::to_string(row.maximum) : "") + ")";
     return ExtraOptionResult::Failed;
@@ -88,7 +88,7 @@ std::string ExtraOptionsUsage() {
       text += ",\n                           or " + std::to_string(row.minimum) + "-" + std::to_string(row.maximum) +
               " " + row.numberMeaning;
     }
-    text += " (default " + std::string(row.choices[ExtraSettingChoiceIndex(row, row.defaultValue)].word) + ")\n";
+    text += " (default " + std::string(row.choices[SettingChoiceIndex(row, row.defaultValue)].word) + ")\n";
   }
   text +=
       "  -delay MICROSECONDS      at most one frame every MICROSECONDS, 0-1000000\n"
@@ -105,7 +105,7 @@ std::string ExtraOptionsXml() {
     xml += "      <select id=\"" + id + "\">\n";
     xml += "        <option id=\"" + id + "-stored\" _label=\"" + row.name + ": as stored\"/>\n";
     for (int c = 0; c < row.choiceCount; ++c) {
-      const ExtraSettingChoice& choice = row.choices[c];
+      const SettingChoice& choice = row.choices[c];
       xml += "        <option id=\"" + id + "-" + choice.word + "\" _label=\"" + row.name + ": " + choice.text +
              "\" arg-set=\"-" + id + " " + choice.word + "\"/>\n";
     }

@@ -1,6 +1,6 @@
 #pragma once
-// The X11 options of the settings table (app/extra_settings.h): one option
-// per row, "-<row option> VALUE", and XScreenSaver's "-delay MICROSECONDS"
+// The X11 options of the settings table's added rows (app/settings_table.h):
+// one option per row, "-<row option> VALUE", and XScreenSaver's "-delay MICROSECONDS"
 // (at most one frame per that many microseconds; 0: no limit), which sets
 // the frame-rate limit too. Also the rows' lines of the --help text and of
 // frostel.xml.
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/extra_settings.h"
+#include "app/settings_table.h"
 
 namespace x11 {
 

@@ -77,8 +77,7 @@ void PrintSettings(const SnowSaver& saver) {
   std::printf("show framerate: %s\n", saver.showFrameRate ? "show" : "hide");
   for (int i = 0; i < kExtraSettingCount; ++i) {
     const ExtraSettingRow& row = ExtraSettingRows()[i];
-    char number[64];
-    std::printf("%s: %s\n", row.option, ExtraSettingValueText(row, saver.extraSettings[i], number, sizeof(number)));
+    std::printf("%s: %s\n", row.option, SettingIntegerText(row, saver.extraSettings[i]).c_str());
   }
   std::printf("(kept, no effect here) thread priority: %u, resolution: %s, filter mouse: %d\n", saver.threadPriority,
               saver.resolution, saver.mouseFilter);

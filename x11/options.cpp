@@ -2,77 +2,16 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include "math/colour.h"
+#include "app/option_words.h"
 #include "snow/snow_saver.h"
 #include "x11/extra_options.h"
 
 namespace x11 {
 namespace {
-
-// The configuration dialog's list texts; the index is the setting's value.
-const char* const kSpeedNames[] = {"Very Slow", "Slow", "Normal", "Fast", "Insane"};
-const char* const kCountNames[] = {"None", "Very few", "A few", "Normal", "A lot", "A bunch"};
-constexpr int kSpeedCount = sizeof(kSpeedNames) / sizeof(kSpeedNames[0]);
-constexpr int kCountCount = sizeof(kCountNames) / sizeof(kCountNames[0]);
-
-// Lower case, with '-', '_' and ' ' all made '-'.
-std::string Normalised(const char* text) {
-  std::string out;
-  for (const char* c = text; *c; ++c) {
-    const unsigned char u = static_cast<unsigned char>(*c);
-    out += (*c == '_' || *c == ' ') ? '-' : static_cast<char>(std::tolower(u));
-  }
-  return out;
-}
-
-// A small decimal number made of digits only.
-bool ParseSmallNumber(const char* text, int* out) {
-  if (!text[0] || std::strlen(text) > 3) return false;
-  int n = 0;
-  for (const char* c = text; *c; ++c) {
-    if (*c < '0' || *c > '9') return false;
-    n = n * 10 + (*c - '0');
-  }
-  *out = n;
-  return true;
-}
-
-int FindName(const char* text, const char* const* names, int count) {
-  int number = 0;
-  if (ParseSmallNumber(text, &number)) return number < count ? number : -1;
-  const std::string wanted = Normalised(text);
-  for (int i = 0; i < count; ++i) {
-    if (Normalised(names[i]) == wanted) return i;
-  }
-  return -1;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool ParseUnit(const std::string& text, float* out) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  const std::string number = text.substr(begin, end - begin);
-  if (number.empty()) return false;
-  for (char c : number) {
-    if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.') return false;
-  }
-  char* stop = nullptr;
-  const double value = std::strtod(number.c_str(), &stop);
-  if (*stop != '\0' || !std::isfinite(value) || value < 0.0 || value > 1.0) return false;
-  *out = static_cast<float>(value);
-  return true;
-}
 
 // "WxH", "WxH+X+Y" or "+X+Y"; sides 1 to 16384, offsets 0 to 65535.
 bool ParseGeometry(const char* text, WindowGeometry* out) {
@@ -173,7 +112,7 @@ bool ParseWindowId(const char* text, unsigned long* id) {
     c += 2;
     if (!*c) return false;
     for (; *c; ++c) {
-      const int digit = HexValue(*c);
+      const int digit = HexDigitValue(*c);
       if (digit < 0) return false;
       n = n * 16 + static_cast<unsigned>(digit);
       if (n > 0x1FFFFFFFull) return false;
@@ -191,71 +130,46 @@ bool ParseWindowId(const char* text, unsigned long* id) {
 }
 
 bool ParseSpeedLevel(const char* text, std::int32_t* level) {
-  const int found = text ? FindName(text, kSpeedNames, kSpeedCount) : -1;
-  if (found < 0) return false;
-  *level = found;
+  return ParseSettingInteger(SettingRowOf(ClassicSetting::SpeedLevel), text, level);
+}
+
+namespace {
+
+bool ParseUnsigned(ClassicSetting setting, const char* text, std::uint32_t* out) {
+  std::int32_t value = 0;
+  if (!ParseSettingInteger(SettingRowOf(setting), text, &value)) return false;
+  *out = static_cast<std::uint32_t>(value);
   return true;
 }
 
+const char* ChoiceText(ClassicSetting setting, std::int64_t value) {
+  const SettingRow& row = SettingRowOf(setting);
+  const bool inRange = value >= INT32_MIN && value <= INT32_MAX;
+  const int index = inRange ? SettingChoiceIndex(row, static_cast<std::int32_t>(value)) : -1;
+  return index >= 0 ? row.choices[index].text : "?";
+}
+
+}  // namespace
+
 bool ParseCountLevel(const char* text, std::uint32_t* level) {
-  const int found = text ? FindName(text, kCountNames, kCountCount) : -1;
-  if (found < 0) return false;
-  *level = static_cast<std::uint32_t>(found);
-  return true;
+  return ParseUnsigned(ClassicSetting::SmallFlakeLevel, text, level);
 }
 
 bool ParseColor(const char* text, Vec3* color) {
-  if (!text) return false;
-  const char* hex = text[0] == '#' ? text + 1 : text;
-  if (std::strlen(hex) == 6 && std::strchr(text, ',') == nullptr) {
-    int bytes[3];
-    for (int i = 0; i < 3; ++i) {
-      const int high = HexValue(hex[2 * i]);
-      const int low = HexValue(hex[2 * i + 1]);
-      if (high < 0 || low < 0) return false;
-      bytes[i] = high * 16 + low;
-    }
-    // As the dialog's colour chooser converts a byte.
-    color->Set(ByteToUnit(bytes[0]), ByteToUnit(bytes[1]), ByteToUnit(bytes[2]));
-    return true;
-  }
-  const std::string all = text;
-  const std::size_t first = all.find(',');
-  const std::size_t second = first == std::string::npos ? first : all.find(',', first + 1);
-  if (second == std::string::npos || all.find(',', second + 1) != std::string::npos) return false;
-  float r = 0.0f;
-  float g = 0.0f;
-  float b = 0.0f;
-  if (!ParseUnit(all.substr(0, first), &r) || !ParseUnit(all.substr(first + 1, second - first - 1), &g) ||
-      !ParseUnit(all.substr(second + 1), &b)) {
-    return false;
-  }
-  color->Set(r, g, b);
+  SettingValues values;
+  if (!ParseSetting(SettingRowOf(ClassicSetting::BackgroundRed), text, values)) return false;
+  color->Set(values.Number(SettingRowOf(ClassicSetting::BackgroundRed)),
+             values.Number(SettingRowOf(ClassicSetting::BackgroundGreen)),
+             values.Number(SettingRowOf(ClassicSetting::BackgroundBlue)));
   return true;
 }
 
 bool ParseShowHide(const char* text, std::uint32_t* show) {
-  if (!text) return false;
-  const std::string word = Normalised(text);
-  for (const char* yes : {"show", "on", "yes", "true", "1"}) {
-    if (word == yes) {
-      *show = 1;
-      return true;
-    }
-  }
-  for (const char* no : {"hide", "off", "no", "false", "0"}) {
-    if (word == no) {
-      *show = 0;
-      return true;
-    }
-  }
-  return false;
+  return ParseUnsigned(ClassicSetting::ShowFrameRate, text, show);
 }
 
-const char* SpeedName(std::int32_t level) { return level >= 0 && level < kSpeedCount ? kSpeedNames[level] : "?"; }
-const char* CountName(std::uint32_t level) {
-  return level < static_cast<std::uint32_t>(kCountCount) ? kCountNames[level] : "?";
-}
+const char* SpeedName(std::int32_t level) { return ChoiceText(ClassicSetting::SpeedLevel, level); }
+const char* CountName(std::uint32_t level) { return ChoiceText(ClassicSetting::SmallFlakeLevel, level); }
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char* xscreensaverWindow) {
   ParsedCommandLine result;
@@ -396,7 +310,8 @@ Settings for this run (the stored settings otherwise; see -save):
                            none, very-few, a-few, normal, a-lot, a-bunch (0-5)
   -big-blue-snowflakes COUNT
   -big-flakes COUNT        how many big blue flakes fall (as above)
-  -background-color COLOR  RRGGBB in hex (0a1430), or R,G,B with each from 0
+  -background-color COLOR
+  -background-colour COLOR RRGGBB in hex (0a1430), or R,G,B with each from 0
                            to 1 (0.04,0.08,0.19); neither needs quoting in a
                            shell ('#RRGGBB' is taken too)
   -show-framerate, -fps    show the frame-rate counter

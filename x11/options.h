@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/extra_settings.h"
+#include "app/settings_table.h"
 #include "math/vec3.h"
 
 class SnowSaver;

@@ -60,7 +60,9 @@ TEST(FrameTimer, OnlyTheStepAfterAPauseIsCut) {
     if (c.pause) timer.CutNextStep();
     clock.now += c.gap;
     EXPECT_FLOAT_EQ(c.pause ? timer.Look() : timer.Take(), c.step) << c.what;
-    if (c.pause) EXPECT_FLOAT_EQ(timer.Take(), c.step) << c.what;
+    if (c.pause) {
+      EXPECT_FLOAT_EQ(timer.Take(), c.step) << c.what;
+    }
   }
 }
 

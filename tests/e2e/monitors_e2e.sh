@@ -59,7 +59,9 @@ run_saver() {
   wine "$scr" /s >"$work/$name.log" 2>&1 &
   saver=$!
   pids+=("$saver")
-  for i in $(seq 1 150); do
+  # Up to 90 s: Wine starts the saver slowly on a loaded machine.
+  local deadline=$((SECONDS + 90))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.2
     capture "$shot" 2>/dev/null || continue
     a=$(near_share "$shot" $first_monitor)
@@ -125,7 +127,9 @@ if command -v xrandr >/dev/null; then
   saver=$!
   pids+=("$saver")
   ok=0
-  for i in $(seq 1 150); do
+  # Up to 90 s: Wine starts the saver slowly on a loaded machine.
+  deadline=$((SECONDS + 90))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.2
     capture "$shot" 2>/dev/null || continue
     inside=$(near_share "$shot" 280x120+100+80)

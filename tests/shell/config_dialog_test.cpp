@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/extra_settings.h"
+#include "app/settings_table.h"
 #include "app/product.h"
 #include "platform/message_box.h"
 #include "platform/win32/settings_store_testing.h"
@@ -338,6 +338,55 @@ TEST_F(ConfigDialogTest, WithNothingStoredTheDefaultsShow) {
   EXPECT_EQ(SelectedText(Item(IDC_BIG_FLAKES)), "Normal");
   for (COLORREF pixel : SwatchPixels()) EXPECT_EQ(pixel, RGB(204, 229, 255));
   // Opening saves nothing.
+  EXPECT_EQ(StoredCount(), -1);
+}
+
+// Each list of the settings table's rows, in either dialog, holds the row's
+// choices' texts in order, with the default chosen when nothing is stored.
+TEST_F(ConfigDialogTest, EveryListIsItsTableRowsChoicesWithTheDefaultChosen) {
+  const struct {
+    ClassicSetting setting;
+    int control;
+  } kClassicLists[] = {
+      {ClassicSetting::ThreadPriority, IDC_THREAD_PRIORITY}, {ClassicSetting::ShowFrameRate, IDC_SHOW_FRAME_RATE},
+      {ClassicSetting::MouseFilter, IDC_MOUSE_FILTER},       {ClassicSetting::SpeedLevel, IDC_SPEED},
+      {ClassicSetting::SmallFlakeLevel, IDC_SMALL_FLAKES},   {ClassicSetting::BigFlakeLevel, IDC_BIG_FLAKES},
+  };
+  const auto texts = [](const SettingRow& row) {
+    std::vector<std::string> out;
+    for (int i = 0; i < row.choiceCount; ++i) out.push_back(row.choices[i].text);
+    return out;
+  };
+  const auto defaultText = [](const SettingRow& row) {
+    return std::string(row.choices[SettingChoiceIndex(row, row.defaultValue)].text);
+  };
+  Open();
+  for (const auto& list : kClassicLists) {
+    const SettingRow& row = SettingRowOf(list.setting);
+    SCOPED_TRACE(row.name);
+    EXPECT_TRUE(row.ShownIn(kShownInDialog));
+    EXPECT_EQ(dialogs::Entries(Item(list.control)), texts(row));
+    EXPECT_EQ(SelectedText(Item(list.control)), defaultText(row));
+  }
+  std::vector<std::vector<std::string>> entries(kExtraSettingCount);
+  std::vector<std::string> labels(kExtraSettingCount), chosen(kExtraSettingCount);
+  dialogs::WhenDialogShows(dialog_, [&](HWND display) {
+    for (int i = 0; i < kExtraSettingCount; ++i) {
+      labels[i] = dialogs::TextOf(GetDlgItem(display, IDC_EXTRA_FIRST + 2 * i));
+      entries[i] = dialogs::Entries(GetDlgItem(display, IDC_EXTRA_FIRST + 2 * i + 1));
+      chosen[i] = SelectedText(GetDlgItem(display, IDC_EXTRA_FIRST + 2 * i + 1));
+    }
+    Click(display, IDCANCEL);
+  });
+  Click(dialog_, IDC_DISPLAY_BUTTON);
+  for (int i = 0; i < kExtraSettingCount; ++i) {
+    const SettingRow& row = ExtraSettingRows()[i];
+    SCOPED_TRACE(row.name);
+    EXPECT_TRUE(row.ShownIn(kShownInDialog));
+    EXPECT_EQ(labels[i], row.label);
+    EXPECT_EQ(entries[i], texts(row));
+    EXPECT_EQ(chosen[i], defaultText(row));
+  }
   EXPECT_EQ(StoredCount(), -1);
 }
 

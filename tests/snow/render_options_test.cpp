@@ -1,6 +1,8 @@
 // frostel-render's command line.
 #include "tools/render/render_options.h"
 
+#include "math/colour.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,9 +51,9 @@ TEST(RenderOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(o.smallFlakes, 5u);
   EXPECT_EQ(o.bigFlakes, 0u);
   ASSERT_TRUE(o.hasBackground);
-  EXPECT_EQ(o.background[0], 0x1A);
-  EXPECT_EQ(o.background[1], 0x2B);
-  EXPECT_EQ(o.background[2], 0x3C);
+  EXPECT_EQ(o.background[0], ByteToUnit(0x1A));
+  EXPECT_EQ(o.background[1], ByteToUnit(0x2B));
+  EXPECT_EQ(o.background[2], ByteToUnit(0x3C));
   EXPECT_TRUE(o.showFrameRate);
   EXPECT_TRUE(o.timing);
   EXPECT_EQ(o.output, "out/snow");

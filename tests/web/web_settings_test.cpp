@@ -29,7 +29,7 @@ TEST(WebSettings, DescriptionHoldsTheClassicValuesAndEveryTableRowThatApplies) {
   const ExtraSettingRow* rows = ExtraSettingRows();
   for (int i = 0; i < kExtraSettingCount; ++i) {
     const bool listed = d.find(std::string("\"option\":\"") + rows[i].option + "\"") != std::string::npos;
-    EXPECT_EQ(listed, rows[i].setting != ExtraSetting::Monitors) << rows[i].option;
+    EXPECT_EQ(listed, &rows[i] != &ExtraSettingRowOf(ExtraSetting::Monitors)) << rows[i].option;
     if (listed) {
       for (int k = 0; k < rows[i].choiceCount; ++k) {
         EXPECT_NE(d.find(std::string("{\"word\":\"") + rows[i].choices[k].word + "\",\"text\":\"" +

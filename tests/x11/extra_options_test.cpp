@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/extra_settings.h"
+#include "app/settings_table.h"
 #include "snow/snow_saver.h"
 #include "x11/extra_options.h"
 #include "x11/options.h"
@@ -87,14 +87,13 @@ TEST(ExtraOptions, ValuesOutsideTheTableAreRefused) {
 }
 
 TEST(ExtraOptions, NumbersAreNamedInTheirOwnGrammaticalNumber) {
-  const ExtraSettingRow& limit = ExtraSettingRowOf(ExtraSetting::FrameRateLimit);
-  const ExtraSettingRow& samples = ExtraSettingRowOf(ExtraSetting::SmoothEdges);
-  char text[64];
-  EXPECT_STREQ(ExtraSettingValueText(limit, 1, text, sizeof text), "1 frame a second");
-  EXPECT_STREQ(ExtraSettingValueText(limit, 2, text, sizeof text), "2 frames a second");
-  EXPECT_STREQ(ExtraSettingValueText(limit, 45, text, sizeof text), "45 frames a second");
-  EXPECT_STREQ(ExtraSettingValueText(samples, 8, text, sizeof text), "8 samples a pixel");
-  EXPECT_STREQ(ExtraSettingValueText(samples, 1, text, sizeof text), "Off");
+  const SettingRow& limit = ExtraSettingRowOf(ExtraSetting::FrameRateLimit);
+  const SettingRow& samples = ExtraSettingRowOf(ExtraSetting::SmoothEdges);
+  EXPECT_EQ(SettingIntegerText(limit, 1), "1 frame a second");
+  EXPECT_EQ(SettingIntegerText(limit, 2), "2 frames a second");
+  EXPECT_EQ(SettingIntegerText(limit, 45), "45 frames a second");
+  EXPECT_EQ(SettingIntegerText(samples, 8), "8 samples a pixel");
+  EXPECT_EQ(SettingIntegerText(samples, 1), "Off");
 }
 
 TEST(ExtraOptions, HelpAndTheSettingsFileOfferTheTable) {

@@ -113,8 +113,7 @@ int main(int argc, char** argv) {
   saver->Extra(ExtraSetting::FlakeAppearance) = options.appearance;
   saver->Extra(ExtraSetting::SmoothEdges) = options.smoothEdges;
   if (options.hasBackground) {
-    saver->backgroundColor.Set(ByteToUnit(options.background[0]), ByteToUnit(options.background[1]),
-                               ByteToUnit(options.background[2]));
+    saver->backgroundColor.Set(options.background[0], options.background[1], options.background[2]);
   }
 
   const double initStart = platform::HighResolutionMilliseconds();

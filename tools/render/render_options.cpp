@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -29,26 +30,30 @@ bool ParseSeconds(const char* text, double& out) {
   return true;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// The table's row for a setting option ("--speed", "--monitor-mode"), with
+// the old spellings frostel-render took before it took frostel's names.
+const SettingRow* RenderSettingRow(const char* dashed, bool* off) {
+  *off = false;
+  if (std::strncmp(dashed, "--", 2) != 0) return nullptr;
+  const char* name = dashed + 2;
+  static const struct {
+    const char* old;
+    const char* now;
+  } kOldSpellings[] = {
+      {"frame-rate", "show-framerate"},
+      {"background", "background-color"},
+      {"monitor-mode", "monitors"},
+      {"appearance", "flake-appearance"},
+  };
+  for (const auto& spelling : kOldSpellings) {
+    if (std::strcmp(name, spelling.old) == 0) name = spelling.now;
+  }
+  const SettingRow* row = FindSettingOption(name, off);
+  return row && row->ShownIn(kShownInRender) ? row : nullptr;
 }
 
-// RRGGBB, with or without a leading '#'.
-bool ParseColour(const char* text, std::uint8_t out[3]) {
-  if (!text) return false;
-  if (*text == '#') ++text;
-  if (std::strlen(text) != 6) return false;
-  for (int i = 0; i < 3; ++i) {
-    const int high = HexDigit(text[2 * i]);
-    const int low = HexDigit(text[2 * i + 1]);
-    if (high < 0 || low < 0) return false;
-    out[i] = static_cast<std::uint8_t>(high * 16 + low);
-  }
-  return true;
-}
+// A --monitors value that names a rectangle rather than a Monitors choice.
+bool IsMonitorList(const char* text) { return std::strchr(text, 'x') || std::strchr(text, 'X'); }
 
 }  // namespace
 
@@ -67,15 +72,15 @@ const char* RenderUsage() {
          "  --small-flakes N   small white flakes: 0 None, 1 Very few, 2 A few, 3 Normal,\n"
          "                     4 A lot, 5 A bunch (3)\n"
          "  --big-flakes N     big blue flakes, the same levels (3)\n"
-         "  --background RRGGBB  background colour in hex (the saver's 0.8, 0.9, 1.0)\n"
-         "  --frame-rate       show the frame-rate counter\n"
+         "  --background-color C  RRGGBB in hex, or R,G,B from 0 to 1 (the saver's 0.8, 0.9, 1.0)\n"
+         "  --show-framerate   show the frame-rate counter (--hide-framerate: hide it)\n"
          "  --monitors LIST    monitor rectangles WxH+X+Y in the frame, separated by commas,\n"
          "                     the first the primary (none: the frame is one monitor)\n"
-         "  --monitor-mode M   each, span or primary-only: a snowfall per monitor, one across\n"
+         "  --monitors M       each, span or primary-only: a snowfall per monitor, one across\n"
          "                     all, or one on the primary and the others black (each)\n"
          "  --proportions P    classic (the fixed 4:3 aspect) or match-screen (the screen's\n"
          "                     aspect, the snowfall filling it) (match-screen)\n"
-         "  --appearance A     fade (flakes come and go softly) or classic (at once) (fade)\n"
+         "  --flake-appearance A  fade (flakes come and go softly) or classic (at once) (fade)\n"
          "  --smooth-edges V   automatic, on, off, or 2-16 samples a pixel (automatic: as the\n"
          "                     saver on a software renderer, no samples)\n"
          "  --samples N        samples a pixel for smooth edges, 1-16 (1: none, as off)\n"
@@ -92,6 +97,9 @@ const char* RenderUsage() {
          "                     frame, the mean frame time and a clear-and-read-back floor\n"
          "  --help             show this text\n"
          "\n"
+         "--background, --frame-rate, --monitor-mode and --appearance are the old spellings\n"
+         "of --background-color, --show-framerate, --monitors M and --flake-appearance.\n"
+         "\n"
          "The first frame shows the snowfall right after its warm-up; every later one\n"
          "advances it by the step times the speed factor.\n";
 }
@@ -99,6 +107,9 @@ const char* RenderUsage() {
 bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error) {
   // Checked against the frame once its size is known.
   const char* monitorList = nullptr;
+  // The settings given, each by its row.
+  SettingValues settings;
+  bool off = false;
   for (int i = 0; i < argc; ++i) {
     const char* name = argv[i];
     auto value = [&]() -> const char* {
@@ -112,8 +123,6 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     long long n = 0;
     if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0) {
       options.help = true;
-    } else if (std::strcmp(name, "--frame-rate") == 0) {
-      options.showFrameRate = true;
     } else if (std::strcmp(name, "--timing") == 0) {
       options.timing = true;
     } else if (std::strcmp(name, "--pops") == 0) {
@@ -140,40 +149,11 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
       options.skip = static_cast<std::int32_t>(n);
     } else if (std::strcmp(name, "--step") == 0) {
       if (!ParseSeconds(value(), options.step)) return bad("seconds from 0 to 60");
-    } else if (std::strcmp(name, "--speed") == 0) {
-      if (!ParseInteger(value(), 0, 4, n)) return bad("a level from 0 to 4");
-      options.speed = static_cast<std::int32_t>(n);
-    } else if (std::strcmp(name, "--small-flakes") == 0) {
-      if (!ParseInteger(value(), 0, 5, n)) return bad("a level from 0 to 5");
-      options.smallFlakes = static_cast<std::uint32_t>(n);
-    } else if (std::strcmp(name, "--big-flakes") == 0) {
-      if (!ParseInteger(value(), 0, 5, n)) return bad("a level from 0 to 5");
-      options.bigFlakes = static_cast<std::uint32_t>(n);
-    } else if (std::strcmp(name, "--background") == 0) {
-      if (!ParseColour(value(), options.background)) return bad("a colour RRGGBB in hex");
-      options.hasBackground = true;
-    } else if (std::strcmp(name, "--monitors") == 0) {
+    } else if (std::strcmp(name, "--monitors") == 0 && i + 1 < argc && argv[i + 1] && IsMonitorList(argv[i + 1])) {
       monitorList = value();
-      if (!monitorList) return bad("monitor rectangles WxH+X+Y,...");
-    } else if (std::strcmp(name, "--monitor-mode") == 0) {
-      if (!ParseExtraSettingValue(ExtraSettingRowOf(ExtraSetting::Monitors), value(), &options.monitorMode)) {
-        return bad("each, span or primary-only");
-      }
-    } else if (std::strcmp(name, "--proportions") == 0) {
-      if (!ParseExtraSettingValue(ExtraSettingRowOf(ExtraSetting::Proportions), value(), &options.proportions)) {
-        return bad("classic or match-screen");
-      }
-    } else if (std::strcmp(name, "--appearance") == 0) {
-      if (!ParseExtraSettingValue(ExtraSettingRowOf(ExtraSetting::FlakeAppearance), value(), &options.appearance)) {
-        return bad("fade or classic");
-      }
-    } else if (std::strcmp(name, "--smooth-edges") == 0) {
-      if (!ParseExtraSettingValue(ExtraSettingRowOf(ExtraSetting::SmoothEdges), value(), &options.smoothEdges)) {
-        return bad("automatic, on, off or 2-16");
-      }
     } else if (std::strcmp(name, "--samples") == 0) {
       if (!ParseInteger(value(), 1, 16, n)) return bad("a whole number from 1 to 16");
-      options.smoothEdges = static_cast<std::int32_t>(n);
+      settings.SetInteger(ExtraSettingRowOf(ExtraSetting::SmoothEdges), static_cast<std::int32_t>(n));
     } else if (std::strcmp(name, "--renderer") == 0) {
       const char* text = value();
       if (text && std::strcmp(text, "classic") == 0) {
@@ -187,10 +167,33 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
       const char* text = value();
       if (!text || !*text) return bad("a file name prefix");
       options.output = text;
+    } else if (const SettingRow* row = RenderSettingRow(name, &off)) {
+      if (row->input == SettingInput::Switch) {
+        settings.SetInteger(*row, off ? 0 : 1);
+      } else if (!ParseSetting(*row, value(), settings)) {
+        return bad(SettingAcceptedWords(*row).c_str());
+      }
     } else {
       error = std::string("unknown option: ") + name;
       return false;
     }
+  }
+  const auto given = [&settings](const SettingRow& row, auto& field) {
+    if (settings.Has(row)) field = static_cast<std::remove_reference_t<decltype(field)>>(settings.Integer(row));
+  };
+  given(SettingRowOf(ClassicSetting::SpeedLevel), options.speed);
+  given(SettingRowOf(ClassicSetting::SmallFlakeLevel), options.smallFlakes);
+  given(SettingRowOf(ClassicSetting::BigFlakeLevel), options.bigFlakes);
+  given(SettingRowOf(ClassicSetting::ShowFrameRate), options.showFrameRate);
+  given(ExtraSettingRowOf(ExtraSetting::Monitors), options.monitorMode);
+  given(ExtraSettingRowOf(ExtraSetting::Proportions), options.proportions);
+  given(ExtraSettingRowOf(ExtraSetting::FlakeAppearance), options.appearance);
+  given(ExtraSettingRowOf(ExtraSetting::SmoothEdges), options.smoothEdges);
+  if (settings.Has(SettingRowOf(ClassicSetting::BackgroundRed))) {
+    options.hasBackground = true;
+    options.background[0] = settings.Number(SettingRowOf(ClassicSetting::BackgroundRed));
+    options.background[1] = settings.Number(SettingRowOf(ClassicSetting::BackgroundGreen));
+    options.background[2] = settings.Number(SettingRowOf(ClassicSetting::BackgroundBlue));
   }
   if (monitorList && options.pops) {
     error = "--pops counts one snowfall over the whole frame: not with --monitors";

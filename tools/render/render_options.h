@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/extra_settings.h"
+#include "app/settings_table.h"
 #include "app/monitor_layout.h"
 
 // Which device draws: the classic OpenGL 1.1 one on OSMesa, or the shader
@@ -22,9 +22,10 @@ struct RenderOptions {
   std::int32_t speed = 2;
   std::uint32_t smallFlakes = 3;
   std::uint32_t bigFlakes = 3;
-  // Unset: the saver's default colour (0.8, 0.9, 1.0).
+  // Unset: the saver's default colour (0.8, 0.9, 1.0). Red, green, blue
+  // from 0 to 1.
   bool hasBackground = false;
-  std::uint8_t background[3] = {0, 0, 0};
+  float background[3] = {0.0f, 0.0f, 0.0f};
   bool showFrameRate = false;
   // The monitors the frame is divided among (none: the frame is one), and
   // how (the Monitors setting's values).

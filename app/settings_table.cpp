@@ -1,0 +1,561 @@
+#include "app/settings_table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/monitor_layout.h"
+#include "app/option_words.h"
+#include "math/colour.h"
+
+namespace {
+
+template <typename T, int N>
+constexpr int CountOf(const T (&)[N]) {
+  return N;
+}
+
+// The configuration dialog's lists, in list order: an entry's index is the
+// setting's value.
+constexpr SettingChoice kSpeedChoices[] = {
+    {0, "Very Slow", "very-slow"}, {1, "Slow", "slow"},     {2, "Normal", "normal"},
+    {3, "Fast", "fast"},           {4, "Insane", "insane"},
+};
+constexpr SettingChoice kCountChoices[] = {
+    {0, "None", "none"},     {1, "Very few", "very-few"}, {2, "A few", "a-few"},
+    {3, "Normal", "normal"}, {4, "A lot", "a-lot"},       {5, "A bunch", "a-bunch"},
+};
+constexpr SettingChoice kFrameRateCounterChoices[] = {
+    {0, "Hide", "hide", "off no false 0"},
+    {1, "Show", "show", "on yes true 1"},
+};
+constexpr SettingChoice kMouseFilterChoices[] = {
+    {0, "Disabled", "disabled"}, {1, "Low", "low"}, {2, "Medium", "medium"}, {3, "High", "high"}};
+constexpr SettingChoice kPriorityChoices[] = {
+    {0, "Below Normal", "below-normal"}, {1, "Normal", "normal"}, {2, "Above Normal", "above-normal"}};
+// The resolution list's first entry; the display modes follow it.
+constexpr const char* kCurrentResolution = "Current Resolution";
+constexpr SettingChoice kResolutionChoices[] = {{0, kCurrentResolution, "current-resolution"}};
+// Named colours where no colour chooser is (frostel.xml).
+constexpr SettingChoice kBackgroundColours[] = {
+    {0xcce5ff, "Pale sky", "cce5ff"},
+    {0x0a1430, "Night", "0a1430"},
+    {0x000000, "Black", "000000"},
+    {0x808890, "Grey", "808890"},
+};
+
+constexpr SettingChoice kFrameRateChoices[] = {
+    {kFrameRateDisplayRefresh, "Display refresh", "display"},
+    {30, "30 frames a second", "30"},
+    {60, "60 frames a second", "60"},
+    {120, "120 frames a second", "120"},
+    {kFrameRateUnlimited, "Unlimited", "unlimited"},
+};
+constexpr SettingChoice kMonitorChoices[] = {
+    {kMonitorsEach, "Each monitor", "each"},
+    {kMonitorsSpan, "Span", "span"},
+    {kMonitorsPrimaryOnly, "Primary only", "primary-only"},
+};
+constexpr SettingChoice kSmoothEdgeChoices[] = {
+    {kSmoothEdgesAutomatic, "Automatic", "automatic"},
+    {kSmoothEdgesOn, "On", "on"},
+    {kSmoothEdgesOff, "Off", "off"},
+};
+constexpr SettingChoice kProportionChoices[] = {
+    {kProportionsClassic, "Classic", "classic"},
+    {kProportionsMatchScreen, "Match the screen", "match-screen"},
+};
+constexpr SettingChoice kAppearanceChoices[] = {
+    {kAppearanceFade, "Fade", "fade"},
+    {kAppearanceClassic, "Classic", "classic"},
+};
+
+template <int N>
+constexpr SettingRow Classic(ClassicSetting setting, int index, SettingType type, SettingKeeper keeper,
+                             SettingInput input, const char* name, const char* label,
+                             const SettingChoice (&choices)[N]) {
+  SettingRow r;
+  r.id = static_cast<int>(setting);
+  r.index = index;
+  r.type = type;
+  r.keeper = keeper;
+  r.input = input;
+  r.name = name;
+  r.label = label;
+  r.choices = choices;
+  r.choiceCount = N;
+  r.storedAsIs = true;
+  return r;
+}
+
+// A list of levels (speed, the counts): the option also takes the number.
+template <int N>
+constexpr SettingRow Levels(ClassicSetting setting, int index, const char* name, const SettingChoice (&choices)[N],
+                            std::int32_t defaultValue) {
+  SettingRow r =
+      Classic(setting, index, SettingType::Integer, SettingKeeper::Product, SettingInput::List, name, nullptr, choices);
+  r.defaultValue = defaultValue;
+  r.minimum = 0;
+  r.maximum = N - 1;
+  r.places = kShownEverywhere;
+  return r;
+}
+
+constexpr SettingRow Background(ClassicSetting setting, int channel, const char* name, float defaultNumber) {
+  SettingRow r = Classic(setting, 100 + channel, SettingType::Hundredths, SettingKeeper::Product, SettingInput::Colour,
+                         name, nullptr, kBackgroundColours);
+  r.channel = channel;
+  r.defaultNumber = defaultNumber;
+  r.places = kShownEverywhere;
+  return r;
+}
+
+constexpr SettingRow BackgroundRed() {
+  SettingRow r = Background(ClassicSetting::BackgroundRed, 0, "Background Color", 0.8f);
+  r.label = "Background Color:";
+  r.option = "background-color";
+  r.aliases = "background-colour";
+  r.help = "The colour behind the flakes.";
+  r.tooltip = "Click here to change the color of background.";
+  return r;
+}
+
+constexpr SettingRow Speed() {
+  SettingRow r = Levels(ClassicSetting::SpeedLevel, 103, "Speed", kSpeedChoices, 2);
+  r.label = "Speed:";
+  r.option = "speed";
+  r.help = "How fast the flakes fall.";
+  r.tooltip = "Changes the speed and style of how the snow is falling.";
+  return r;
+}
+
+constexpr SettingRow SmallFlakes() {
+  SettingRow r = Levels(ClassicSetting::SmallFlakeLevel, 105, "Small White Snowflakes", kCountChoices, 3);
+  r.label = "Small White Snowflakes:";
+  r.option = "small-flakes";
+  r.aliases = "small-white-snowflakes";
+  r.help = "How many small white flakes fall.";
+  r.tooltip = "How many small white flakes are falling.";
+  r.change = SettingChange::Counts;
+  return r;
+}
+
+constexpr SettingRow BigFlakes() {
+  SettingRow r = Levels(ClassicSetting::BigFlakeLevel, 104, "Big Blue Snowflakes", kCountChoices, 3);
+  r.label = "Big Blue Snowflakes:";
+  r.option = "big-flakes";
+  r.aliases = "big-blue-snowflakes";
+  r.help = "How many big blue flakes fall.";
+  r.tooltip = "How many big blue flakes are falling.";
+  r.change = SettingChange::Counts;
+  return r;
+}
+
+constexpr SettingRow FrameRateCounter() {
+  SettingRow r = Classic(ClassicSetting::ShowFrameRate, 1, SettingType::Integer, SettingKeeper::Framework,
+                         SettingInput::Switch, "Show Framerate", "Show Framerate:", kFrameRateCounterChoices);
+  r.option = "show-framerate";
+  r.aliases = "fps";
+  r.offOption = "hide-framerate no-fps";
+  r.help = "Shows how many frames a second are drawn.";
+  r.tooltip = "Shows how fast the screen saver is running in frames rendered per second (FPS).";
+  r.places = kShownEverywhere;
+  return r;
+}
+
+constexpr SettingRow Resolution() {
+  SettingRow r = Classic(ClassicSetting::Resolution, 4, SettingType::Text, SettingKeeper::Framework, SettingInput::Text,
+                         "Resolution", "Resolution to use:", kResolutionChoices);
+  r.defaultText = kCurrentResolution;
+  r.help = "The display mode the Windows saver switches to while it runs.";
+  r.tooltip =
+      "Use a lower resolution setting to increase performance.\r\n"
+      "Use a higher setting to increase visual quality.";
+  r.places = kShownInDialog;
+  return r;
+}
+
+constexpr SettingRow MouseFilter() {
+  SettingRow r = Classic(ClassicSetting::MouseFilter, 2, SettingType::Integer, SettingKeeper::Framework,
+                         SettingInput::List, "Filter Mouse", "Filter Mouse:", kMouseFilterChoices);
+  r.defaultValue = 1;
+  r.help = "How much mouse movement it takes to close the Windows saver.";
+  r.tooltip =
+      "Effects how the mouse will close the screen saver.\r\n"
+      "High filtering means you will have to move the mouse more to close the screen saver.";
+  r.places = kShownInDialog;
+  return r;
+}
+
+constexpr SettingRow ThreadPriority() {
+  SettingRow r = Classic(ClassicSetting::ThreadPriority, 0, SettingType::Integer, SettingKeeper::Framework,
+                         SettingInput::List, "Thread Priority", "Thread Priority:", kPriorityChoices);
+  r.defaultValue = 1;
+  r.help = "The priority of the Windows saver's drawing thread.";
+  r.tooltip = "Effects how much CPU processing the screen saver uses.";
+  r.places = kShownInDialog;
+  return r;
+}
+
+constexpr SettingRow ReservedFactor() {
+  SettingRow r;
+  r.id = static_cast<int>(ClassicSetting::ReservedFactor);
+  r.index = 3;
+  r.type = SettingType::Hundredths;
+  r.keeper = SettingKeeper::Framework;
+  r.input = SettingInput::Number;
+  r.name = "Reserved Factor";
+  r.help = "Kept in the store as it is; nothing reads it.";
+  r.defaultNumber = 1.0f;
+  r.storedAsIs = true;
+  return r;
+}
+
+// frostel-render draws a frame a --step apart whatever the limit.
+constexpr unsigned kNoFixedStep = kShownEverywhere & ~kShownInRender;
+
+// A setting added since the classic ones: a list of choices, and numbers in
+// [minimum, maximum] when minimum <= maximum; everywhere, redrawn anew.
+template <int N>
+constexpr SettingRow ExtraRow(ExtraSetting setting, int index, const char* option, const char* label, const char* name,
+                              const char* help, const SettingChoice (&choices)[N], std::int32_t defaultValue,
+                              std::int32_t minimum, std::int32_t maximum, const char* numberMeaning,
+                              unsigned places = kShownEverywhere) {
+  SettingRow r;
+  r.id = kClassicSettingCount + static_cast<int>(setting);
+  r.index = index;
+  r.type = SettingType::Integer;
+  r.keeper = SettingKeeper::Extra;
+  r.input = SettingInput::List;
+  r.option = option;
+  r.label = label;
+  r.name = name;
+  r.help = help;
+  r.choices = choices;
+  r.choiceCount = N;
+  r.defaultValue = defaultValue;
+  r.minimum = minimum;
+  r.maximum = maximum;
+  r.numberMeaning = numberMeaning;
+  r.places = places;
+  r.change = SettingChange::Restart;
+  return r;
+}
+
+constexpr SettingRow Monitors() {
+  SettingRow r = ExtraRow(ExtraSetting::Monitors, 6, "monitors", "Monitors:", "Monitors",
+                          "With several monitors: a snowfall of its own on each, one snowfall across all of them, or "
+                          "one on the primary monitor and the others black.",
+                          kMonitorChoices, kMonitorsEach, 1, 0, nullptr);
+  // One canvas is one monitor.
+  r.places = kShownEverywhere & ~kShownInWeb;
+  return r;
+}
+
+constexpr SettingRow kRows[] = {
+    BackgroundRed(),
+    Background(ClassicSetting::BackgroundGreen, 1, "Background Color (green)", 0.9f),
+    Background(ClassicSetting::BackgroundBlue, 2, "Background Color (blue)", 1.0f),
+    Speed(),
+    SmallFlakes(),
+    BigFlakes(),
+    FrameRateCounter(),
+    Resolution(),
+    MouseFilter(),
+    ThreadPriority(),
+    ReservedFactor(),
+    ExtraRow(ExtraSetting::FrameRateLimit, 5, "frame-rate-limit", "Frame Rate Limit:", "Frame Rate Limit",
+             "How often a new frame is drawn: at most once per refresh of the display, at a fixed rate, or as fast "
+             "as the computer can.",
+             kFrameRateChoices, kFrameRateDisplayRefresh, 1, 1000, "frames a second", kNoFixedStep),
+    Monitors(),
+    ExtraRow(ExtraSetting::SmoothEdges, 7, "smooth-edges", "Smooth Edges:", "Smooth Edges",
+             "Smooths the edges of the solid flakes by drawing with several samples a pixel where the graphics "
+             "driver offers it; Automatic does so only where the graphics card draws, not on a software renderer.",
+             kSmoothEdgeChoices, kSmoothEdgesAutomatic, 2, 16, "samples a pixel"),
+    ExtraRow(ExtraSetting::Proportions, 106, "proportions", "Proportions:", "Proportions",
+             "Classic draws every screen with the proportions of a 4:3 screen; Match the screen keeps the flakes "
+             "round and the snowfall filling any screen.",
+             kProportionChoices, kProportionsMatchScreen, 1, 0, nullptr),
+    ExtraRow(ExtraSetting::FlakeAppearance, 107, "flake-appearance", "Flake Appearance:", "Flake Appearance",
+             "Fade lets each flake come and go softly over half a second; Classic shows and takes it away at once.",
+             kAppearanceChoices, kAppearanceFade, 1, 0, nullptr),
+};
+static_assert(CountOf(kRows) == kSettingCount, "one row for each ClassicSetting and ExtraSetting");
+
+constexpr bool RowsInTheirPlaces() {
+  for (int i = 0; i < kSettingCount; ++i) {
+    if (kRows[i].id != i) return false;
+  }
+  return true;
+}
+static_assert(RowsInTheirPlaces(), "each row at the place its setting names");
+
+// Each space-separated word of `words` in turn; true when `match` takes one.
+template <typename Match>
+bool AnyWord(const char* words, Match match) {
+  if (!words) return false;
+  std::string word;
+  for (const char* c = words;; ++c) {
+    if (*c == ' ' || *c == '\0') {
+      if (!word.empty() && match(word)) return true;
+      word.clear();
+      if (*c == '\0') return false;
+    } else {
+      word += *c;
+    }
+  }
+}
+
+bool ParseUnit(const std::string& text, float* out) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+  const std::string number = text.substr(begin, end - begin);
+  if (number.empty()) return false;
+  for (char c : number) {
+    if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.') return false;
+  }
+  char* stop = nullptr;
+  const double value = std::strtod(number.c_str(), &stop);
+  if (*stop != '\0' || !std::isfinite(value) || value < 0.0 || value > 1.0) return false;
+  *out = static_cast<float>(value);
+  return true;
+}
+
+bool ParseColour(const char* text, float rgb[3]) {
+  const char* hex = text[0] == '#' ? text + 1 : text;
+  if (std::strlen(hex) == 6 && std::strchr(text, ',') == nullptr) {
+    int bytes[3];
+    for (int i = 0; i < 3; ++i) {
+      const int high = HexDigitValue(hex[2 * i]);
+      const int low = HexDigitValue(hex[2 * i + 1]);
+      if (high < 0 || low < 0) return false;
+      bytes[i] = high * 16 + low;
+    }
+    for (int i = 0; i < 3; ++i) rgb[i] = ByteToUnit(static_cast<std::uint32_t>(bytes[i]));
+    return true;
+  }
+  const std::string all = text;
+  const std::size_t first = all.find(',');
+  const std::size_t second = first == std::string::npos ? first : all.find(',', first + 1);
+  if (second == std::string::npos || all.find(',', second + 1) != std::string::npos) return false;
+  float parsed[3];
+  if (!ParseUnit(all.substr(0, first), &parsed[0]) ||
+      !ParseUnit(all.substr(first + 1, second - first - 1), &parsed[1]) ||
+      !ParseUnit(all.substr(second + 1), &parsed[2])) {
+    return false;
+  }
+  for (int i = 0; i < 3; ++i) rgb[i] = parsed[i];
+  return true;
+}
+
+}  // namespace
+
+bool ParseSettingInteger(const SettingRow& row, const char* text, std::int32_t* value) {
+  if (!text || !text[0]) return false;
+  const std::string wanted = NormalisedWord(text);
+  for (int i = 0; i < row.choiceCount; ++i) {
+    const SettingChoice& choice = row.choices[i];
+    const auto same = [&wanted](const std::string& word) { return NormalisedWord(word.c_str()) == wanted; };
+    if (same(choice.word) || same(choice.text) || AnyWord(choice.synonyms, same)) {
+      *value = choice.value;
+      return true;
+    }
+  }
+  long long number = 0;
+  if (row.minimum > row.maximum || !ParseWholeNumber(text, 10, &number)) return false;
+  if (number < row.minimum || number > row.maximum) return false;
+  *value = static_cast<std::int32_t>(number);
+  return true;
+}
+
+namespace {
+
+// The byte a channel shows as in a colour word: rounded, within 0..255.
+int ColourByte(float v) {
+  const float clamped = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+  return static_cast<int>(std::lround(clamped * 255.0f));
+}
+
+const SettingRow& ColourRow(const SettingRow& row, int channel) { return kRows[row.id - row.channel + channel]; }
+
+}  // namespace
+
+const SettingRow* SettingRows() { return kRows; }
+
+std::vector<const SettingRow*> SettingRowsKeptBy(SettingKeeper keeper) {
+  std::vector<const SettingRow*> rows;
+  for (const SettingRow& row : kRows) {
+    if (row.keeper == keeper) rows.push_back(&row);
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const SettingRow* a, const SettingRow* b) { return a->index < b->index; });
+  return rows;
+}
+const SettingRow* ExtraSettingRows() { return kRows + kClassicSettingCount; }
+const SettingRow& SettingRowOf(ClassicSetting setting) { return kRows[static_cast<int>(setting)]; }
+const SettingRow& ExtraSettingRowOf(ExtraSetting setting) {
+  return kRows[kClassicSettingCount + static_cast<int>(setting)];
+}
+
+const SettingRow* FindSettingOption(const char* name, bool* off) {
+  if (!name || !name[0]) return nullptr;
+  const auto same = [name](const std::string& word) { return word == name; };
+  for (const SettingRow& row : kRows) {
+    if (!row.option) continue;
+    if (same(row.option) || AnyWord(row.aliases, same)) {
+      if (off) *off = false;
+      return &row;
+    }
+    if (AnyWord(row.offOption, same)) {
+      if (off) *off = true;
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+int SettingChoiceIndex(const SettingRow& row, std::int32_t value) {
+  for (int i = 0; i < row.choiceCount; ++i) {
+    if (row.choices[i].value == value) return i;
+  }
+  return -1;
+}
+
+bool SettingAccepts(const SettingRow& row, std::int32_t value) {
+  return SettingChoiceIndex(row, value) >= 0 || (value >= row.minimum && value <= row.maximum);
+}
+
+SettingValues SettingValues::Defaults() {
+  SettingValues values;
+  for (const SettingRow& row : kRows) {
+    SettingValue v;
+    v.integer = row.defaultValue;
+    v.number = row.defaultNumber;
+    if (row.defaultText) v.text = row.defaultText;
+    values.Set(row, v);
+  }
+  return values;
+}
+
+void SettingValues::Set(const SettingRow& row, const SettingValue& value) {
+  values_[row.id] = value;
+  given_[row.id] = true;
+}
+
+void SettingValues::SetInteger(const SettingRow& row, std::int32_t value) {
+  SettingValue v = values_[row.id];
+  v.integer = value;
+  Set(row, v);
+}
+
+void SettingValues::SetNumber(const SettingRow& row, float value) {
+  SettingValue v = values_[row.id];
+  v.number = value;
+  Set(row, v);
+}
+
+bool ParseSetting(const SettingRow& row, const char* text, SettingValues& values) {
+  if (!text) return false;
+  switch (row.input) {
+    case SettingInput::List:
+    case SettingInput::Switch: {
+      std::int32_t value = 0;
+      if (!ParseSettingInteger(row, text, &value)) return false;
+      values.SetInteger(row, value);
+      return true;
+    }
+    case SettingInput::Colour: {
+      float rgb[3];
+      if (row.channel != 0 || !ParseColour(text, rgb)) return false;
+      for (int i = 0; i < 3; ++i) values.SetNumber(ColourRow(row, i), rgb[i]);
+      return true;
+    }
+    case SettingInput::Text: {
+      if (std::strlen(text) > 255) return false;
+      SettingValue v = values.Of(row);
+      v.text = text;
+      values.Set(row, v);
+      return true;
+    }
+    case SettingInput::Number: {
+      char* end = nullptr;
+      const double number = std::strtod(text, &end);
+      if (!text[0] || *end != '\0' || !std::isfinite(number) || std::fabs(number) > 2.0e7) return false;
+      values.SetNumber(row, static_cast<float>(number));
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string SettingWord(const SettingRow& row, const SettingValues& values) {
+  switch (row.input) {
+    case SettingInput::List:
+    case SettingInput::Switch: {
+      const int index = SettingChoiceIndex(row, values.Integer(row));
+      return index >= 0 ? row.choices[index].word : std::to_string(values.Integer(row));
+    }
+    case SettingInput::Colour: {
+      char text[8];
+      std::snprintf(text, sizeof(text), "%02x%02x%02x", ColourByte(values.Number(ColourRow(row, 0))),
+                    ColourByte(values.Number(ColourRow(row, 1))), ColourByte(values.Number(ColourRow(row, 2))));
+      return text;
+    }
+    case SettingInput::Text: return values.Of(row).text;
+    case SettingInput::Number: {
+      char text[32];
+      std::snprintf(text, sizeof(text), "%.2f", static_cast<double>(values.Number(row)));
+      return text;
+    }
+  }
+  return "";
+}
+
+std::string SettingIntegerText(const SettingRow& row, std::int32_t value) {
+  const int index = SettingChoiceIndex(row, value);
+  if (index >= 0) return row.choices[index].text;
+  std::string meaning = row.numberMeaning ? row.numberMeaning : "";
+  // "1 frame a second", not "1 frames a second": the first word singular.
+  const std::size_t firstWord = meaning.find(' ');
+  if ((value == 1 || value == -1) && firstWord != std::string::npos && firstWord > 1 && meaning[firstWord - 1] == 's') {
+    meaning.erase(firstWord - 1, 1);
+  }
+  return meaning.empty() ? std::to_string(value) : std::to_string(value) + " " + meaning;
+}
+
+std::string SettingText(const SettingRow& row, const SettingValues& values) {
+  switch (row.input) {
+    case SettingInput::List:
+    case SettingInput::Switch: return SettingIntegerText(row, values.Integer(row));
+    case SettingInput::Colour: {
+      char text[64];
+      std::snprintf(text, sizeof(text), "%.2f,%.2f,%.2f", static_cast<double>(values.Number(ColourRow(row, 0))),
+                    static_cast<double>(values.Number(ColourRow(row, 1))),
+                    static_cast<double>(values.Number(ColourRow(row, 2))));
+      return text;
+    }
+    case SettingInput::Text:
+    case SettingInput::Number: return SettingWord(row, values);
+  }
+  return "";
+}
+
+std::string SettingChoiceWords(const SettingRow& row) {
+  if (row.input == SettingInput::Colour) return "RRGGBB, R,G,B";
+  std::string words;
+  for (int i = 0; i < row.choiceCount; ++i) words += (i ? ", " : "") + std::string(row.choices[i].word);
+  return words;
+}
+
+std::string SettingAcceptedWords(const SettingRow& row) {
+  if (row.input == SettingInput::Colour) return "RRGGBB hex, or R,G,B from 0 to 1";
+  std::string words = SettingChoiceWords(row);
+  if (row.minimum <= row.maximum) words += " or " + std::to_string(row.minimum) + "-" + std::to_string(row.maximum);
+  return words;
+}
