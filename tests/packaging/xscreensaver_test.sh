@@ -62,11 +62,30 @@ EOF
 
 "${user[@]}" xscreensaver -no-splash -verbose >"$scratch/xscreensaver.log" 2>&1 &
 daemon=$!
-for i in $(seq 1 100); do
-  "${user[@]}" xscreensaver-command -time >/dev/null 2>&1 && break
+# The daemon answers once it has started, which takes seconds on a loaded
+# machine: up to 60 s.
+answered=0
+for i in $(seq 1 600); do
+  if "${user[@]}" xscreensaver-command -time >/dev/null 2>&1; then
+    answered=1
+    break
+  fi
+  kill -0 "$daemon" 2>/dev/null || break
   sleep 0.1
 done
-"${user[@]}" xscreensaver-command -activate >/dev/null 2>&1 || failed "xscreensaver-command -activate"
+[ $answered -eq 1 ] || failed "the daemon did not answer xscreensaver-command within 60 s"
+# -activate waits a few seconds for the daemon's reply, which a loaded
+# machine can miss: asked again (blanking twice is harmless), its answers
+# kept for the failure message.
+activated=0
+for i in 1 2 3 4 5; do
+  if "${user[@]}" xscreensaver-command -activate >>"$scratch/activate.log" 2>&1; then
+    activated=1
+    break
+  fi
+  sleep 1
+done
+[ $activated -eq 1 ] || failed "xscreensaver-command -activate ($(tr '\n' ' ' <"$scratch/activate.log"))"
 # The default background (0.8, 0.9, 1.0) fills most of the screen, and
 # flakes are drawn over it (pixels of other colours, not all black).
 shown=0
