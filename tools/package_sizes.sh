@@ -54,7 +54,8 @@ echo "| set | packages | installed | download |"
 echo "|---|---|---|---|"
 for set in "$@"; do
   # shellcheck disable=SC2086 # a quoted "run windows" is two sets
-  packages=$(for s in $set; do bash scripts/setup.sh --list "$s"; done | sort -u)
+  # The test set adds npm only where it is missing, as on a fresh system.
+  packages=$(for s in $set; do bash scripts/setup.sh --list "$s"; if [ "$s" = test ]; then echo npm; fi; done | sort -u)
   # shellcheck disable=SC2086
   apt-get -s -o Dir::State::status="$work/status" install --no-install-recommends $packages >"$work/sim" ||
     { echo "package_sizes.sh: apt-get cannot install the set '$set'" >&2; exit 1; }
