@@ -159,10 +159,10 @@ web() (
     (cd web/test && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) || return 1
   FROSTEL_WEB_SITE="$build_root/web/site" FROSTEL_RENDER="$build_root/native/tools/render/frostel-render" \
     FROSTEL_WEB_WORK="$build_root/web/browser-test" \
-    node --test-reporter=spec "${pattern[@]}" --test web/test/browser_test.mjs 2>&1 | tee "$logs/web.node.log"
+    node --test-reporter=tap "${pattern[@]}" --test web/test/browser_test.mjs 2>&1 | tee "$logs/web.node.log"
   status=$?
-  p=$(sed -n 's/^ℹ pass \([0-9]*\)$/\1/p' "$logs/web.node.log" | tail -n1)
-  f=$(sed -n 's/^ℹ fail \([0-9]*\)$/\1/p' "$logs/web.node.log" | tail -n1)
+  p=$(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$logs/web.node.log" | tail -n1)
+  f=$(sed -n 's/^# fail \([0-9]*\)$/\1/p' "$logs/web.node.log" | tail -n1)
   [ -n "$p" ] && [ -n "$f" ] && echo "checks: $p passed, $f failed"
   return $status
 )

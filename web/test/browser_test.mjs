@@ -2,7 +2,7 @@
 // driven through puppeteer-core, the page served from 127.0.0.1 on a free
 // port. Run by scripts/test.sh (step "web"):
 //
-//   node --test-reporter=spec --test web/test/browser_test.mjs
+//   node --test-reporter=tap --test web/test/browser_test.mjs
 //
 // with FROSTEL_WEB_SITE (the built build/web/site), FROSTEL_RENDER (a native
 // frostel-render), FROSTEL_WEB_WORK (a folder for its files) and optionally
