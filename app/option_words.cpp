@@ -10,13 +10,6 @@ std::string NormalisedWord(const char* text) {
   return out;
 }
 
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool ParseWholeNumber(const char* text, int maxDigits, long long* out) {
   if (!text) return false;
   const bool negative = text[0] == '-';

@@ -3,13 +3,11 @@
 // and frostel-render's command lines, the web page's parameters).
 #include <string>
 
+#include "platform/hex_digit.h"
+
 // Lower case, with '-', '_' and ' ' all made '-': "Very Slow" and
 // "very_slow" both give "very-slow".
 std::string NormalisedWord(const char* text);
-
-// The value of a hexadecimal digit (either case); -1 for any other
-// character.
-int HexDigitValue(char c);
 
 // A whole decimal number of digits only, with an optional leading '-', at
 // most `maxDigits` digits. False for anything else.

@@ -2,23 +2,20 @@
 # Wine prefix for this run, and stops both on exit.
 #   FROSTEL_WINE_DIR  where the prefix lives (default build/wine)
 
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
 frostel_start_display() {
   if [ -n "${FROSTEL_XVFB_PID:-}" ]; then return 0; fi
   local fdfile
   fdfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
-  FROSTEL_XVFB_PID=$!
-  local i
-  for i in $(seq 1 100); do
-    [ -s "$fdfile" ] && break
-    sleep 0.1
-  done
-  if ! [ -s "$fdfile" ]; then
+  xvfb_start "$fdfile" /dev/null 1280x1024x24
+  local started=$?
+  FROSTEL_XVFB_PID=$xvfb_pid
+  rm -f "$fdfile"
+  if [ "$started" -ne 0 ]; then
     echo "Xvfb did not start" >&2
     return 1
   fi
-  export DISPLAY=":$(head -n1 "$fdfile")"
-  rm -f "$fdfile"
   export FROSTEL_XVFB_PID
 }
 

@@ -46,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hex_digit.h"
 #include "platform/posix/settings_file.h"
 
 namespace platform {
@@ -150,13 +151,6 @@ std::string Trim(const std::string& s) {
   return s.substr(begin, end - begin);
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // `v` starts with '"'. The whole of `v` must be the quoted text.
 bool ParseText(const std::string& v, std::string* out) {
   std::string text;
@@ -173,8 +167,8 @@ bool ParseText(const std::string& v, std::string* out) {
         case 't': c = '\t'; break;
         case 'x': {
           if (i + 2 >= v.size()) return false;
-          const int high = HexDigit(v[i + 1]);
-          const int low = HexDigit(v[i + 2]);
+          const int high = HexDigitValue(v[i + 1]);
+          const int low = HexDigitValue(v[i + 2]);
           if (high < 0 || low < 0) return false;
           c = static_cast<char>(high * 16 + low);
           i += 2;

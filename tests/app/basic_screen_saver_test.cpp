@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/thread.h"
+#include "tests/support/message_box_capture.h"
 
 namespace {
 
@@ -120,14 +121,15 @@ TEST(BasicScreenSaver, ThreadThatWillNotStopIsTerminated) {
 
 TEST(BasicScreenSaver, FailedThreadStartTellsTheUserAndQuits) {
   RecordingSaver s;
-  platform::testing::CaptureMessageBoxes(true);
-  platform::testing::ClearCapturedMessageBoxes();
-  platform::ClearQuit();
-  platform::testing::FailNextThreadStart();
+  std::vector<platform::testing::ShownMessage> shown;
   int window = 0;
-  EXPECT_FALSE(s.StartDrawing(&window));
-  const auto shown = platform::testing::CapturedMessageBoxes();
-  platform::testing::CaptureMessageBoxes(false);
+  {
+    MessageBoxCapture boxes;
+    platform::ClearQuit();
+    platform::testing::FailNextThreadStart();
+    EXPECT_FALSE(s.StartDrawing(&window));
+    shown = boxes.Shown();
+  }
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, "Error creating thread.");
   EXPECT_EQ(shown[0].caption, s.title);

@@ -13,7 +13,7 @@
 
 #include "assets/bytes.h"
 #include "assets/serializable.h"
-#include "tests/support/scratch_path.h"
+#include "tests/support/scratch_dir.h"
 
 namespace asset_test {
 
@@ -87,27 +87,6 @@ inline Bytes Container(const Bytes& image, std::uint8_t compressed = 1, std::uin
   b.insert(b.end(), payload.begin(), payload.end());
   return b;
 }
-
-// A scratch folder of its own for each test, removed afterwards.
-class ScratchDir {
- public:
-  ScratchDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = UniqueScratchPath(std::string("frostel_") + info->test_suite_name() + "_" + info->name()).string();
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  // `name` inside the folder, joined with the platform's separator.
-  std::string File(const std::string& name) const { return path_ + kSep + name; }
-
- private:
-  std::string path_;
-};
 
 inline void WriteFile(const std::string& path, const Bytes& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,33 +32,20 @@ std::vector<std::uint8_t> ReadAll(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct ScratchDir {
-  fs::path path;
-  ScratchDir() {
-    path = fs::temp_directory_path() / ("frostel-assetgen-" + std::to_string(::getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
-
 int RunGenerator(const std::string& arguments) {
   const std::string command = std::string("\"") + FROSTEL_ASSETGEN + "\" " + arguments;
   return std::system(command.c_str());
 }
 
 TEST(AssetGenerator, ReproducesTheCommittedAssetsByteForByte) {
-  ScratchDir out;
-  ASSERT_EQ(RunGenerator("\"" + out.path.string() + "\""), 0);
+  ScratchDir out("frostel-assetgen");
+  ASSERT_EQ(RunGenerator("\"" + out.Root().string() + "\""), 0);
   std::set<std::string> written;
-  for (const auto& entry : fs::directory_iterator(out.path)) written.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(out.Root())) written.insert(entry.path().filename().string());
   EXPECT_EQ(written, std::set<std::string>(std::begin(kAssets), std::end(kAssets)));
   for (const char* name : kAssets) {
     SCOPED_TRACE(name);
-    const std::vector<std::uint8_t> made = ReadAll(out.path / name);
+    const std::vector<std::uint8_t> made = ReadAll(out.Root() / name);
     const std::vector<std::uint8_t> committed = ReadAll(fs::path(FROSTEL_RESOURCES_DIR) / name);
     ASSERT_FALSE(committed.empty());
     EXPECT_EQ(made.size(), committed.size());
@@ -67,11 +56,11 @@ TEST(AssetGenerator, ReproducesTheCommittedAssetsByteForByte) {
 }
 
 TEST(AssetGenerator, RefusesMissingArgumentsAndAMissingFont) {
-  ScratchDir out;
+  ScratchDir out("frostel-assetgen");
   EXPECT_NE(RunGenerator(""), 0);
-  EXPECT_NE(RunGenerator("--font \"" + (out.path / "no-such-font.ttf").string() + "\" \"" + out.path.string() + "\""),
-            0);
-  EXPECT_NE(RunGenerator("\"" + (out.path / "no" / "such" / "folder").string() + "\""), 0);
+  EXPECT_NE(
+      RunGenerator("--font \"" + (out.Root() / "no-such-font.ttf").string() + "\" \"" + out.Root().string() + "\""), 0);
+  EXPECT_NE(RunGenerator("\"" + (out.Root() / "no" / "such" / "folder").string() + "\""), 0);
 }
 
 }  // namespace

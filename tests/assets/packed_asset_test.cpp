@@ -13,7 +13,6 @@ namespace {
 
 using asset_test::Bytes;
 using asset_test::Container;
-using asset_test::ScratchDir;
 using asset_test::TextureImage;
 
 // Records what UnpackAsset hands over.
@@ -198,7 +197,7 @@ TEST(PackedFile, LoadsAContainerFileWhole) {
     ResultCode expected;
   } cases[] = {
       {"missing", dir.File("none.tex"), kFail},
-      {"a folder", dir.path(), kFail},
+      {"a folder", dir.Path(), kFail},
       {"empty file", dir.File("empty.tex"), kFail},
       {"cut short", dir.File("cut.tex"), kInvalidArg},
   };

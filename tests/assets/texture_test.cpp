@@ -8,6 +8,7 @@
 
 #include "asset_test_support.h"
 #include "tests/support/test_texture.h"
+#include "tests/support/message_box_capture.h"
 #include "platform/memory.h"
 #include "platform/message_box.h"
 
@@ -16,7 +17,6 @@ namespace {
 using asset_test::Bmp;
 using asset_test::Bytes;
 using asset_test::kSep;
-using asset_test::ScratchDir;
 using asset_test::TextureImage;
 
 std::string NameOf(const Texture& t) { return std::string(t.fileName, strnlen(t.fileName, sizeof t.fileName)); }
@@ -51,19 +51,6 @@ void ExpectEmpty(const Texture& t) {
   EXPECT_EQ(t.glName, 0u);
   EXPECT_TRUE(t.dirty);
 }
-
-class CaptureBoxes {
- public:
-  CaptureBoxes() {
-    platform::testing::ClearCapturedMessageBoxes();
-    platform::testing::CaptureMessageBoxes(true);
-  }
-  ~CaptureBoxes() {
-    platform::testing::CaptureMessageBoxes(false);
-    platform::testing::ClearCapturedMessageBoxes();
-  }
-  std::vector<platform::testing::ShownMessage> Shown() const { return platform::testing::CapturedMessageBoxes(); }
-};
 
 // ---- The texture format ----------------------------------------------------
 
@@ -471,7 +458,7 @@ TEST(TextureBitmap, SparseFileWithAPixelOffsetNear4GiBIsRefusedWithoutAHugeBlock
 TEST(TextureBitmap, PathsThatCannotBeOpenedLeaveTheTextureUnchanged) {
   ScratchDir dir;
   const std::string tooLong = dir.File(std::string(300, 'x') + ".bmp");
-  const std::string cases[] = {dir.File("missing.bmp"), dir.path(), "", tooLong};
+  const std::string cases[] = {dir.File("missing.bmp"), dir.Path(), "", tooLong};
   for (const std::string& path : cases) {
     Texture t;
     MakeLoaded(t);
@@ -511,7 +498,7 @@ TEST(TextureBitmap, FileNamePartIsCutTo16CharactersWithAWarning) {
   ScratchDir dir;
   for (const Case& c : cases) {
     asset_test::WriteFile(dir.File(c.file), Bmp{}.Build());
-    CaptureBoxes boxes;
+    MessageBoxCapture boxes;
     Texture t;
     ASSERT_EQ(t.LoadBitmap(dir.File(c.file).c_str(), true), kSuccess) << c.file;
     EXPECT_EQ(NameOf(t), std::string(1, kSep) + c.stored) << c.file;
@@ -532,9 +519,9 @@ TEST(TextureBitmap, FileNamePartIsCutTo16CharactersWithAWarning) {
 // `dir`, with a sub-folder to stay under the usual 255-character limit on one
 // file name; also writes the alpha companion when there is room for it.
 std::string LongPath(const ScratchDir& dir, std::size_t length) {
-  const std::size_t room = length - dir.path().size() - 1;
+  const std::size_t room = length - dir.Path().size() - 1;
   const std::size_t leafLength = room < 240 ? room : 240;
-  std::string sub = dir.path();
+  std::string sub = dir.Path();
   if (room > leafLength) {
     sub += kSep + std::string(room - leafLength - 1, 'd');
     std::filesystem::create_directories(sub);
@@ -555,10 +542,10 @@ TEST(TextureBitmap, LongPathsUpToTheBufferSizes) {
   } cases[] = {{253, kSuccess, 4}, {254, kSuccess, 3}, {255, kSuccess, 3}, {256, kFail, 0}};
   for (const Case& c : cases) {
     ScratchDir dir;
-    ASSERT_LT(dir.path().size() + 30, c.length);
+    ASSERT_LT(dir.Path().size() + 30, c.length);
     const std::string path = LongPath(dir, c.length);
     ASSERT_EQ(path.size(), c.length);
-    CaptureBoxes boxes;
+    MessageBoxCapture boxes;
     Texture t;
     EXPECT_EQ(t.LoadBitmap(path.c_str(), false), c.expected) << c.length;
     EXPECT_EQ(t.bytesPerPixel, c.bytesPerPixel) << c.length;
@@ -570,7 +557,7 @@ TEST(TextureBitmap, LongPathsUpToTheBufferSizes) {
 TEST(TextureBitmap, RelativePathsAndPathsTooShortForTheAlphaRule) {
   ScratchDir dir;
   const auto saved = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
+  std::filesystem::current_path(dir.Path());
   struct Case {
     const char* path;
     const char* stored;
@@ -687,7 +674,7 @@ TEST(TextureAlpha, AlphaFileNameOver16CharactersWarnsNamingTheAlphaFile) {
   ScratchDir dir;
   asset_test::WriteFile(dir.File("abcdefghij.bmp"), Bmp{}.Build());    // 15 with the separator
   asset_test::WriteFile(dir.File("abcdefghij_a.bmp"), Bmp{}.Build());  // 17
-  CaptureBoxes boxes;
+  MessageBoxCapture boxes;
   Texture t;
   ASSERT_EQ(t.LoadBitmap(dir.File("abcdefghij.bmp").c_str(), false), kSuccess);
   EXPECT_EQ(t.bytesPerPixel, 4);

@@ -17,8 +17,6 @@ source "$(dirname "$0")/e2e_common.sh"
 title="Frostel Screen Saver v1.0"
 swatch="#CCE5FF"  # the default background colour, RGB 204, 229, 255
 
-capture() { xwd -root -silent | convert xwd:- "$1"; }
-
 # The X window of the dialog once it shows (empty after 30 s).
 find_dialog() {
   local i id
@@ -288,9 +286,4 @@ else
   fail "no dialog with /c for the keyboard"
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed; logs:" >&2
-  for f in "$work"/*.log; do echo "== $f" >&2; tail -5 "$f" >&2; done
-  exit 1
-fi
-echo "all configuration dialog checks passed"
+finish "all configuration dialog checks passed"

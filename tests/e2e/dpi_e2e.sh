@@ -18,7 +18,6 @@ title="Frostel Screen Saver v1.0"
 swatch="#CCE5FF"    # the default background colour
 saver_bg="#336699"  # 20, 40, 60 hundredths
 
-capture() { xwd -root -silent | convert xwd:- "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= t) }'; }
 
@@ -114,10 +113,5 @@ read -r sw shh < <(identify -format "%w %h" "$work/saver.png")
 xdotool key space
 for i in $(seq 1 100); do kill -0 "$saver" 2>/dev/null || break; sleep 0.1; done
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed; logs:" >&2
-  for f in "$work"/*.log; do echo "== $f" >&2; tail -5 "$f" >&2; done
-  exit 1
-fi
-echo "screenshots: $out/config-dialog-96.png $out/config-dialog-144.png $out/saver-144dpi.png"
-echo "all scaling checks passed"
+finish "screenshots: $out/config-dialog-96.png $out/config-dialog-144.png $out/saver-144dpi.png" \
+  "all scaling checks passed"

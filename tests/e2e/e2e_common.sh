@@ -1,6 +1,7 @@
 # Sourced by the end-to-end scripts: checks the environment the test run
 # provides, a scratch folder and background processes cleaned up on exit,
-# the pass/fail bookkeeping, and the helpers that read captures and wait.
+# the pass/fail bookkeeping and the closing lines, and the helpers that
+# capture the screen, read captures and wait.
 if [ -z "${DISPLAY:-}" ] || [ -z "${WINEPREFIX:-}" ]; then
   echo "no display or Wine prefix: run through scripts/test.sh" >&2
   exit 77
@@ -13,6 +14,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
 
 failures=0
 fail() {
@@ -20,6 +22,21 @@ fail() {
   failures=$((failures + 1))
 }
 pass() { echo "ok: $*"; }
+# Ends the script: after a failure with the count, the tail of every log in
+# $work and status 1; else with lines $@.
+finish() {
+  local f line
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed; logs:" >&2
+    for f in "$work"/*.log; do echo "== $f" >&2; tail -5 "$f" >&2; done
+    exit 1
+  fi
+  for line in "$@"; do echo "$line"; done
+  exit 0
+}
+
+# The whole screen as image $1.
+capture() { xwd -root -silent | convert xwd:- "$1"; }
 
 # True when number $1 >= number $2.
 at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }

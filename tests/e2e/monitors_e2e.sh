@@ -39,7 +39,6 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >"$w
 wineserver -k >/dev/null 2>&1
 trap 'restore_wine; cleanup' EXIT
 
-capture() { xwd -root -silent | convert xwd:- "$1"; }
 # Share of pixels near the background, and of pixels far from it, in a crop.
 near_share() {
   convert "$1" -crop "$2" +repage -fuzz 2% -fill white -opaque "$background" -fill black +opaque white \
@@ -110,13 +109,8 @@ fi
 # on top where the other one overlaps it, and the counter shows.
 if command -v xrandr >/dev/null; then
   wineserver -k >/dev/null 2>&1
-  exec 5>"$work/displayfd2"
-  Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp -noreset >"$work/xvfb2.log" 2>&1 &
-  pids+=($!)
-  exec 5>&-
-  for i in $(seq 1 100); do [ -s "$work/displayfd2" ] && break; sleep 0.1; done
-  [ -s "$work/displayfd2" ] || fail "the second Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$work/displayfd2")"
+  xvfb_start "$work/displayfd2" "$work/xvfb2.log" 640x480x24 -noreset || fail "the second Xvfb did not start"
+  pids+=("$xvfb_pid")
   xrandr --setmonitor frostel-inside 320/80x240/60+100+80 none >>"$work/xrandr.log" 2>&1 &&
     xrandr --setmonitor frostel-across 400/100x300/75+400+200 none >>"$work/xrandr.log" 2>&1 ||
     fail "could not add the monitors"
@@ -148,11 +142,5 @@ if command -v xrandr >/dev/null; then
 fi
 cp "$work"/each.png "$work"/primary.png "$work"/overlapping.png "${FROSTEL_E2E_OUTPUT:-$work}/" 2>/dev/null
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed; logs:" >&2
-  for f in "$work"/*.log; do echo "== $f" >&2; tail -5 "$f" >&2; done
-  exit 1
-fi
-echo "screenshots: ${FROSTEL_E2E_OUTPUT:-$work}/each.png ${FROSTEL_E2E_OUTPUT:-$work}/primary.png" \
-  "${FROSTEL_E2E_OUTPUT:-$work}/overlapping.png"
-echo "all monitor checks passed"
+shots=${FROSTEL_E2E_OUTPUT:-$work}
+finish "screenshots: $shots/each.png $shots/primary.png $shots/overlapping.png" "all monitor checks passed"

@@ -16,8 +16,6 @@ source "$(dirname "$0")/e2e_common.sh"
 red=20 green=40 blue=60
 background="#336699"
 
-capture() { xwd -root -silent | convert xwd:- "$1"; }
-
 # Share of pixels within a few steps of the background colour: one number
 # for the whole image, or one per tile with a crop geometry (2x2@).
 background_share() {
@@ -285,9 +283,4 @@ else
 fi
 kill "$saver" 2>/dev/null
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed; logs:" >&2
-  for f in "$work"/*.log; do echo "== $f" >&2; tail -5 "$f" >&2; done
-  exit 1
-fi
-echo "all end-to-end checks passed"
+finish "all end-to-end checks passed"

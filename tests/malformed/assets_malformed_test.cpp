@@ -323,10 +323,10 @@ TEST(MalformedBitmap, SizesThatWrapAskForNoPixelMemory) {
 TEST(MalformedBitmap, ADamagedCompanionLeavesTheColourImageAlone) {
   // Copies in a folder of our own, whose path holds no "-a" (such a path
   // would take its alpha from its own blue bytes).
-  malformed::ScratchDir dir;
+  ScratchDir dir;
   for (const std::string name : {"alpha_cut", "alpha_palette", "alpha_int_min"}) {
-    const std::string path = dir.CopyFixture(name + ".bmp", "colour.bmp");
-    dir.CopyFixture(name + "_a.bmp", "colour_a.bmp");
+    const std::string path = malformed::CopyFixture(dir, name + ".bmp", "colour.bmp");
+    malformed::CopyFixture(dir, name + "_a.bmp", "colour_a.bmp");
     Texture colour;
     ASSERT_EQ(colour.LoadBitmap(path.c_str(), true), kSuccess) << name;
     Texture t;

@@ -113,9 +113,9 @@ TEST_F(MalformedDraw, ATextureFromAShortZlibStreamDraws) {
 }
 
 TEST_F(MalformedDraw, ABitmapWithADamagedCompanionDrawsWithoutAlpha) {
-  malformed::ScratchDir dir;
-  const std::string path = dir.CopyFixture("alpha_cut.bmp", "cut.bmp");
-  dir.CopyFixture("alpha_cut_a.bmp", "cut_a.bmp");
+  ScratchDir dir;
+  const std::string path = malformed::CopyFixture(dir, "alpha_cut.bmp", "cut.bmp");
+  malformed::CopyFixture(dir, "alpha_cut_a.bmp", "cut_a.bmp");
   Texture* texture = nullptr;
   ASSERT_EQ(device_.FindOrLoad(path.c_str(), &texture), kSuccess);
   EXPECT_EQ(texture->bytesPerPixel, 3);

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
-#include "tests/support/scratch_path.h"
+#include "tests/support/scratch_dir.h"
 
 namespace malformed {
 
@@ -25,33 +25,11 @@ inline Bytes ReadFixture(const std::string& name) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A fresh folder, removed with everything in it at the end of the test.
-class ScratchDir {
- public:
-  ScratchDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = UniqueScratchPath(std::string("frostel_malformed_") + info->test_suite_name() + "_" + info->name());
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  std::string Path() const { return path_.string(); }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  // Copies a fixture into the folder under `name`; returns its path.
-  std::string CopyFixture(const std::string& fixture, const std::string& name) const {
-    const std::string to = File(name);
-    std::filesystem::copy_file(Fixture(fixture), to, std::filesystem::copy_options::overwrite_existing);
-    return to;
-  }
-
- private:
-  std::filesystem::path path_;
-};
+// Copies a fixture into `dir` under `name`; returns its path.
+inline std::string CopyFixture(const ScratchDir& dir, const std::string& fixture, const std::string& name) {
+  const std::string to = dir.File(name);
+  std::filesystem::copy_file(Fixture(fixture), to, std::filesystem::copy_options::overwrite_existing);
+  return to;
+}
 
 }  // namespace malformed

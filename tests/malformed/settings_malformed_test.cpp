@@ -15,6 +15,7 @@
 #include "app/settings_codec.h"
 #include "platform/settings_store.h"
 #include "tests/malformed/malformed_support.h"
+#include "tests/support/default_settings.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -53,11 +54,7 @@ class Saver final : public BasicScreenSaver {
 };
 
 void ExpectDefaults(const Saver& s) {
-  EXPECT_EQ(s.threadPriority, 1u);
-  EXPECT_EQ(s.showFrameRate, 0u);
-  EXPECT_EQ(s.mouseFilter, 1);
-  EXPECT_EQ(s.reservedFactor, 1.0f);
-  EXPECT_STREQ(s.resolution, "Current Resolution");
+  ExpectFrameworkDefaults(s);
   EXPECT_EQ(s.color[0], 0.8f);
   EXPECT_EQ(s.color[1], 0.9f);
   EXPECT_EQ(s.color[2], 1.0f);
@@ -90,7 +87,7 @@ class DamagedStore : public ::testing::Test {
   static void PutInteger(const char* name, std::uint32_t value) { Put(name, REG_DWORD, &value, 4); }
 #else
   void SetUp() override {
-    dir_ = std::make_unique<malformed::ScratchDir>();
+    dir_ = std::make_unique<ScratchDir>();
     const char* old = std::getenv("XDG_CONFIG_HOME");
     hadOld_ = old != nullptr;
     if (old) old_ = old;
@@ -105,14 +102,14 @@ class DamagedStore : public ::testing::Test {
     }
   }
   // The settings file of kKeyPath, replaced by a fixture.
-  void PutFixture(const char* name) { dir_->CopyFixture(name, "frostel/frostelmalformed.conf"); }
+  void PutFixture(const char* name) { malformed::CopyFixture(*dir_, name, "frostel/frostelmalformed.conf"); }
   void PutInteger(const char* name, std::uint32_t value) {
     auto key = platform::OpenSettingsKey(kKeyPath, true);
     ASSERT_TRUE(key);
     key->SetInteger(name, value);
     ASSERT_TRUE(key->Commit());
   }
-  std::unique_ptr<malformed::ScratchDir> dir_;
+  std::unique_ptr<ScratchDir> dir_;
   bool hadOld_ = false;
   std::string old_;
 #endif

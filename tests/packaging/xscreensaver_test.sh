@@ -11,6 +11,7 @@
 # XScreenSaver runs no hacks as root, so as root it runs as nobody.
 #   xscreensaver_test.sh SCRATCH_DIR
 set -uo pipefail
+source "$(dirname "$0")/../../scripts/xvfb.sh"
 scratch=$1
 rm -rf "$scratch"
 mkdir -p "$scratch"
@@ -34,20 +35,16 @@ if [ "$(id -u)" -eq 0 ]; then
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups env)
 fi
 
-fdfile=$scratch/display
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
-xvfb=$!
+xvfb_pid=
 daemon=
 settings=
 cleanup() {
   [ -n "$settings" ] && kill "$settings" 2>/dev/null
   [ -n "$daemon" ] && kill "$daemon" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
 }
 trap cleanup EXIT
-for i in $(seq 1 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
-[ -s "$fdfile" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$fdfile")"
+xvfb_start "$scratch/display" /dev/null 1280x1024x24 || { echo "FAIL: Xvfb did not start"; exit 1; }
 user=("${as_user[@]}" HOME="$home" DISPLAY="$DISPLAY" PATH="$PATH")
 
 # README.md, "Making Frostel the hack that runs": the programs line, then

@@ -5,27 +5,21 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include "tests/support/scratch_path.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 class FileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = UniqueScratchPath("frostel_file_test");
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
     path_ = (dir_ / "ten.bin").string();
     std::FILE* f = std::fopen(path_.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite("0123456789", 1, 10, f);
     std::fclose(f);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  std::filesystem::path dir_;
+  ScratchDir scratch_{"frostel_file_test"};
+  const std::filesystem::path dir_ = scratch_.Root();
   std::string path_;
 };
 

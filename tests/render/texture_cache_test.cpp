@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@
 #include "assets/texture.h"
 #include "platform/memory.h"
 #include "render/gl_device.h"
-#include "tests/support/scratch_path.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -89,24 +90,22 @@ class TextureCacheTest : public testing::Test {
  protected:
   void SetUp() override {
     previous_ = fs::current_path();
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    scratch_ = UniqueScratchPath(std::string("frostel-cache-") + info->name());
-    fs::remove_all(scratch_);
-    fs::create_directories(scratch_ / "dir");
-    fs::current_path(scratch_);
+    scratch_ = std::make_unique<ScratchDir>(std::string("frostel-cache-") +
+                                            testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(scratch_->Root() / "dir");
+    fs::current_path(scratch_->Root());
   }
   void TearDown() override {
     platform::testing::FailAllocationAfter(-1);
     fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(scratch_, ignored);
+    scratch_.reset();
   }
 
   TextureCache cache;
 
  private:
   fs::path previous_;
-  fs::path scratch_;
+  std::unique_ptr<ScratchDir> scratch_;
 };
 
 TEST_F(TextureCacheTest, ABitmapNamedByItsOwnNameLoadsOnce) {

@@ -28,6 +28,7 @@
 #include "tests/shell/dialog_test_support.h"
 #include "tests/readback/readback_kind.h"
 #include "tests/shell/registry_support.h"
+#include "tests/support/message_box_capture.h"
 
 namespace {
 
@@ -65,6 +66,8 @@ BOOL ScriptedChooser(CHOOSECOLORA* request) {
 
 class ConfigDialogTest : public ::testing::Test {
  protected:
+  MessageBoxCapture boxes_;
+
   void SetUp() override {
     previous_ = gApplication;
     saver_ = std::make_unique<SnowSaver>();
@@ -76,8 +79,6 @@ class ConfigDialogTest : public ::testing::Test {
     shell::testing::UseOpenRequestSink(RecordOpen);
     chooser = ChooserScript();
     shell::testing::UseColorChooser(ScriptedChooser);
-    platform::testing::CaptureMessageBoxes(true);
-    platform::testing::ClearCapturedMessageBoxes();
   }
 
   void TearDown() override {
@@ -88,7 +89,6 @@ class ConfigDialogTest : public ::testing::Test {
     shell::testing::UseColorChooser(nullptr);
     platform::testing::DenyMachineWideSettings(false);
     platform::testing::DenyUserSettings(false);
-    platform::testing::CaptureMessageBoxes(false);
     registry::DeleteKey(HKEY_LOCAL_MACHINE, path_);
     registry::DeleteKey(HKEY_CURRENT_USER, path_);
   }
@@ -485,7 +485,7 @@ TEST_F(ConfigDialogTest, OkStoresExactlyTheChosenEntriesAndEndsWithOne) {
   });
   dialog_ = nullptr;  // gone with the modal loop
   EXPECT_EQ(result, IDOK);
-  EXPECT_TRUE(platform::testing::CapturedMessageBoxes().empty());
+  EXPECT_TRUE(boxes_.Shown().empty());
 
   EXPECT_EQ(StoredCount(), 11 + kExtraSettingCount);  // the eleven and one per row of the settings table
   EXPECT_EQ(Stored("000_000").AsDword(), 2u);
@@ -1087,7 +1087,7 @@ TEST_F(ConfigDialogTest, OkThatCannotSaveAnywhereSaysSoAndStaysOpen) {
   platform::testing::DenyMachineWideSettings(true);
   platform::testing::DenyUserSettings(true);
   Click(dialog_, IDOK);
-  const std::vector<platform::testing::ShownMessage> shown = platform::testing::CapturedMessageBoxes();
+  const std::vector<platform::testing::ShownMessage> shown = boxes_.Shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].owner, dialog_);
   EXPECT_EQ(shown[0].text, kSettingsNotSavedText);
@@ -1102,7 +1102,7 @@ TEST_F(ConfigDialogTest, OkThatCannotSaveAnywhereSaysSoAndStaysOpen) {
   platform::testing::DenyUserSettings(false);
   platform::testing::ClearCapturedMessageBoxes();
   Click(dialog_, IDOK);
-  EXPECT_TRUE(platform::testing::CapturedMessageBoxes().empty());
+  EXPECT_TRUE(boxes_.Shown().empty());
   EXPECT_FALSE(IsWindowVisible(dialog_));
   EXPECT_EQ(registry::Read(HKEY_CURRENT_USER, path_, "000_103").AsDword(), 4u);
 }
@@ -1123,7 +1123,7 @@ TEST_F(ConfigDialogTest, OkWithAReadOnlyUserCopySaysSoAndStaysOpen) {
     }
     platform::testing::ClearCapturedMessageBoxes();
     Click(dialog_, IDOK);
-    const std::vector<platform::testing::ShownMessage> shown = platform::testing::CapturedMessageBoxes();
+    const std::vector<platform::testing::ShownMessage> shown = boxes_.Shown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, kSettingsNotSavedText);
     EXPECT_TRUE(IsWindowVisible(dialog_));
@@ -1138,7 +1138,7 @@ TEST_F(ConfigDialogTest, OkWithAReadOnlyUserCopySaysSoAndStaysOpen) {
   ASSERT_TRUE(registry::MakeWritable(HKEY_CURRENT_USER, path_));
   platform::testing::ClearCapturedMessageBoxes();
   Click(dialog_, IDOK);
-  EXPECT_TRUE(platform::testing::CapturedMessageBoxes().empty());
+  EXPECT_TRUE(boxes_.Shown().empty());
   EXPECT_FALSE(IsWindowVisible(dialog_));
   EXPECT_EQ(registry::CountValues(HKEY_CURRENT_USER, path_), 11 + kExtraSettingCount);  // and the table's rows
   EXPECT_EQ(registry::Read(HKEY_CURRENT_USER, path_, "000_103").AsDword(), 4u);

@@ -13,6 +13,7 @@
 #include "platform/win32/settings_store_testing.h"
 #include "snow/snow_saver.h"
 #include "tests/shell/registry_support.h"
+#include "tests/support/default_settings.h"
 
 namespace {
 
@@ -32,21 +33,6 @@ class SnowSettingsTest : public ::testing::Test {
   void Load(SnowSaver& s) {
     s.settingsKeyPath = path_.c_str();
     s.PersistSettings(nullptr, false, 0);
-  }
-
-  // `stored`: the colour went through the store, as hundredths x 0.01f.
-  static void ExpectDefaults(const SnowSaver& s, bool stored = false) {
-    EXPECT_EQ(s.threadPriority, 1u);
-    EXPECT_EQ(s.showFrameRate, 0u);
-    EXPECT_EQ(s.mouseFilter, 1);
-    EXPECT_EQ(s.reservedFactor, 1.0f);
-    EXPECT_STREQ(s.resolution, "Current Resolution");
-    EXPECT_EQ(s.backgroundColor.x, stored ? HundredthsToFloat(80) : 0.8f);
-    EXPECT_EQ(s.backgroundColor.y, stored ? HundredthsToFloat(90) : 0.9f);
-    EXPECT_EQ(s.backgroundColor.z, stored ? HundredthsToFloat(100) : 1.0f);
-    EXPECT_EQ(s.speedLevel, 2);
-    EXPECT_EQ(s.bigFlakeLevel, 3u);
-    EXPECT_EQ(s.smallFlakeLevel, 3u);
   }
 
   static int UserCount(const std::string& path) { return registry::CountValues(HKEY_CURRENT_USER, path); }

@@ -8,17 +8,19 @@
 #include "platform/message_box.h"
 #include "assets/texture_cache.h"
 #include "snow/snow_scene.h"
+#include "tests/support/message_box_capture.h"
 
 namespace {
 
 TEST(SnowSceneWithoutSf14, TenGroupsAndOneWarning) {
-  platform::testing::CaptureMessageBoxes(true);
-  platform::testing::ClearCapturedMessageBoxes();
   TextureCache textures;
   SnowScene scene;
-  EXPECT_EQ(scene.Build(textures), kSuccess);
-  const auto shown = platform::testing::CapturedMessageBoxes();
-  platform::testing::CaptureMessageBoxes(false);
+  std::vector<platform::testing::ShownMessage> shown;
+  {
+    MessageBoxCapture boxes;
+    EXPECT_EQ(scene.Build(textures), kSuccess);
+    shown = boxes.Shown();
+  }
 
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].owner, nullptr);

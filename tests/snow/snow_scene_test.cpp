@@ -12,6 +12,7 @@
 #include "platform/memory.h"
 #include "platform/message_box.h"
 #include "assets/texture_cache.h"
+#include "tests/support/message_box_capture.h"
 
 namespace {
 
@@ -31,11 +32,7 @@ const FlakeSpin kTurning{true, Vec3(1, 1, 1), Vec3(1, 1, 1)};
 
 class SceneTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::testing::CaptureMessageBoxes(true);
-    platform::testing::ClearCapturedMessageBoxes();
-  }
-  void TearDown() override { platform::testing::CaptureMessageBoxes(false); }
+  MessageBoxCapture boxes;
 
   std::vector<std::int32_t> Wanted() const {
     std::vector<std::int32_t> counts;
@@ -60,7 +57,7 @@ TEST(SnowLevels, LevelTotals) {
 
 TEST_F(SceneTest, BuildAddsTheElevenGroupsInOrder) {
   EXPECT_EQ(scene.Build(textures), kSuccess);
-  EXPECT_TRUE(platform::testing::CapturedMessageBoxes().empty());
+  EXPECT_TRUE(boxes.Shown().empty());
   ASSERT_EQ(scene.GroupCount(), kFlakeGroupCount);
   ASSERT_EQ(scene.enabled.count, kFlakeGroupCount);
   ASSERT_EQ(scene.weights.count, kFlakeGroupCount);
@@ -307,14 +304,14 @@ TEST_F(SceneTest, AddEmitterWithoutNamesOrTotalsWeighsOne) {
   EXPECT_EQ(scene.weights.items[0], 1.0f);
   EXPECT_EQ(scene.weights.items[1], 1.0f);
   EXPECT_EQ(scene.emitters.items[1]->quadMesh.GetTexture(0), nullptr);
-  EXPECT_TRUE(platform::testing::CapturedMessageBoxes().empty());
+  EXPECT_TRUE(boxes.Shown().empty());
 }
 
 TEST_F(SceneTest, MissingMeshIsReportedAndLeftOut) {
   EXPECT_EQ(scene.AddEmitter(textures, Row(nullptr, "nothing.msh"), kTurning), kFail);
   EXPECT_EQ(scene.GroupCount(), 0);
   EXPECT_EQ(scene.meshes.count, 0);
-  const auto shown = platform::testing::CapturedMessageBoxes();
+  const auto shown = boxes.Shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].owner, nullptr);
   EXPECT_EQ(shown[0].caption, "Warning");

@@ -3,13 +3,11 @@
 // XDG_CONFIG_HOME for the settings file natively, and a key path of its own
 // (in the test's Wine registry) on Windows. The folder goes when it does.
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/clock.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
+#include "tests/support/scratch_dir.h"
 
 class SettingsSandbox {
  public:
@@ -20,21 +18,8 @@ class SettingsSandbox {
                std::to_string(static_cast<unsigned>(platform::SystemMilliseconds())) + "x" + std::to_string(++counter) +
                "\\";
 #ifndef _WIN32
-    char dir[] = "/tmp/frostel-settings-XXXXXX";
-    if (mkdtemp(dir)) {
-      configHome_ = dir;
-      setenv("XDG_CONFIG_HOME", dir, 1);
-    }
-#endif
-  }
-  ~SettingsSandbox() {
-#ifndef _WIN32
-    if (!configHome_.empty()) {
-      const std::string command = "rm -rf '" + configHome_ + "'";
-      if (std::system(command.c_str()) != 0) {
-        // Nothing to do about a leftover temporary folder.
-      }
-    }
+    configHome_ = std::make_unique<ScratchDir>("frostel-settings");
+    setenv("XDG_CONFIG_HOME", configHome_->Path().c_str(), 1);
 #endif
   }
   SettingsSandbox(const SettingsSandbox&) = delete;
@@ -45,12 +30,12 @@ class SettingsSandbox {
 #ifdef _WIN32
     return true;
 #else
-    return !configHome_.empty();
+    return configHome_ != nullptr;
 #endif
   }
   const char* KeyPath() const { return keyPath_.c_str(); }
 
  private:
   std::string keyPath_;
-  std::string configHome_;
+  std::unique_ptr<ScratchDir> configHome_;
 };

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/scratch_dir.h"
 #include "x_test_support.h"
 
 #include <X11/Xatom.h>
@@ -185,7 +186,7 @@ class Frostel : public ::testing::Test {
 
   Display* display_ = nullptr;
   std::vector<Window> windows_;
-  xtest::TempDir config_;
+  ScratchDir config_{"frostel-x11"};
 };
 
 TEST_F(Frostel, OwnWindowShowsAMovingSnowfallThatFollowsItsSizeAndSigtermEndsItCleanly) {

@@ -26,6 +26,8 @@
 #include "app/monitor_layout.h"
 #include "platform/posix/settings_file.h"
 #include "snow/snow_saver.h"
+#include "tests/support/default_settings.h"
+#include "tests/support/scratch_dir.h"
 #include "x_test_support.h"
 
 namespace {
@@ -45,24 +47,10 @@ class SettingsFile : public ::testing::Test {
     ASSERT_TRUE(xtest::WriteFile(file_, content));
   }
 
-  xtest::TempDir dir_;
+  ScratchDir dir_{"frostel-x11"};
   std::string folder_;
   std::string file_;
 };
-
-void ExpectDefaults(const SnowSaver& s) {
-  EXPECT_EQ(s.threadPriority, 1u);
-  EXPECT_EQ(s.showFrameRate, 0u);
-  EXPECT_EQ(s.mouseFilter, 1);
-  EXPECT_EQ(s.reservedFactor, 1.0f);
-  EXPECT_STREQ(s.resolution, "Current Resolution");
-  EXPECT_EQ(s.backgroundColor.x, 0.8f);
-  EXPECT_EQ(s.backgroundColor.y, 0.9f);
-  EXPECT_EQ(s.backgroundColor.z, 1.0f);
-  EXPECT_EQ(s.speedLevel, 2);
-  EXPECT_EQ(s.bigFlakeLevel, 3u);
-  EXPECT_EQ(s.smallFlakeLevel, 3u);
-}
 
 TEST_F(SettingsFile, LivesUnderTheConfigHome) {
   EXPECT_EQ(platform::SettingsFilePath("Software\\Quarlen\\Frostel\\"), file_);

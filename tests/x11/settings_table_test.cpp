@@ -15,6 +15,7 @@
 #include "snow/snow_saver.h"
 #include "tools/render/render_options.h"
 #include "x11/options.h"
+#include "tests/support/scratch_dir.h"
 #include "x_test_support.h"
 
 namespace {
@@ -121,7 +122,7 @@ std::string StoredDefault(const SettingRow& row) {
 }
 
 TEST(SettingsTable, ANewSaverStoresEveryRowUnderItsNameWithItsDefault) {
-  xtest::TempDir dir;
+  ScratchDir dir("frostel-x11");
   ASSERT_FALSE(dir.Path().empty());
   setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
   SnowSaver saver;

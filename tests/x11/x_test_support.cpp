@@ -342,15 +342,6 @@ int Run(const std::vector<std::string>& args, std::string* output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TempDir::TempDir() {
-  char dir[] = "/tmp/frostel-x11-XXXXXX";
-  if (mkdtemp(dir)) path_ = dir;
-}
-
-TempDir::~TempDir() {
-  if (!path_.empty()) Run({"rm", "-rf", path_});
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;

@@ -87,17 +87,6 @@ class Child {
 // Runs a command to its end; its exit status, or -1.
 int Run(const std::vector<std::string>& args, std::string* output = nullptr);
 
-// A fresh directory under /tmp, removed by the destructor.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 std::string ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& content);
 

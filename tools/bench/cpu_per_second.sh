@@ -151,15 +151,8 @@ measure() {
 }
 
 # --- The display ----------------------------------------------------------------
-fdfile=$work/display
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-  [ -s "$fdfile" ] && break
-  sleep 0.1
-done
-[ -s "$fdfile" ] || die "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$fdfile")"
+source scripts/xvfb.sh
+xvfb_start "$work/display" /dev/null "${size}x24" || die "Xvfb did not start"
 # Default settings: a settings file of its own that holds none.
 export XDG_CONFIG_HOME=$work/config
 mkdir -p "$XDG_CONFIG_HOME"
