@@ -109,8 +109,17 @@ user_uninstaller="$user_dir\\uninstall.exe"
 
 # A copy of the fresh prefix for the case $1; the previous saver is current
 # ($2 "noactive": without a ScreenSaveActive value).
+# A case's prefix (about 700 MB) is removed when the next case begins if
+# the case failed nothing; a failed case's stays for a look.
+case_failures=0
+drop_passed_prefix() {
+  [ -n "${WINEPREFIX:-}" ] && [ "$WINEPREFIX" != "$template" ] && [ "$failures" -eq "$case_failures" ] &&
+    rm -rf "$WINEPREFIX"
+  case_failures=$failures
+}
 fresh_prefix() {
   [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1
+  drop_passed_prefix
   echo "--- $1"
   export WINEPREFIX=$scratch/$1
   rm -rf "$WINEPREFIX"
@@ -699,6 +708,8 @@ cmp -s "$scr" "$system32/Frostel.scr" && pass "For all users after Only for me i
 expect "the unticked box stays unticked after switching" "$previous" "$(reg_value "$desktop" SCRNSAVE.EXE)"
 
 echo "installer checks done in $(($(date +%s) - start)) s"
+wineserver -k >/dev/null 2>&1
+drop_passed_prefix
 if [ $failures -ne 0 ]; then
   echo "FAIL: $failures checks failed"
   exit 1
