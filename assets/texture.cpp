@@ -144,28 +144,37 @@ ResultCode Texture::Serialize(bool write, std::uint8_t* buffer, std::uint32_t bu
   return kSuccess;
 }
 
-ResultCode Texture::LoadBitmap(const char* path, bool isAlphaMap) {
-  if (!path) return kNullPointer;
-  const std::size_t pathLength = std::strlen(path);
-  if (pathLength > static_cast<std::size_t>(kMaxBitmapPathChars)) return kFail;
+namespace {
 
-  platform::InputFile file;
-  if (!file.Open(path)) return kFail;
-  Clear();
-  std::memset(fileName, 0, sizeof fileName);
+// What the information header says about the rows.
+struct BitmapRows {
+  std::int32_t width = 0;
+  std::int32_t rows = 0;
+  std::int32_t bytesPerPixel = 0;
+  bool topDown = false;
+  std::int64_t pixelBytes = 0;
+  // Stored rows are padded to four bytes; the texture holds them tight.
+  std::uint64_t rowBytes = 0;
+  std::uint64_t storedRowBytes = 0;
+};
 
-  const std::int64_t fileLength = file.Length();
-  if (fileLength < 0) return kFail;
+// The file header: the signature, and where the rows start.
+ResultCode ReadBitmapFileHeader(platform::InputFile& file, std::int64_t fileLength, std::uint32_t* pixelOffset) {
   std::uint8_t fileHeader[kFileHeaderBytes];
   if (file.Read(fileHeader, sizeof fileHeader) != sizeof fileHeader) return kFail;
   if (ReadUint16(fileHeader) != 0x4D42) return kFail;  // "BM"
-  const std::uint32_t pixelOffset = ReadUint32(fileHeader + 10);
+  *pixelOffset = ReadUint32(fileHeader + 10);
   // The rows start after the information header and end inside the file.
-  if (pixelOffset < kFileHeaderBytes + kInfoHeaderBytes || pixelOffset > static_cast<std::uint64_t>(fileLength)) {
+  if (*pixelOffset < kFileHeaderBytes + kInfoHeaderBytes || *pixelOffset > static_cast<std::uint64_t>(fileLength)) {
     return kFail;
   }
+  return kSuccess;
+}
 
-  // The information header and whatever follows it up to the rows.
+// The information header and whatever follows it up to the rows, checked
+// against what the texture can hold and what the file has.
+ResultCode ReadBitmapInfo(platform::InputFile& file, std::int64_t fileLength, std::uint32_t pixelOffset,
+                          BitmapRows* out) {
   const std::uint32_t blockSize = pixelOffset - kFileHeaderBytes;
   if (blockSize > kMaxHeaderBlockBytes) return kFail;
   auto* block = static_cast<std::uint8_t*>(platform::Allocate(blockSize));
@@ -200,64 +209,97 @@ ResultCode Texture::LoadBitmap(const char* path, bool isAlphaMap) {
   }
   // A negative height means rows stored top to bottom.
   if (bmpWidth <= 0 || bmpHeight == 0 || bmpHeight == std::numeric_limits<std::int32_t>::min()) return kFail;
-  const bool topDown = bmpHeight < 0;
-  const std::int32_t rows = topDown ? -bmpHeight : bmpHeight;
-  const std::int32_t pixelBytesPer = bits / 8;
-  const std::int64_t pixelBytes = PixelBytesFor(bmpWidth, rows, pixelBytesPer);
-  if (pixelBytes < 0) return kFail;
+  BitmapRows layout;
+  layout.width = bmpWidth;
+  layout.topDown = bmpHeight < 0;
+  layout.rows = layout.topDown ? -bmpHeight : bmpHeight;
+  layout.bytesPerPixel = bits / 8;
+  layout.pixelBytes = PixelBytesFor(bmpWidth, layout.rows, layout.bytesPerPixel);
+  if (layout.pixelBytes < 0) return kFail;
 
-  // Stored rows are padded to four bytes; the texture holds them tight.
-  const std::uint64_t rowBytes = static_cast<std::uint64_t>(bmpWidth) * static_cast<std::uint64_t>(pixelBytesPer);
-  const std::uint64_t storedRowBytes = (rowBytes + 3u) / 4u * 4u;
-  const std::uint64_t storedBytes = storedRowBytes * static_cast<std::uint64_t>(rows);
+  layout.rowBytes = static_cast<std::uint64_t>(bmpWidth) * static_cast<std::uint64_t>(layout.bytesPerPixel);
+  layout.storedRowBytes = (layout.rowBytes + 3u) / 4u * 4u;
+  const std::uint64_t storedBytes = layout.storedRowBytes * static_cast<std::uint64_t>(layout.rows);
   const std::uint64_t bytesAfterOffset = static_cast<std::uint64_t>(fileLength) - pixelOffset;
   // An image size of 0 means "as the rows need"; a given one must hold them
   // and fit in the file.
   if (imageSize != 0 && (imageSize < storedBytes || imageSize > bytesAfterOffset)) return kFail;
   if (storedBytes > bytesAfterOffset) return kFail;
+  *out = layout;
+  return kSuccess;
+}
 
-  pixels = static_cast<std::uint8_t*>(platform::Allocate(static_cast<std::size_t>(pixelBytes)));
-  if (!pixels) return kOutOfMemory;
-  // The stored rows are read in rowBlocks of whole rows (about 64 KiB, at least
-  // one row) and repacked from there: one read per row would make a tall,
-  // narrow bitmap take seconds.
-  const std::size_t tightRow = static_cast<std::size_t>(rowBytes);
-  const std::size_t storedRow = static_cast<std::size_t>(storedRowBytes);
+// The stored rows into pixels (layout.pixelBytes), bottom row first. They
+// are read in blocks of whole rows (about 64 KiB, at least one row) and
+// repacked from there: one read per row would make a tall, narrow bitmap
+// take seconds.
+ResultCode ReadBitmapRows(platform::InputFile& file, const BitmapRows& layout, std::uint8_t* pixels) {
+  const std::int32_t rows = layout.rows;
+  const std::size_t tightRow = static_cast<std::size_t>(layout.rowBytes);
+  const std::size_t storedRow = static_cast<std::size_t>(layout.storedRowBytes);
   const std::size_t rowsPerBlock = std::max<std::size_t>(1, std::min<std::size_t>(65536 / storedRow, rows));
   auto* rowBlock = static_cast<std::uint8_t*>(platform::Allocate(rowsPerBlock * storedRow));
-  if (!rowBlock) {
-    Clear();
-    return kOutOfMemory;
-  }
+  if (!rowBlock) return kOutOfMemory;
   for (std::int32_t first = 0; first < rows;) {
     const std::size_t count = std::min<std::size_t>(rowsPerBlock, static_cast<std::size_t>(rows - first));
     if (file.Read(rowBlock, count * storedRow) != count * storedRow) {
       platform::Free(rowBlock);
-      Clear();
       return kFail;
     }
     for (std::size_t i = 0; i < count; ++i) {
-      // Bottom row first in the texture.
       const std::int32_t r = first + static_cast<std::int32_t>(i);
-      const std::int32_t row = topDown ? rows - 1 - r : r;
+      const std::int32_t row = layout.topDown ? rows - 1 - r : r;
       std::memcpy(pixels + static_cast<std::size_t>(row) * tightRow, rowBlock + i * storedRow, tightRow);
     }
     first += static_cast<std::int32_t>(count);
   }
   platform::Free(rowBlock);
+  return kSuccess;
+}
+
+void WarnIfNameTooLong(const char* name) {
+  if (std::strlen(name) <= static_cast<std::size_t>(kAssetNameBytes)) return;
+  const char* shown = (name[0] == '\\' || name[0] == '/') ? name + 1 : name;
+  char text[kMaxBitmapPathChars + 64];
+  std::snprintf(text, sizeof text, "Texture file name %s is over 16 characters.", shown);
+  platform::ShowMessageBox(nullptr, text, "Warning", platform::kMessageBoxOk);
+}
+
+}  // namespace
+
+ResultCode Texture::LoadBitmap(const char* path, bool isAlphaMap) {
+  if (!path) return kNullPointer;
+  const std::size_t pathLength = std::strlen(path);
+  if (pathLength > static_cast<std::size_t>(kMaxBitmapPathChars)) return kFail;
+
+  platform::InputFile file;
+  if (!file.Open(path)) return kFail;
+  Clear();
+  std::memset(fileName, 0, sizeof fileName);
+
+  const std::int64_t fileLength = file.Length();
+  if (fileLength < 0) return kFail;
+  std::uint32_t pixelOffset = 0;
+  ResultCode result = ReadBitmapFileHeader(file, fileLength, &pixelOffset);
+  if (Failed(result)) return result;
+  BitmapRows layout;
+  result = ReadBitmapInfo(file, fileLength, pixelOffset, &layout);
+  if (Failed(result)) return result;
+
+  pixels = static_cast<std::uint8_t*>(platform::Allocate(static_cast<std::size_t>(layout.pixelBytes)));
+  if (!pixels) return kOutOfMemory;
+  result = ReadBitmapRows(file, layout, pixels);
+  if (Failed(result)) {
+    Clear();
+    return result;
+  }
   file.Close();
-  width = bmpWidth;
-  height = rows;
-  bytesPerPixel = pixelBytesPer;
+  width = layout.width;
+  height = layout.rows;
+  bytesPerPixel = layout.bytesPerPixel;
 
   const char* name = NamePart(path, pathLength);
-  const std::size_t nameLength = std::strlen(name);
-  if (nameLength > static_cast<std::size_t>(kAssetNameBytes)) {
-    const char* shown = (name[0] == '\\' || name[0] == '/') ? name + 1 : name;
-    char text[kMaxBitmapPathChars + 64];
-    std::snprintf(text, sizeof text, "Texture file name %s is over 16 characters.", shown);
-    platform::ShowMessageBox(nullptr, text, "Warning", platform::kMessageBoxOk);
-  }
+  WarnIfNameTooLong(name);
   CopyAssetName(fileName, name);
 
   if (!isAlphaMap) {

@@ -234,6 +234,160 @@ int RunEvents(Display* display, int signals, Window window, bool ownWindow, Atom
   }
 }
 
+// The display and, when we made it, our window: closed on every way out of
+// the run.
+struct DisplayCloser {
+  Display* display = nullptr;
+  Window ownWindow = 0;
+  DisplayCloser(const DisplayCloser&) = delete;
+  DisplayCloser& operator=(const DisplayCloser&) = delete;
+  explicit DisplayCloser(Display* opened) : display(opened) {}
+  ~DisplayCloser() {
+    if (ownWindow) XDestroyWindow(display, ownWindow);
+    XCloseDisplay(display);
+  }
+};
+
+// Settings file first, then the options over it.
+void LoadSettings(const x11::HostOptions& options, SnowSaver& saver) {
+  saver.PersistSettings(nullptr, false, 0);
+  // No file is no problem (the defaults hold); one that cannot be read is
+  // worth a word. A save reports it itself, and refuses.
+  const std::string loadError = platform::LastSettingsFileError();
+  if (!loadError.empty() && !options.save)
+    std::fprintf(stderr, "frostel: %s; the defaults are used\n", loadError.c_str());
+  x11::ApplyOverrides(options.overrides, saver);
+}
+
+int SaveSettings(SnowSaver& saver) {
+  const std::string path = platform::SettingsFilePath(saver.settingsKeyPath);
+  // The user's choice: every value, not only those the options changed.
+  saver.ChooseAllSettings();
+  if (!saver.PersistSettings(nullptr, true, 0)) {
+    const std::string why = platform::LastSettingsFileError();
+    if (!why.empty()) return Fail("could not store the settings: " + why + "; the settings file was not changed");
+    return Fail("could not store the settings" + (path.empty() ? std::string() : " in " + path));
+  }
+  std::printf("settings stored in %s\n", path.c_str());
+  return 0;
+}
+
+struct TargetWindow {
+  Window window = 0;
+  int frameWidth = 0;
+  int frameHeight = 0;
+};
+
+// Our own window made, or the given (or root) window looked up and the
+// saver told what it spans. Returns why not, or an empty string.
+std::string FindOrMakeWindow(Display* display, const x11::HostOptions& options, SnowSaver& saver, int argc, char** argv,
+                             Atom deleteWindow, TargetWindow& out) {
+  out.frameWidth = static_cast<int>(options.geometry.width);
+  out.frameHeight = static_cast<int>(options.geometry.height);
+  if (options.target == x11::DrawTarget::OwnWindow) {
+    out.window = MakeOwnWindow(display, options, saver.backgroundColor, argc, argv, deleteWindow);
+    return out.window ? std::string() : "cannot create a window";
+  }
+  out.window = options.target == x11::DrawTarget::RootWindow ? DefaultRootWindow(display)
+                                                             : static_cast<Window>(options.windowId);
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, out.window, &attributes)) {
+    char id[32];
+    std::snprintf(id, sizeof(id), "0x%lx", static_cast<unsigned long>(out.window));
+    return std::string("no window ") + id + " on display '" + DisplayString(display) + "'";
+  }
+  // The root window spans every monitor; a locker's window is one monitor
+  // already (a locker runs one hack per monitor).
+  out.frameWidth = attributes.width;
+  out.frameHeight = attributes.height;
+  if (options.target == x11::DrawTarget::RootWindow) saver.monitors = x11::RootMonitors(display, out.window);
+  // A settings window's preview is paced as the preview on Windows.
+  saver.frameRateCeiling =
+      x11::FrameRateCeilingFor(options.target, attributes.width, attributes.height, WidthOfScreen(attributes.screen),
+                               HeightOfScreen(attributes.screen));
+  return std::string();
+}
+
+// Starts the drawing thread, runs the events until the run ends and stops
+// the thread. Returns the exit status; *endedBy is the signal that ended
+// the run, or 0.
+int DrawUntilEnd(Display* display, int signals, Window window, bool ownWindow, Atom protocols, Atom deleteWindow,
+                 x11::Visibility& visibility, render::X11Window& target, SnowSaver& saver, int* endedBy) {
+  saver.SetPaused(visibility.Hidden());
+  if (!saver.StartDrawing(&target)) return 1;  // StartDrawing has told the user
+  *endedBy = RunEvents(display, signals, window, ownWindow, protocols, deleteWindow, visibility, saver);
+  saver.RequestStop();
+  for (int waited = 0; waited < kDrawThreadGraceMilliseconds && saver.drawThread.load(); ++waited) {
+    platform::SleepMilliseconds(1);
+  }
+  const bool stoppedInTime = !saver.drawThread.load();
+  saver.StopDrawing();
+  if (!stoppedInTime) {
+    // Its Shutdown may never have run: the context was not released.
+    std::fprintf(stderr, "frostel: the drawing thread did not stop within %d ms\n", kDrawThreadGraceMilliseconds);
+    return 1;
+  }
+  return 0;
+}
+
+// The snowfall on the display, from opening it to closing it. Returns the
+// exit status; *endedBy as DrawUntilEnd.
+int RunOnDisplay(const x11::HostOptions& options, SnowSaver& saver, const sigset_t& stopSignals, int argc, char** argv,
+                 int* endedBy) {
+  Display* display = XOpenDisplay(options.displayName ? options.displayName->c_str() : nullptr);
+  if (!display) {
+    const char* name = options.displayName ? options.displayName->c_str() : std::getenv("DISPLAY");
+    return Fail(std::string("cannot open display '") + (name ? name : "") + "'");
+  }
+  DisplayCloser closer(display);
+  render::IgnoreX11Errors();
+  const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+  const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+
+  const bool ownWindow = options.target == x11::DrawTarget::OwnWindow;
+  TargetWindow drawTarget;
+  const std::string windowError = FindOrMakeWindow(display, options, saver, argc, argv, deleteWindow, drawTarget);
+  if (!windowError.empty()) return Fail(windowError);
+  const Window window = drawTarget.window;
+  if (ownWindow) closer.ownWindow = window;
+  // Its owner destroying a given window ends the run (StructureNotifyMask);
+  // the root window is watched for the display's power level only.
+  const long ownMask = ownWindow ? KeyPressMask | StructureNotifyMask
+                                 : (options.target == x11::DrawTarget::GivenWindow ? StructureNotifyMask : 0);
+  x11::Visibility visibility(display, window, ownMask, options.target != x11::DrawTarget::RootWindow);
+  // The drawing thread's connection must find the window on the server.
+  XSync(display, False);
+
+  const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+  if (signals < 0) return Fail("cannot wait for signals");
+
+  const std::string displayName = DisplayString(display);
+  render::X11Window target;
+  target.displayName = displayName.c_str();
+  target.window = window;
+  target.mayChooseVisual = ownWindow;
+  saver.UseDevice(std::make_unique<GLDevice>(&render::GlxKind()));
+  ChooseRasteriserThreads(target.displayName, drawTarget.frameWidth, drawTarget.frameHeight, saver);
+
+  const int status =
+      DrawUntilEnd(display, signals, window, ownWindow, protocols, deleteWindow, visibility, target, saver, endedBy);
+  close(signals);
+  return status;
+}
+
+// Cleaned up; now end the way the sender asked for. A locker that stops its
+// hack with SIGTERM expects it to die of it, and logs one that exits
+// instead as ended abnormally.
+void EndBySignal(int signalNumber) {
+  std::fflush(nullptr);
+  signal(signalNumber, SIG_DFL);
+  sigset_t ended;
+  sigemptyset(&ended);
+  sigaddset(&ended, signalNumber);
+  pthread_sigmask(SIG_UNBLOCK, &ended, nullptr);
+  raise(signalNumber);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,128 +415,15 @@ int main(int argc, char** argv) {
 
   auto* saver = static_cast<SnowSaver*>(gApplication);
   if (!saver) return Fail("out of memory");
-  saver->PersistSettings(nullptr, false, 0);
-  // No file is no problem (the defaults hold); one that cannot be read is
-  // worth a word. A save reports it itself, and refuses.
-  const std::string loadError = platform::LastSettingsFileError();
-  if (!loadError.empty() && !options.save)
-    std::fprintf(stderr, "frostel: %s; the defaults are used\n", loadError.c_str());
-  x11::ApplyOverrides(options.overrides, *saver);
-
-  if (options.save) {
-    const std::string path = platform::SettingsFilePath(saver->settingsKeyPath);
-    // The user's choice: every value, not only those the options changed.
-    saver->ChooseAllSettings();
-    if (!saver->PersistSettings(nullptr, true, 0)) {
-      const std::string why = platform::LastSettingsFileError();
-      if (!why.empty()) return Fail("could not store the settings: " + why + "; the settings file was not changed");
-      return Fail("could not store the settings" + (path.empty() ? std::string() : " in " + path));
-    }
-    std::printf("settings stored in %s\n", path.c_str());
-    return 0;
-  }
+  LoadSettings(options, *saver);
+  if (options.save) return SaveSettings(*saver);
   if (options.printSettings) {
     PrintSettings(*saver);
     return 0;
   }
 
-  Display* display = XOpenDisplay(options.displayName ? options.displayName->c_str() : nullptr);
-  if (!display) {
-    const char* name = options.displayName ? options.displayName->c_str() : std::getenv("DISPLAY");
-    return Fail(std::string("cannot open display '") + (name ? name : "") + "'");
-  }
-  render::IgnoreX11Errors();
-  const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-  const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-
-  const bool ownWindow = options.target == x11::DrawTarget::OwnWindow;
-  Window window = 0;
-  int frameWidth = static_cast<int>(options.geometry.width);
-  int frameHeight = static_cast<int>(options.geometry.height);
-  if (ownWindow) {
-    window = MakeOwnWindow(display, options, saver->backgroundColor, argc, argv, deleteWindow);
-    if (!window) {
-      XCloseDisplay(display);
-      return Fail("cannot create a window");
-    }
-  } else {
-    window = options.target == x11::DrawTarget::RootWindow ? DefaultRootWindow(display)
-                                                           : static_cast<Window>(options.windowId);
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) {
-      char id[32];
-      std::snprintf(id, sizeof(id), "0x%lx", static_cast<unsigned long>(window));
-      const std::string message = std::string("no window ") + id + " on display '" + DisplayString(display) + "'";
-      XCloseDisplay(display);
-      return Fail(message);
-    }
-    // The root window spans every monitor; a locker's window is one monitor
-    // already (a locker runs one hack per monitor).
-    frameWidth = attributes.width;
-    frameHeight = attributes.height;
-    if (options.target == x11::DrawTarget::RootWindow) saver->monitors = x11::RootMonitors(display, window);
-    // A settings window's preview is paced as the preview on Windows.
-    saver->frameRateCeiling =
-        x11::FrameRateCeilingFor(options.target, attributes.width, attributes.height, WidthOfScreen(attributes.screen),
-                                 HeightOfScreen(attributes.screen));
-  }
-  // Its owner destroying a given window ends the run (StructureNotifyMask);
-  // the root window is watched for the display's power level only.
-  const long ownMask = ownWindow ? KeyPressMask | StructureNotifyMask
-                                 : (options.target == x11::DrawTarget::GivenWindow ? StructureNotifyMask : 0);
-  x11::Visibility visibility(display, window, ownMask, options.target != x11::DrawTarget::RootWindow);
-  // The drawing thread's connection must find the window on the server.
-  XSync(display, False);
-
-  const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
-  if (signals < 0) {
-    if (ownWindow) XDestroyWindow(display, window);
-    XCloseDisplay(display);
-    return Fail("cannot wait for signals");
-  }
-
-  const std::string displayName = DisplayString(display);
-  render::X11Window target;
-  target.displayName = displayName.c_str();
-  target.window = window;
-  target.mayChooseVisual = ownWindow;
-  saver->UseDevice(std::make_unique<GLDevice>(&render::GlxKind()));
-  ChooseRasteriserThreads(target.displayName, frameWidth, frameHeight, *saver);
-
-  int status = 0;
   int endedBy = 0;
-  saver->SetPaused(visibility.Hidden());
-  if (saver->StartDrawing(&target)) {
-    endedBy = RunEvents(display, signals, window, ownWindow, protocols, deleteWindow, visibility, *saver);
-    saver->RequestStop();
-    for (int waited = 0; waited < kDrawThreadGraceMilliseconds && saver->drawThread.load(); ++waited) {
-      platform::SleepMilliseconds(1);
-    }
-    const bool stoppedInTime = !saver->drawThread.load();
-    saver->StopDrawing();
-    if (!stoppedInTime) {
-      // Its Shutdown may never have run: the context was not released.
-      std::fprintf(stderr, "frostel: the drawing thread did not stop within %d ms\n", kDrawThreadGraceMilliseconds);
-      status = 1;
-    }
-  } else {
-    status = 1;  // StartDrawing has told the user
-  }
-
-  close(signals);
-  if (ownWindow) XDestroyWindow(display, window);
-  XCloseDisplay(display);
-  if (status == 0 && endedBy != 0) {
-    // Cleaned up; now end the way the sender asked for. A locker that stops
-    // its hack with SIGTERM expects it to die of it, and logs one that exits
-    // instead as ended abnormally.
-    std::fflush(nullptr);
-    signal(endedBy, SIG_DFL);
-    sigset_t ended;
-    sigemptyset(&ended);
-    sigaddset(&ended, endedBy);
-    pthread_sigmask(SIG_UNBLOCK, &ended, nullptr);
-    raise(endedBy);
-  }
+  const int status = RunOnDisplay(options, *saver, stopSignals, argc, argv, &endedBy);
+  if (status == 0 && endedBy != 0) EndBySignal(endedBy);
   return status;
 }
