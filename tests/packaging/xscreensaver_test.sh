@@ -57,20 +57,30 @@ programs:                                                   \
 
 EOF
 
-"${user[@]}" xscreensaver -no-splash -verbose >"$scratch/xscreensaver.log" 2>&1 &
-daemon=$!
 # The daemon answers once it has started, which takes seconds on a loaded
-# machine: up to 60 s.
+# machine: up to 60 s. In a few full test runs it ended quietly right after
+# it started ("running in process N", then nothing); a daemon that ends
+# before it answers is started again, twice at most, and how it ended goes
+# into its log.
 answered=0
-for i in $(seq 1 600); do
-  if "${user[@]}" xscreensaver-command -time >/dev/null 2>&1; then
-    answered=1
-    break
-  fi
-  kill -0 "$daemon" 2>/dev/null || break
-  sleep 0.1
+for start in 1 2 3; do
+  "${user[@]}" xscreensaver -no-splash -verbose </dev/null >>"$scratch/xscreensaver.log" 2>&1 &
+  daemon=$!
+  for i in $(seq 1 600); do
+    if "${user[@]}" xscreensaver-command -time >/dev/null 2>&1; then
+      answered=1
+      break
+    fi
+    kill -0 "$daemon" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ $answered -eq 1 ] && break
+  kill -0 "$daemon" 2>/dev/null && break
+  wait "$daemon"
+  echo "test: the daemon ended with status $? before it answered (start $start)" >>"$scratch/xscreensaver.log"
+  daemon=
 done
-[ $answered -eq 1 ] || failed "the daemon did not answer xscreensaver-command within 60 s"
+[ $answered -eq 1 ] || failed "the daemon did not answer xscreensaver-command ($(grep "^test:" "$scratch/xscreensaver.log" | tr '\n' ' '))"
 # -activate waits a few seconds for the daemon's reply, which a loaded
 # machine can miss: asked again (blanking twice is harmless), its answers
 # kept for the failure message.
