@@ -26,13 +26,20 @@ done
 [ -x /usr/libexec/xscreensaver/frostel ] && [ -f /usr/share/xscreensaver/config/frostel.xml ] ||
   { echo "FAIL: frostel is not installed where XScreenSaver looks"; exit 1; }
 
-# The user's home, and how to run as the user.
+# The user's home, and how to run as the user. As root the home is made
+# under /tmp: nobody may not pass through the folders above the scratch
+# folder (a checkout in a private folder), and XScreenSaver would then read
+# no ~/.xscreensaver and run its own choice of hack.
 home=$scratch/home
-mkdir -p "$home"
+own_home=
 as_user=(env)
 if [ "$(id -u)" -eq 0 ]; then
+  own_home=$(mktemp -d /tmp/frostel-xscreensaver-home.XXXXXX) || { echo "FAIL: no home for nobody"; exit 1; }
+  home=$own_home
   chown nobody:nogroup "$home"
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups env)
+else
+  mkdir -p "$home"
 fi
 
 xvfb_pid=
@@ -42,6 +49,7 @@ cleanup() {
   [ -n "$settings" ] && kill "$settings" 2>/dev/null
   [ -n "$daemon" ] && kill "$daemon" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$own_home" ] && rm -rf "$own_home"
 }
 trap cleanup EXIT
 xvfb_start "$scratch/display" /dev/null 1280x1024x24 || { echo "FAIL: Xvfb did not start"; exit 1; }
@@ -56,6 +64,7 @@ programs:                                                   \
   GL:                         frostel -root               \n\
 
 EOF
+"${user[@]}" test -r "$home/.xscreensaver" || failed "the user cannot read ~/.xscreensaver in $home"
 
 # The daemon answers once it has started, which takes seconds on a loaded
 # machine: up to 60 s. In a few full test runs it ended quietly right after
