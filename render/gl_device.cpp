@@ -189,8 +189,6 @@ ResultCode GLDevice::DrawMeshPart(const Mesh* mesh, std::int32_t indexCount) {
   return kSuccess;
 }
 
-bool GLDevice::TextureReady(const Texture& texture) const { return texture.glName != 0 && !texture.dirty; }
-
 ResultCode GLDevice::BindTexture(Texture* texture) {
   if (!texture) return kNullPointer;
   if (texture->dirty && texture->glName != 0) {

@@ -61,7 +61,6 @@ class GLDevice final : public KindDevice {
   // unit's environment to GL_DECAL, repeat wrapping and linear filters, and
   // OpenGL's verdict on it is discarded.
   ResultCode BindTexture(Texture* texture) override;
-  bool TextureReady(const Texture& texture) const override;
   // One glInterleavedArrays setup and one glDrawElements; every primitive
   // type of the table, quads included.
   ResultCode DrawMeshPart(const Mesh* mesh, std::int32_t indexCount) override;

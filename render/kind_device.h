@@ -20,6 +20,10 @@ class KindDevice : public RenderDevice {
   ResultCode UseContextKind(render::GLContextKind* kind);
   render::GLContextKind* ContextKind() const { return contextKind_; }
 
+  // A texture is ready once uploaded (its GL name kept in glName) and not
+  // changed since.
+  bool TextureReady(const Texture& texture) const override { return texture.glName != 0 && !texture.dirty; }
+
   ResultCode Swap() override;
   bool SetSwapInterval(int interval) override;
   double RefreshRate() override;

@@ -307,8 +307,6 @@ ResultCode ShaderDevice::DisableSphereMap() {
   return kSuccess;
 }
 
-bool ShaderDevice::TextureReady(const Texture& texture) const { return texture.glName != 0 && !texture.dirty; }
-
 ResultCode ShaderDevice::BindTexture(Texture* texture) {
   if (!texture) return kNullPointer;
   if (texture->dirty && texture->glName != 0) {

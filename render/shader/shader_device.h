@@ -56,7 +56,6 @@ class ShaderDevice final : public KindDevice {
   // of two clamp at the edges instead of repeating (WebGL 1 repeats only
   // those); the snowfall's textures are all powers of two.
   ResultCode BindTexture(Texture* texture) override;
-  bool TextureReady(const Texture& texture) const override;
   // Every primitive type but Quads and QuadStrip (kFail).
   ResultCode DrawMeshPart(const Mesh* mesh, std::int32_t indexCount) override;
 
