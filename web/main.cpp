@@ -11,7 +11,16 @@
 //                  pacer says the frame is due), nothing while the tab is
 //                  hidden
 //   a settings change: at once (colour, speed, counter), the groups rebuilt
-//                  (counts), or the snowfall begun again (the rest)
+//                  (counts), or the snowfall begun again (the rest); a
+//                  seeded run is drawn again from its start
+//   a seeded run's first frames: as many as fit in a short slice of time,
+//                  the rest in the next animation frames with the progress
+//                  told to the page (Module.frostelProgress), so that a
+//                  long skip never holds the tab
+//   the context lost: the snowfall ends (its GL objects went with the
+//                  context); restored, it begins again with the same seed
+//                  and settings on the same canvas
+//   held (frostel_hold): one still frame after each change, no clock
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -40,16 +49,41 @@ class PageClock final : public SnowClock {
 // once a refresh, and waiting for the next would halve the rate.
 constexpr double kDueSlackMilliseconds = 4.0;
 
+// A seeded run draws at most this long at once before it lets the browser
+// run (the rest follows in the next animation frames).
+constexpr double kCatchUpSliceMilliseconds = 100.0;
+
+// How frostel_start was last called, to draw the same snowfall again.
+struct StartArgs {
+  bool seeded = false;
+  std::uint32_t seed = 0;
+  double step = 1.0 / 30.0;
+  int skip = 0;
+  int frames = 1;
+};
+
 struct Page {
   render::WebCanvas canvas{"#snowfall"};
+  // The canvas lets the host page show through: cleared to transparent
+  // black, premultiplied (the embed).
+  bool transparent = false;
+  StartArgs started;
   web::PageSettings settings = web::PageSettings::Defaults();
   std::unique_ptr<SnowSaver> saver;
   PageClock liveClock;
   std::unique_ptr<SteppedClock> steppedClock;
   // A seeded run: frames still to draw (-1: endless, on the live clock).
   std::int64_t framesLeft = -1;
+  // A seeded run's frames still to draw before the loop's one a frame.
+  std::int64_t catchUpLeft = 0;
+  std::int64_t catchUpTotal = 0;
+  bool catchUpTold = false;
   bool looping = false;
   bool hidden = false;
+  bool lost = false;
+  // Held: a still frame after each change (stillPending), nothing else.
+  bool held = false;
+  bool stillPending = false;
   bool checkErrors = false;
   bool captureNext = false;
   double framesDrawn = 0.0;
@@ -101,20 +135,57 @@ void SeededFrame() {
   if (page.framesLeft > 0 && --page.framesLeft == 0) CaptureFrame();
 }
 
+// A seeded run's first frames, for at most a slice of time (one at least);
+// the page hears how far it got while frames remain, and once at the end.
+void CatchUp() {
+  const double until = NowMilliseconds() + kCatchUpSliceMilliseconds;
+  do {
+    SeededFrame();
+    --page.catchUpLeft;
+  } while (page.catchUpLeft > 0 && NowMilliseconds() < until);
+  if (page.catchUpLeft > 0) page.catchUpTold = true;
+  if (page.catchUpTold) {
+    EM_ASM(
+        {
+          if (Module.frostelProgress) Module.frostelProgress($0, $1);
+        },
+        static_cast<double>(page.catchUpTotal - page.catchUpLeft), static_cast<double>(page.catchUpTotal));
+  }
+}
+
+// One frame while held: the saver's clock stays stopped around it, so that
+// Play goes on without a jump.
+void StillFrame() {
+  page.stillPending = false;
+  page.saver->SetPaused(false);
+  if (page.saver->Step()) AfterFrame();
+  page.saver->SetPaused(true);
+}
+
 EM_BOOL OnAnimationFrame(double, void*) {
-  if (!page.saver) {
+  if (!page.saver || page.lost) {
     page.looping = false;
     return EM_FALSE;
   }
   if (page.steppedClock) {
-    if (page.framesLeft == 0) {
+    if (page.framesLeft == 0 && page.catchUpLeft == 0) {
       page.looping = false;
       return EM_FALSE;
     }
-    if (!page.hidden) SeededFrame();
+    if (page.hidden) return EM_TRUE;
+    if (page.catchUpLeft > 0) {
+      CatchUp();
+    } else if (!page.held || page.stillPending) {
+      page.stillPending = false;
+      SeededFrame();
+    }
     return EM_TRUE;
   }
   if (page.hidden) return EM_TRUE;
+  if (page.held) {
+    if (page.stillPending) StillFrame();
+    return EM_TRUE;
+  }
   // An animation frame comes once a display refresh: "Display refresh" and
   // "Unlimited" draw on every one; a fixed rate asks the pacer.
   const std::int32_t limit = page.saver->Extra(ExtraSetting::FrameRateLimit);
@@ -131,10 +202,20 @@ void Loop() {
   emscripten_request_animation_frame_loop(OnAnimationFrame, nullptr);
 }
 
+void Hide(bool hidden) {
+  page.hidden = hidden;
+  if (page.saver) page.saver->SetPaused(page.hidden || page.held);
+}
+
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
-  page.hidden = event->hidden != 0;
-  if (page.saver) page.saver->SetPaused(page.hidden);
+  Hide(event->hidden != 0);
   return EM_FALSE;
+}
+
+// The clear colour of a transparent canvas, after every change that sets
+// the background's.
+void ClearTransparent() {
+  if (page.transparent && page.saver) page.saver->Device().SetClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 // A saver with the page's settings, begun: context, scene, warm-up.
@@ -150,13 +231,32 @@ bool Begin() {
     page.saver.reset();
     return false;
   }
-  saver.SetPaused(page.hidden);
+  ClearTransparent();
+  saver.SetPaused(page.hidden || page.held);
+  page.stillPending = true;
   return true;
 }
 
 void End() {
   if (page.saver) page.saver->EndFrames();
   page.saver.reset();
+}
+
+// Begins the run frostel_start was last asked for: a seeded one draws its
+// first frames (the skipped ones and the first shown) by CatchUp.
+bool Start() {
+  End();
+  const StartArgs& a = page.started;
+  page.liveClock.seed = a.seed;
+  page.steppedClock.reset(a.seeded ? new SteppedClock(a.step, a.seed) : nullptr);
+  page.framesLeft = a.seeded && a.frames > 0 ? static_cast<std::int64_t>(a.skip) + a.frames : -1;
+  page.catchUpLeft = a.seeded ? static_cast<std::int64_t>(a.skip) + 1 : 0;
+  page.catchUpTotal = page.catchUpLeft;
+  page.catchUpTold = false;
+  if (!Begin()) return false;
+  if (page.steppedClock) CatchUp();
+  Loop();
+  return true;
 }
 
 }  // namespace
@@ -182,9 +282,13 @@ EMSCRIPTEN_KEEPALIVE int frostel_set(const char* option, const char* value) {
   if (!web::SetSetting(page.settings, option, value)) return 0;
   if (!page.saver) return 1;
   const web::Change change = web::ChangeFor(option);
-  if (change == web::Change::Live || change == web::Change::Counts) {
+  // A seeded run is drawn again from its start with the new value (its
+  // still would not show a colour change, and its loop has ended).
+  if (!page.steppedClock && (change == web::Change::Live || change == web::Change::Counts)) {
     page.settings.ApplyTo(*page.saver);
     page.saver->ApplyChangedSettings(change == web::Change::Counts);
+    ClearTransparent();
+    page.stillPending = true;
     return 1;
   }
   End();
@@ -205,26 +309,56 @@ EMSCRIPTEN_KEEPALIVE int frostel_defaults() {
 // Without: the live clock, seeded with `seed`. 1 when drawing, 0 when the
 // canvas gives no WebGL context.
 EMSCRIPTEN_KEEPALIVE int frostel_start(int seeded, double seed, double step, int skip, int frames) {
-  End();
-  const auto seedValue = static_cast<std::uint32_t>(seed);
-  page.liveClock.seed = seedValue;
-  page.steppedClock.reset(seeded ? new SteppedClock(step, seedValue) : nullptr);
-  page.framesLeft = seeded && frames > 0 ? static_cast<std::int64_t>(skip) + frames : -1;
-  if (!Begin()) return 0;
-  if (page.steppedClock) {
-    for (int i = 0; i <= skip; ++i) SeededFrame();
-  }
-  Loop();
-  return 1;
+  page.started =
+      StartArgs{seeded != 0, static_cast<std::uint32_t>(seed), step, skip < 0 ? 0 : skip, frames < 0 ? 0 : frames};
+  return Start() ? 1 : 0;
 }
 
 // After frostel_set or frostel_defaults answered 2 and the page replaced
 // the canvas. 1 when drawing again, 0 without a context.
 EMSCRIPTEN_KEEPALIVE int frostel_restart() {
+  if (page.steppedClock) return Start() ? 1 : 0;
   End();
   if (!Begin()) return 0;
   Loop();
   return 1;
+}
+
+// The canvas's context was lost (the page prevented the browser's default,
+// so that it may come back): the snowfall ends, its GL objects gone with
+// the context.
+EMSCRIPTEN_KEEPALIVE void frostel_context_lost() {
+  page.lost = true;
+  End();
+}
+
+// The context is back: the same snowfall (seed and settings) begins again
+// on the same canvas. 1 when drawing, 0 when no context could be made.
+EMSCRIPTEN_KEEPALIVE int frostel_context_restored() {
+  page.lost = false;
+  return Start() ? 1 : 0;
+}
+
+// Held (1): the clock stops and only a still frame is drawn after each
+// change; 0 goes on from there.
+EMSCRIPTEN_KEEPALIVE void frostel_hold(int held) {
+  page.held = held != 0;
+  page.stillPending = page.held;
+  Hide(page.hidden);
+}
+
+// The page's own hidden state (the embed's canvas scrolled out of sight),
+// as a hidden tab.
+EMSCRIPTEN_KEEPALIVE void frostel_hidden(int hidden) { Hide(hidden != 0); }
+
+// Before frostel_start: the canvas to draw on (a CSS selector, kept by the
+// page) and whether it is transparent.
+EMSCRIPTEN_KEEPALIVE void frostel_canvas(const char* selector, int transparent) {
+  static std::string kept;
+  kept = selector ? selector : "#snowfall";
+  page.canvas.selector = kept.c_str();
+  page.transparent = transparent != 0;
+  page.canvas.transparent = page.transparent;
 }
 
 EMSCRIPTEN_KEEPALIVE double frostel_frames_drawn() { return page.framesDrawn; }

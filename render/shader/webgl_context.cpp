@@ -23,7 +23,22 @@ struct Entry {
 const Entry kEntries[] = {FROSTEL_ES2_FUNCTIONS(FROSTEL_WEBGL_ENTRY)};
 #undef FROSTEL_WEBGL_ENTRY
 
+// On a transparent canvas, additive drawing (the sprite flakes) keeps the
+// alpha it finds, so that a flake's black surround stays transparent and
+// its colour adds to the page under the canvas; what is drawn without
+// blending (the solid flakes) is opaque.
+bool additiveKeepsAlpha = false;
+
+void BlendFuncOfCanvas(GLenum source, GLenum destination) {
+  if (additiveKeepsAlpha && destination == GL_ONE) {
+    glBlendFuncSeparate(source, destination, GL_ZERO, GL_ONE);
+  } else {
+    glBlendFunc(source, destination);
+  }
+}
+
 void* LookUp(const char* name) {
+  if (std::strcmp(name, "glBlendFunc") == 0) return reinterpret_cast<void*>(&BlendFuncOfCanvas);
   for (const Entry& e : kEntries) {
     if (std::strcmp(e.name, name) == 0) return e.address;
   }
@@ -109,14 +124,15 @@ class WebGLContextKind final : public GLContextKind {
 
  private:
   static ResultCode Make(void* window, std::uint8_t depthBits, bool antialias, GLContextHandles& out) {
-    const char* selector = static_cast<WebCanvas*>(window)->selector;
+    const WebCanvas& canvas = *static_cast<WebCanvas*>(window);
+    const char* selector = canvas.selector;
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
-    attributes.alpha = EM_FALSE;
+    attributes.alpha = canvas.transparent ? EM_TRUE : EM_FALSE;
     attributes.depth = depthBits > 0 ? EM_TRUE : EM_FALSE;
     attributes.stencil = EM_FALSE;
     attributes.antialias = antialias ? EM_TRUE : EM_FALSE;
-    attributes.premultipliedAlpha = EM_FALSE;
+    attributes.premultipliedAlpha = canvas.transparent ? EM_TRUE : EM_FALSE;
     attributes.preserveDrawingBuffer = EM_FALSE;
     attributes.majorVersion = 1;
     attributes.minorVersion = 0;
@@ -134,6 +150,7 @@ class WebGLContextKind final : public GLContextKind {
     glGetIntegerv(GL_DEPTH_BITS, &depth);
     glGetIntegerv(GL_SAMPLES, &samples);
     shownWidth = shownHeight = -1;
+    additiveKeepsAlpha = canvas.transparent;
     out.deviceContext = window;
     out.glContext = reinterpret_cast<void*>(static_cast<std::intptr_t>(context));
     out.depthBits = depth;

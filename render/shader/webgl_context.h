@@ -6,7 +6,7 @@
 //   ShaderDevice device(&render::WebGLKind());
 //   device.CreateContext(&canvas, 32);
 //
-// The drawing buffer has no alpha; a multisampled context asks WebGL for
+// The drawing buffer has no alpha unless the canvas is transparent; a multisampled context asks WebGL for
 // antialiasing (how many samples is the browser's choice), the Automatic
 // one only where the browser's renderer is not a software one. The browser
 // shows a frame when the page's callback returns, so Swap only follows the
@@ -19,6 +19,9 @@ namespace render {
 
 struct WebCanvas {
   const char* selector = "#canvas";
+  // A drawing buffer with alpha, premultiplied: the page under the canvas
+  // shows where the frame is transparent.
+  bool transparent = false;
 };
 
 // The process-wide kind: its window and device context are the WebCanvas*,

@@ -21,10 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kAssets[] = {
-    "FONT1-A.TEX",    "SNOWFLAKE1.TEX", "SNOWFLAKE2.TEX", "SNOWFLAKE3.TEX",
-    "SNOWFLAKE4.TEX", "SNOWFLAKE5.TEX", "SNOWFLAKE6.TEX", "SNOWFLAKE7.TEX",
-    "SF10.TEX",       "SKY.TEX",        "SNOWFLAKE9.MSH", "SF10.MSH",
-    "SF14.MSH",       "SF15.MSH",       "frostel.ico",    "installer-finish.bmp",
+    "FONT1-A.TEX",          "SNOWFLAKE1.TEX",  "SNOWFLAKE2.TEX",   "SNOWFLAKE3.TEX",   "SNOWFLAKE4.TEX",
+    "SNOWFLAKE5.TEX",       "SNOWFLAKE6.TEX",  "SNOWFLAKE7.TEX",   "SF10.TEX",         "SKY.TEX",
+    "SNOWFLAKE9.MSH",       "SF10.MSH",        "SF14.MSH",         "SF15.MSH",         "frostel.ico",
+    "installer-finish.bmp", "web-icon-32.png", "web-icon-192.png", "web-icon-512.png",
 };
 
 std::vector<std::uint8_t> ReadAll(const fs::path& path) {

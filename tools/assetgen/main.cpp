@@ -4,7 +4,8 @@
 //
 // Writes FONT1-A.TEX, SNOWFLAKE1.TEX ... SNOWFLAKE7.TEX, SF10.TEX, SKY.TEX,
 // SNOWFLAKE9.MSH, SF10.MSH, SF14.MSH and SF15.MSH, and the saver's icon
-// frostel.ico (16, 24, 32, 48 and 256 pixels) and the installer's Finish
+// frostel.ico (16, 24, 32, 48 and 256 pixels), the web page's icons
+// web-icon-32.png, web-icon-192.png and web-icon-512.png, the installer's Finish
 // page picture installer-finish.bmp (164 x 314), into OUTPUT_DIR. The output
 // depends on nothing but the font file (and the FreeType and zlib builds):
 // the same bytes on every run. With --preview it also writes textures.png
@@ -168,6 +169,15 @@ int main(int argc, char** argv) {
   if (!WriteFile(outputDir + "/frostel.ico", icon)) {
     error = "cannot write " + outputDir + "/frostel.ico";
     return fail();
+  }
+
+  // The web page's favicon and the icons its manifest names.
+  for (int size : {32, 192, 512}) {
+    const std::string path = outputDir + "/web-icon-" + std::to_string(size) + ".png";
+    if (!assetgen::WritePng(path, assetgen::PaintIcon(size))) {
+      error = "cannot write " + path;
+      return fail();
+    }
   }
 
   const std::vector<std::uint8_t> wizard = assetgen::BitmapFile(assetgen::PaintWizardPicture(), &error);
