@@ -49,6 +49,10 @@ class PageClock final : public SnowClock {
 // once a refresh, and waiting for the next would halve the rate.
 constexpr double kDueSlackMilliseconds = 4.0;
 
+// WebGL's CONTEXT_LOST_WEBGL, the one error getError gives once the
+// context is lost.
+constexpr GLenum kContextLostError = 0x9242;
+
 // A seeded run draws at most this long at once before it lets the browser
 // run (the rest follows in the next animation frames).
 constexpr double kCatchUpSliceMilliseconds = 100.0;
@@ -120,7 +124,12 @@ void AfterFrame() {
   page.framesDrawn += 1.0;
   if (page.checkErrors) {
     ShaderDevice* device = Device();
-    while (device && device->window && device->Api().GetError() != GL_NO_ERROR) page.glErrors += 1.0;
+    // A context lost since the last frame is no drawing error: the page's
+    // events handle it.
+    for (GLenum error; device && device->window && (error = device->Api().GetError()) != GL_NO_ERROR;) {
+      if (error == kContextLostError) break;
+      page.glErrors += 1.0;
+    }
   }
   if (page.captureNext) {
     page.captureNext = false;

@@ -12,6 +12,17 @@ namespace {
 // The rows the page offers: one canvas is one monitor, so not Monitors.
 bool OnTheWeb(const SettingRow& row) { return row.option && row.ShownIn(kShownInWeb); }
 
+// The panel's name of a row: the table's, with "frame rate" spelt one way
+// ("Show Framerate" is the Windows dialog's own caption).
+std::string PanelLabel(const char* name) {
+  std::string label = name;
+  const std::string joined = "Framerate";
+  for (std::size_t at = label.find(joined); at != std::string::npos; at = label.find(joined, at)) {
+    label.replace(at, joined.size(), "Frame Rate");
+  }
+  return label;
+}
+
 std::string Quoted(const char* text) {
   std::string out = "\"";
   for (const char* c = text ? text : ""; *c; ++c) {
@@ -133,7 +144,7 @@ const std::string& SettingsDescription() {
       if (!OnTheWeb(row)) continue;
       if (out.size() > 1) out += ",";
       out += "{\"option\":" + Quoted(row.option) + ",\"aliases\":[" + Aliases(row.aliases) +
-             "],\"label\":" + Quoted(row.name) + ",\"help\":" + Quoted(row.help) + ",\"kind\":\"" + Kind(row) +
+             "],\"label\":" + Quoted(PanelLabel(row.name).c_str()) + ",\"help\":" + Quoted(row.help) + ",\"kind\":\"" + Kind(row) +
              "\",\"choices\":[" + Choices(row) + "],\"default\":" + Quoted(PageWord(row, defaults).c_str()) + "}";
     }
     return out + "]";

@@ -45,7 +45,11 @@ for file in $expected; do
 done
 # The web zip: one folder of the page's static files.
 listing=$(unzip -Z1 "${clones[0]}/build/release/frostel-web-$version.zip" 2>/dev/null | LC_ALL=C sort | tr '\n' ' ')
-want="frostel-web-$version/frostel.js frostel-web-$version/frostel.wasm frostel-web-$version/index.html frostel-web-$version/page.css frostel-web-$version/page.js "
+want=""
+for name in README.txt embed-demo.css embed-demo.html embed-demo.js frostel-embed.js frostel-wasm.js frostel.js \
+  frostel.wasm index.html manifest.webmanifest page.css page.js sw.js web-icon-192.png web-icon-32.png web-icon-512.png; do
+  want+="frostel-web-$version/$name "
+done
 [ "$listing" = "$want" ] || { echo "FAIL: the web zip holds: $listing"; fail=1; }
 tags=$(lintian -I --pedantic "${clones[0]}/build/release/$deb" 2>&1 | grep -v 'running with root privileges')
 if [ -n "$tags" ]; then

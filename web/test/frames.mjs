@@ -18,12 +18,15 @@ import zlib from 'node:zlib';
 export const kChannelSlack = 16;
 export const kEdgeShare = 0.01;
 
-// An 8-bit RGB, non-interlaced PNG (what frostel-render writes).
+// An 8-bit RGB or RGBA (alpha dropped), non-interlaced PNG, from a file or a
+// buffer (frostel-render's frames, the browser's screenshots, our icons).
 export function readPng(file) {
-  const data = fs.readFileSync(file);
+  const data = Buffer.isBuffer(file) ? file : fs.readFileSync(file);
+  if (Buffer.isBuffer(file)) file = 'the PNG';
   if (data.subarray(0, 8).toString('latin1') !== '\x89PNG\r\n\x1a\n') throw new Error(`${file}: not a PNG`);
   let width = 0;
   let height = 0;
+  let channels = 3;
   const chunks = [];
   for (let at = 8; at + 8 <= data.length;) {
     const length = data.readUInt32BE(at);
@@ -32,24 +35,27 @@ export function readPng(file) {
     if (type === 'IHDR') {
       width = body.readUInt32BE(0);
       height = body.readUInt32BE(4);
-      if (body[8] !== 8 || body[9] !== 2 || body[12] !== 0) throw new Error(`${file}: not 8-bit RGB`);
+      if (body[8] !== 8 || (body[9] !== 2 && body[9] !== 6) || body[12] !== 0) {
+        throw new Error(`${file}: not 8-bit RGB or RGBA`);
+      }
+      channels = body[9] === 6 ? 4 : 3;
     }
     if (type === 'IDAT') chunks.push(body);
     at += 12 + length;
   }
   const raw = zlib.inflateSync(Buffer.concat(chunks));
-  const stride = width * 3;
+  const stride = width * channels;
   if (raw.length !== (stride + 1) * height) throw new Error(`${file}: image data of the wrong size`);
-  const rgb = Buffer.alloc(stride * height);
+  const pixels = Buffer.alloc(stride * height);
   for (let y = 0; y < height; ++y) {
     const filter = raw[y * (stride + 1)];
     const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    const out = rgb.subarray(y * stride, (y + 1) * stride);
-    const up = y > 0 ? rgb.subarray((y - 1) * stride, y * stride) : null;
+    const out = pixels.subarray(y * stride, (y + 1) * stride);
+    const up = y > 0 ? pixels.subarray((y - 1) * stride, y * stride) : null;
     for (let x = 0; x < stride; ++x) {
-      const a = x >= 3 ? out[x - 3] : 0;
+      const a = x >= channels ? out[x - channels] : 0;
       const b = up ? up[x] : 0;
-      const c = up && x >= 3 ? up[x - 3] : 0;
+      const c = up && x >= channels ? up[x - channels] : 0;
       let predicted = 0;
       if (filter === 1) predicted = a;
       if (filter === 2) predicted = b;
@@ -65,6 +71,9 @@ export function readPng(file) {
       out[x] = (line[x] + predicted) & 0xff;
     }
   }
+  if (channels === 3) return { width, height, rgb: pixels };
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0, o = 0; i < pixels.length; i += 4, o += 3) pixels.copy(rgb, o, i, i + 3);
   return { width, height, rgb };
 }
 
