@@ -479,7 +479,8 @@ test('a long skip draws in slices with progress, to frostel-render\'s frame', { 
   const told = await page.$eval('#message', (m) => m.textContent);
   const web = await seededFrame(page);
   assert.equal(await page.$eval('#message', (m) => m.hidden), true, 'the progress line goes at the end');
-  console.log(`  skip=600: progress seen: ${/Drawing/.test(told)}`);
+  // 600 frames take far more than one slice on any software rasteriser.
+  assert.match(told, /Drawing the seeded snowfall up to frame 601/, 'the progress was told');
   const native = await nativeFrame('classic', { width: 320, height: 240, small: 3, big: 3, seed: 7, skip: 600 });
   assert.ok(comparison(web, native).withinTolerance, `skip=600: ${comparison(web, native).describe()}`);
   await page.close();
@@ -545,6 +546,11 @@ test('the panel by keyboard and touch, the address and Copy link', { timeout: 12
   // One spelling of frame rate.
   const labels = await page.$$eval('#panel label span', (all) => all.map((s) => s.textContent));
   assert.ok(labels.includes('Show Frame Rate') && labels.includes('Frame Rate Limit'), labels.join(', '));
+  // The README's list of the panel's settings is the panel's.
+  const readme = fs.readFileSync(new URL('../../README.md', import.meta.url), 'utf8');
+  const list = readme.slice(readme.indexOf('## In a web page')).match(/- \*\*Settings\*\*:([^]*?)\n- /)[1]
+    .replace(/\s+/g, ' ');
+  assert.deepEqual(labels.filter((label) => !list.includes(label)), [], 'README names every setting of the panel');
   // Copy link says so, and the link is what the page shows.
   await page.click('#share');
   await page.waitForFunction(() => document.getElementById('share').textContent !== 'Copy link');
