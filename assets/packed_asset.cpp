@@ -1,12 +1,15 @@
 #include "assets/packed_asset.h"
 
+#if !FROSTEL_NO_ZLIB
 #include <zlib.h>
+#endif
 
 #include "assets/bytes.h"
 #include "platform/file.h"
 #include "platform/memory.h"
 #include "platform/resource_store.h"
 
+#if !FROSTEL_NO_ZLIB
 namespace {
 
 // The image of a compressed container can be no larger than this, whatever
@@ -17,6 +20,7 @@ std::uint64_t MaxImageFor(std::uint32_t payloadSize) {
 }
 
 }  // namespace
+#endif
 
 ResultCode UnpackAsset(Serializable* target, const std::uint8_t* data, std::uint32_t size) {
   if (!target || !data) return kNullPointer;
@@ -32,6 +36,11 @@ ResultCode UnpackAsset(Serializable* target, const std::uint8_t* data, std::uint
 
   if (!compressed) return target->Serialize(false, payload, payloadSize, nullptr, false);
 
+#if FROSTEL_NO_ZLIB
+  // Built without zlib (the web page, whose assets are embedded stored).
+  (void)unpackedSize;
+  return kFail;
+#else
   if (unpackedSize == 0 || unpackedSize > MaxImageFor(payloadSize)) return kInvalidArg;
   auto* image = static_cast<std::uint8_t*>(platform::Allocate(unpackedSize));
   if (!image) return kOutOfMemory;
@@ -47,6 +56,7 @@ ResultCode UnpackAsset(Serializable* target, const std::uint8_t* data, std::uint
   const ResultCode result = target->Serialize(false, image, static_cast<std::uint32_t>(imageSize), nullptr, false);
   platform::Free(image);
   return result;
+#endif
 }
 
 ResultCode LoadPackedFile(Serializable* target, const char* path) {

@@ -75,7 +75,7 @@ def main():
     seeds = {t: {} for t in ("serial_array", "settings_codec", "settings_file", "settings_round_trip",
                               "texture_image", "mesh_image", "packed_texture", "packed_mesh", "bitmap",
                               "bitmap_alpha", "cache_draw", "saver_command_line", "x11_options",
-                              "render_options", "inflate")}
+                              "render_options")}
 
     def add(target, name, data):
         seeds[target][name] = data
@@ -98,10 +98,6 @@ def main():
             kind = "texture" if upper.endswith(".TEX") else "mesh"
             add("packed_" + kind, base, data)
             add("cache_draw", base, data)
-            # The inflater's input: the room, then the container's stream.
-            if len(data) > 8 and data[2] == 1:
-                room = min(struct.unpack("<I", data[4:8])[0], 0xFFFF)
-                add("inflate", base, struct.pack("<H", room) + data[8:])
             image = unpack(data)
             if image is not None and len(image) <= 64 * 1024:
                 add(kind + "_image", base, image)
@@ -218,14 +214,6 @@ def main():
                        ("short_names", [b"-o", b"x", b"-h"]),
                        ("refused", [b"--width", b"0"])):
         add("render_options", name, b"\0".join(args))
-
-    # Streams of every block kind: stored (level 0), fixed and dynamic codes,
-    # one that does not fit and one cut short.
-    text = bytes(range(256)) * 3 + b"snow " * 200
-    for level in (0, 1, 6, 9):
-        add("inflate", "level%d" % level, struct.pack("<H", len(text)) + zlib.compress(text, level))
-    add("inflate", "too_small", struct.pack("<H", 100) + zlib.compress(text, 9))
-    add("inflate", "cut", struct.pack("<H", len(text)) + zlib.compress(text, 9)[:-9])
 
     for target, files in seeds.items():
         folder = os.path.join(out, target)

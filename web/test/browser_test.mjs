@@ -736,6 +736,15 @@ test('the server: ETag and no-cache, compressed text and wasm', { timeout: 30000
   assert.equal(again.body.length, 0);
   assert.equal((await get('frostel.wasm', { 'if-none-match': '"other"' })).status, 200);
   assert.equal((await get('web-icon-32.png', { 'accept-encoding': 'gzip' })).headers['content-encoding'], undefined);
+  // What a first visit transfers, gzip-compressed: the assets are embedded
+  // stored, and the wire compression keeps the page within a fifth of the
+  // 179730 bytes it was with compressed assets and a hand-written inflater.
+  let transferred = 0;
+  for (const name of ['index.html', 'page.js', 'page.css', 'frostel.js', 'frostel.wasm']) {
+    transferred += (await get(name, { 'accept-encoding': 'gzip' })).body.length;
+  }
+  console.log(`  the page's transfer, gzip: ${transferred} bytes`);
+  assert.ok(transferred <= 1.2 * 179730, `the page transfers ${transferred} bytes`);
   // The page's head: what a browser tab and a search show, and the policy
   // it runs under (no inline script: every test here ran under it).
   const html = (await get('index.html')).body.toString();
