@@ -83,7 +83,8 @@ struct Page {
   std::int64_t catchUpTotal = 0;
   bool catchUpTold = false;
   bool looping = false;
-  bool hidden = false;
+  bool hidden = false;     // the tab
+  bool offscreen = false;  // the canvas, as the page tells
   bool lost = false;
   // Held: a still frame after each change (stillPending), nothing else.
   bool held = false;
@@ -95,6 +96,8 @@ struct Page {
 };
 
 Page page;
+
+bool Unseen() { return page.hidden || page.offscreen; }
 
 ShaderDevice* Device() { return page.saver ? static_cast<ShaderDevice*>(&page.saver->Device()) : nullptr; }
 
@@ -181,7 +184,7 @@ EM_BOOL OnAnimationFrame(double, void*) {
       page.looping = false;
       return EM_FALSE;
     }
-    if (page.hidden) return EM_TRUE;
+    if (Unseen()) return EM_TRUE;
     if (page.catchUpLeft > 0) {
       CatchUp();
     } else if (!page.held || page.stillPending) {
@@ -190,7 +193,7 @@ EM_BOOL OnAnimationFrame(double, void*) {
     }
     return EM_TRUE;
   }
-  if (page.hidden) return EM_TRUE;
+  if (Unseen()) return EM_TRUE;
   if (page.held) {
     if (page.stillPending) StillFrame();
     return EM_TRUE;
@@ -211,13 +214,14 @@ void Loop() {
   emscripten_request_animation_frame_loop(OnAnimationFrame, nullptr);
 }
 
-void Hide(bool hidden) {
-  page.hidden = hidden;
-  if (page.saver) page.saver->SetPaused(page.hidden || page.held);
+// The saver's clock stops while nothing is drawn.
+void Pause() {
+  if (page.saver) page.saver->SetPaused(Unseen() || page.held);
 }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
-  Hide(event->hidden != 0);
+  page.hidden = event->hidden != 0;
+  Pause();
   return EM_FALSE;
 }
 
@@ -241,7 +245,7 @@ bool Begin() {
     return false;
   }
   ClearTransparent();
-  saver.SetPaused(page.hidden || page.held);
+  saver.SetPaused(Unseen() || page.held);
   page.stillPending = true;
   return true;
 }
@@ -353,12 +357,15 @@ EMSCRIPTEN_KEEPALIVE int frostel_context_restored() {
 EMSCRIPTEN_KEEPALIVE void frostel_hold(int held) {
   page.held = held != 0;
   page.stillPending = page.held;
-  Hide(page.hidden);
+  Pause();
 }
 
-// The page's own hidden state (the embed's canvas scrolled out of sight),
-// as a hidden tab.
-EMSCRIPTEN_KEEPALIVE void frostel_hidden(int hidden) { Hide(hidden != 0); }
+// The canvas out of sight (the embed's, scrolled away or hidden by its
+// page): nothing drawn, as in a hidden tab.
+EMSCRIPTEN_KEEPALIVE void frostel_hidden(int hidden) {
+  page.offscreen = hidden != 0;
+  Pause();
+}
 
 // Before frostel_start: the canvas to draw on (a CSS selector, kept by the
 // page) and whether it is transparent.
