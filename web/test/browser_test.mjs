@@ -686,6 +686,30 @@ test('the embed: over the host page, click-through, nothing stored, never throwi
     assert.deepEqual(kept, { local: 0, session: 0, cookie: '', workers: 0, databases: 0, caches: 0 });
     assert.deepEqual(seen.errors, []);
     await page.close();
+    // Out of sight, nothing is drawn: the WebGL draw calls are counted.
+    const { page: counted } = await visit(`${fixtureOrigin}/embed-host/host.html`, {
+      context, waitReady: false,
+      setUp: (p) => p.evaluateOnNewDocument(() => {
+        window.draws = 0;
+        for (const name of ['drawArrays', 'drawElements']) {
+          const real = WebGLRenderingContext.prototype[name];
+          WebGLRenderingContext.prototype[name] = function (...args) {
+            ++window.draws;
+            return real.apply(this, args);
+          };
+        }
+      }),
+    });
+    const draws = () => counted.evaluate(() => window.draws);
+    await counted.waitForFunction(() => window.draws > 50, { timeout: 30000 });
+    await counted.$eval('#frostel-embed-canvas', (c) => { c.style.display = 'none'; });
+    await sleep(500);
+    const outOfSight = await draws();
+    await sleep(1000);
+    assert.equal(await draws(), outOfSight, 'no draws while the canvas is out of sight');
+    await counted.$eval('#frostel-embed-canvas', (c) => { c.style.display = 'block'; });
+    await counted.waitForFunction((n) => window.draws > n + 50, { timeout: 30000 }, outOfSight);
+    await counted.close();
     // Reduced motion: a still frame.
     const { page: still } = await visit(`${fixtureOrigin}/embed-host/host.html`, {
       context, waitReady: false,
