@@ -624,6 +624,29 @@ test('offline once opened: the service worker keeps the page', { timeout: 120000
   await context.close();
 });
 
+test('a new build\'s service worker replaces the old cache', { timeout: 120000 }, async () => {
+  const folder = siteCopy('versions');
+  const context = await browser.createBrowserContext();
+  const { page, ready } = await visit(`${fixtureOrigin}/versions/`, { context });
+  assert.equal(ready, true);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
+  const keys = () => page.evaluate(() => caches.keys());
+  const [old] = await keys();
+  assert.match(old, /^frostel-[0-9a-f]{16}$/);
+  // A new build: one file changed, the worker made again by the build's own step.
+  fs.appendFileSync(path.join(folder, 'page.css'), '\n#panel h1 { letter-spacing: 0.05em; }\n');
+  await run(process.execPath, [new URL('../finish_site.mjs', import.meta.url).pathname, folder,
+    new URL('../page/sw.js', import.meta.url).pathname]);
+  await page.evaluate(async () => (await navigator.serviceWorker.ready).update());
+  await page.waitForFunction((was) => caches.keys().then((k) => k.length === 1 && k[0] !== was), { timeout: 30000 },
+    old);
+  await page.reload({ waitUntil: 'load' });
+  const css = await page.evaluate(async () => (await fetch('page.css')).text());
+  assert.match(css, /letter-spacing: 0.05em/, 'the new build\'s files are served');
+  await page.close();
+  await context.close();
+});
+
 test('the release folder opens from file://', { timeout: 60000 }, async () => {
   const folder = path.join(work, 'unzipped release', 'frostel-web');
   fs.cpSync(site, folder, { recursive: true });
