@@ -733,6 +733,15 @@ test('the embed: over the host page, click-through, nothing stored, never throwi
     await counted.$eval('#frostel-embed-canvas', (c) => { c.style.display = 'block'; });
     await counted.waitForFunction((n) => window.draws > n + 50, { timeout: 30000 }, outOfSight);
     await counted.close();
+    // The site's demo page, under its Content-Security-Policy.
+    const { page: demo, seen: demoSeen } = await visit(`${origin}/embed-demo.html`, { context, waitReady: false });
+    await demo.waitForFunction(() => document.getElementById('frostel-embed-canvas'));
+    await sleep(1000);
+    assert.ok((await screenshotRgb(demo)).share < 0.9, 'the demo shows its text under flakes');
+    await demo.click('#demo-button');
+    assert.equal(await demo.$eval('#demo-count', (c) => c.textContent), '1');
+    assert.deepEqual(demoSeen.errors, []);
+    await demo.close();
     // Reduced motion: a still frame.
     const { page: still } = await visit(`${fixtureOrigin}/embed-host/host.html`, {
       context, waitReady: false,
