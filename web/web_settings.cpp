@@ -144,8 +144,9 @@ const std::string& SettingsDescription() {
       if (!OnTheWeb(row)) continue;
       if (out.size() > 1) out += ",";
       out += "{\"option\":" + Quoted(row.option) + ",\"aliases\":[" + Aliases(row.aliases) +
-             "],\"label\":" + Quoted(PanelLabel(row.name).c_str()) + ",\"help\":" + Quoted(row.help) + ",\"kind\":\"" + Kind(row) +
-             "\",\"choices\":[" + Choices(row) + "],\"default\":" + Quoted(PageWord(row, defaults).c_str()) + "}";
+             "],\"label\":" + Quoted(PanelLabel(row.name).c_str()) + ",\"help\":" + Quoted(row.help) + ",\"kind\":\"" +
+             Kind(row) + "\",\"choices\":[" + Choices(row) +
+             "],\"default\":" + Quoted(PageWord(row, defaults).c_str()) + "}";
     }
     return out + "]";
   }();
