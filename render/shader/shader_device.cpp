@@ -295,6 +295,10 @@ void ShaderDevice::SetTextureMode(TextureMode mode) {
   stateDirty_ = true;
 }
 
+void ShaderDevice::SetDepthRange(float nearValue, float farValue) {
+  if (window) gl_.DepthRangef(nearValue, farValue);
+}
+
 ResultCode ShaderDevice::EnableSphereMap() {
   sphereMap_ = true;
   stateDirty_ = true;
@@ -333,11 +337,16 @@ ResultCode ShaderDevice::BindTexture(Texture* texture) {
   if (!window) return kSuccess;
 
   const std::uint32_t bytes = texture->PixelBytes();
-  auto* rgb = static_cast<std::uint8_t*>(platform::Allocate(bytes));
-  if (!rgb) return kOutOfMemory;
-  if (texture->CopyRgbPixels(rgb, bytes) != kSuccess) {
-    platform::Free(rgb);
-    return kFail;
+  // A grey image as one channel, or the pixels red first.
+  std::uint8_t* rgb = LuminancePixels(*texture);
+  const bool grey = rgb != nullptr;
+  if (!grey) {
+    rgb = static_cast<std::uint8_t*>(platform::Allocate(bytes));
+    if (!rgb) return kOutOfMemory;
+    if (texture->CopyRgbPixels(rgb, bytes) != kSuccess) {
+      platform::Free(rgb);
+      return kFail;
+    }
   }
   GLuint name = 0;
   gl_.GenTextures(1, &name);
@@ -347,7 +356,7 @@ ResultCode ShaderDevice::BindTexture(Texture* texture) {
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  const GLenum format = texture->bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
+  const GLenum format = grey ? GL_LUMINANCE : (texture->bytesPerPixel == 4 ? GL_RGBA : GL_RGB);
   while (gl_.GetError() != GL_NO_ERROR) {
   }
   gl_.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), texture->width, texture->height, 0, format,
