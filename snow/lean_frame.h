@@ -52,3 +52,33 @@ class DepthSlices {
 // A mesh group drawn with this texture in Decal shows no lighting: the
 // texture is there (uploaded, or to be) and RGB.
 bool DecalHidesLighting(const RenderDevice& device, const Texture* texture);
+
+// A mesh group's flakes in one draw: each flake's vertices are taken to eye
+// space here, with the sphere map's texture coordinates that OpenGL would
+// generate for them (from the eye-space position and the normal under the
+// flake's matrix), and drawn under an identity modelview without sphere map
+// or lighting. Only for flakes whose texture hides the lighting (Decal, RGB):
+// then the picture is the per-flake one within rounding. A shrinking flake
+// (size below 1) keeps its reflection and shrinks about its centre, as the
+// per-flake drawing does it with the projection.
+class MeshBatch {
+ public:
+  // The mesh can be batched: triangles of a format with normals.
+  static bool Takes(const Mesh& mesh);
+  // Empties the batch, with room for `flakes` flakes of `mesh` (storage
+  // grows only when it must: steady frames allocate nothing). False when the
+  // storage cannot be had or the mesh cannot be batched.
+  bool Begin(const Mesh& mesh, std::int32_t flakes);
+  // One flake of the mesh Begin was given, under `flake` at `size` of its
+  // size; false when the room Begin made is full or Begin failed (the flake
+  // is left out).
+  bool Add(const Mesh& mesh, const Mat4& flake, float size);
+  // Draws what was added in one draw and leaves the modelview the identity
+  // and the sphere map on again; nothing without flakes.
+  void Draw(RenderDevice& device);
+  std::int32_t Flakes() const { return flakes_; }
+
+ private:
+  Mesh batch_;
+  std::int32_t flakes_ = 0;
+};

@@ -429,14 +429,20 @@ void SnowSaver::DrawMeshes(SnowScene& drawn, const Mat4& view, bool savings) {
   for (std::int32_t i = 0; i < drawn.emitters.count; ++i) {
     FlakeEmitter& e = *drawn.emitters.items[i];
     if (!drawn.enabled.items[i] || !e.meshInstance) continue;
+    // Lean: a texture that hides the lighting needs none, and the group's
+    // flakes go in one draw.
+    MeshBatch* batch = nullptr;
     if (lean_) {
       const Mesh* mesh = e.meshInstance->mesh;
-      device.SetLighting(!DecalHidesLighting(device, mesh ? mesh->GetTexture(0) : nullptr));
+      const bool unlit = DecalHidesLighting(device, mesh ? mesh->GetTexture(0) : nullptr);
+      device.SetLighting(!unlit);
+      if (unlit) batch = &meshBatch_;
     }
     if (savings) {
+      framePass_.meshBatch = batch;
       framePass_.Draw(e, view, device);
     } else {
-      DrawFlakeGroup(e, view, device);
+      DrawFlakeGroup(e, view, device, batch);
     }
   }
 }

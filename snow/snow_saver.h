@@ -219,6 +219,7 @@ class SnowSaver : public BasicScreenSaver {
   // Set by Initialize from LeanFrames.
   bool lean_ = false;
   DepthSlices depthSlices_;
+  MeshBatch meshBatch_;
   // This frame clears the depth buffer (always, unless lean).
   bool clearDepth_ = true;
   FlakePass framePass_;
