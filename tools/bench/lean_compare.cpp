@@ -14,7 +14,8 @@
 // above 8 of 255 (and their share, over all compared frames), the largest
 // difference, and the PSNR. Then processor milliseconds a frame (all
 // threads: llvmpipe's rasteriser threads included; LP_NUM_THREADS as set)
-// for full and lean frames, in alternating runs. Exits 1 when a context
+// for full and lean frames, in alternating runs, and the wall time a frame
+// takes (drawn as fast as it goes, not paced). Exits 1 when a context
 // cannot be had or a share is above 0.01 %.
 #include <cmath>
 #include <cstdint>
@@ -70,9 +71,9 @@ struct Run {
   }
 };
 
-double ProcessSeconds() {
+double ClockSeconds(clockid_t id) {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(id, &t);
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
@@ -148,21 +149,25 @@ int main(int argc, char** argv) {
   if (cost > 0) {
     // Full and lean runs one after the other, twice, each timed after a
     // warm-up, so that a machine's load weighs on both alike.
-    double leanSeconds = 0.0, fullSeconds = 0.0;
+    double leanSeconds = 0.0, fullSeconds = 0.0, leanWall = 0.0, fullWall = 0.0;
     for (int round = 0; round < 4; ++round) {
       const bool lean = round % 2 == 1;
       Run run(false, lean, 1u, width, height);
       if (!run.Made()) return 1;
       for (int i = 0; i < 10; ++i) run.Frame();
-      const double t = ProcessSeconds();
+      const double t = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+      const double w = ClockSeconds(CLOCK_MONOTONIC);
       for (int i = 0; i < cost; ++i) run.Frame();
-      (lean ? leanSeconds : fullSeconds) += ProcessSeconds() - t;
+      (lean ? leanSeconds : fullSeconds) += ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - t;
+      (lean ? leanWall : fullWall) += ClockSeconds(CLOCK_MONOTONIC) - w;
     }
     const int timed = 2 * cost;
     const char* threads = std::getenv("LP_NUM_THREADS");
-    std::printf("\nGLDevice, %dx%d, LP_NUM_THREADS %s: full %.2f ms, lean %.2f ms of processor time a frame (%.2f x)\n",
-                width, height, threads ? threads : "unset", 1000.0 * fullSeconds / timed, 1000.0 * leanSeconds / timed,
-                leanSeconds / fullSeconds);
+    std::printf(
+        "\nGLDevice, %dx%d, LP_NUM_THREADS %s: full %.2f ms, lean %.2f ms of processor time a frame (%.2f x); "
+        "wall time %.2f and %.2f ms\n",
+        width, height, threads ? threads : "unset", 1000.0 * fullSeconds / timed, 1000.0 * leanSeconds / timed,
+        leanSeconds / fullSeconds, 1000.0 * fullWall / timed, 1000.0 * leanWall / timed);
   }
   return ok ? 0 : 1;
 }
