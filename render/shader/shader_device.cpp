@@ -394,10 +394,17 @@ ResultCode ShaderDevice::DrawMeshPart(const Mesh* mesh, std::int32_t indexCount)
     indexBytes = static_cast<GLsizeiptr>(indexCount) * 2;
   }
 
-  // Only the vertices the drawn indices reach.
+  // Only the vertices the drawn indices reach; on the web the whole arrays,
+  // whose sizes stay the same from frame to frame (the WebGL kind keeps a
+  // view of each for its uploads, render/shader/webgl_context.cpp).
   const VertexLayout layout = VertexLayoutOf(mesh->vertexFormat);
   const GLsizei stride = layout.floats * 4;
-  const GLsizeiptr vertexBytes = static_cast<GLsizeiptr>(highest + 1) * stride;
+  GLsizeiptr vertexBytes = static_cast<GLsizeiptr>(highest + 1) * stride;
+#if defined(__EMSCRIPTEN__)
+  vertexBytes = static_cast<GLsizeiptr>(mesh->vertices.capacity) * 4;
+  indexBytes = static_cast<GLsizeiptr>(indexType == GL_UNSIGNED_INT ? mesh->indices.capacity : shortIndexCapacity_) *
+               (indexType == GL_UNSIGNED_INT ? 4 : 2);
+#endif
   gl_.BufferData(GL_ARRAY_BUFFER, vertexBytes, mesh->vertices.items, GL_STREAM_DRAW);
   gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, indexData, GL_STREAM_DRAW);
 

@@ -23,7 +23,29 @@ struct Entry {
 const Entry kEntries[] = {FROSTEL_ES2_FUNCTIONS(FROSTEL_WEBGL_ENTRY)};
 #undef FROSTEL_WEBGL_ENTRY
 
+// glBufferData without garbage: WebGL 1 takes the data as a view of the
+// heap, which emscripten's glBufferData makes anew on every call (a few
+// dozen a frame, for the collector to sweep). The views are kept by address
+// and size, and made again only when the heap has grown or an address comes
+// with another size; the shader device uploads its arrays whole so that
+// their sizes stay the same from frame to frame.
+EM_JS(void, BufferDataFromHeap, (GLenum target, GLsizeiptr size, const void* data, GLenum usage), {
+  if (!data) {
+    GLctx.bufferData(target, size, usage);
+    return;
+  }
+  var views = Module.frostelUploadViews || (Module.frostelUploadViews = new Map());
+  var view = views.get(data);
+  if (!view || view.buffer !== HEAPU8.buffer || view.length !== size) {
+    if (views.size >= 64) views.clear();
+    view = HEAPU8.subarray(data, data + size);
+    views.set(data, view);
+  }
+  GLctx.bufferData(target, view, usage);
+});
+
 void* LookUp(const char* name) {
+  if (std::strcmp(name, "glBufferData") == 0) return reinterpret_cast<void*>(&BufferDataFromHeap);
   for (const Entry& e : kEntries) {
     if (std::strcmp(e.name, name) == 0) return e.address;
   }
