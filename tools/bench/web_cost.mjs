@@ -11,7 +11,8 @@
 // size given, measured over --seconds after --warm-up. Then the page alone
 // for --heap-seconds (120 by default): the heap's use sampled four times a
 // second, its rises summed (what was allocated: the collector takes it back
-// later), over the frames drawn. Prints the table; exits 1 when a page does
+// later), over the frames drawn; the same for an empty page (the peer
+// folder's empty.html) as the measurement's floor. Prints the table; exits 1 when a page does
 // not start or draws nothing.
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -104,7 +105,7 @@ async function openTab(which) {
   await page.setViewport({ width, height, deviceScaleFactor: 1 });
   await page.evaluateOnNewDocument(countFrames);
   const origin = `http://127.0.0.1:${(which === 'frostel' ? site : peer).address().port}`;
-  await page.goto(`${origin}/index.html`, { waitUntil: 'load' });
+  await page.goto(`${origin}/${which === 'empty' ? 'empty.html' : 'index.html'}`, { waitUntil: 'load' });
   if (which === 'frostel') {
     const ready = await page.evaluate(() => window.frostel.ready);
     if (!ready) throw new Error('the page found no WebGL');
@@ -134,8 +135,8 @@ async function measure(which) {
   }
 }
 
-async function heapPerFrame() {
-  const page = await openTab('frostel');
+async function heapPerFrame(which) {
+  const page = await openTab(which);
   try {
     const cdp = await page.target().createCDPSession();
     await sleep(warmUp * 1000);
@@ -144,7 +145,7 @@ async function heapPerFrame() {
     let last = (await cdp.send('Runtime.getHeapUsage')).usedSize;
     const first = last;
     let risen = 0;
-    const f0 = await framesOf(page, 'frostel');
+    const f0 = await framesOf(page, which);
     const end = performance.now() + heapSeconds * 1000;
     while (performance.now() < end) {
       await sleep(250);
@@ -152,7 +153,7 @@ async function heapPerFrame() {
       if (used > last) risen += used - last;
       last = used;
     }
-    const f1 = await framesOf(page, 'frostel');
+    const f1 = await framesOf(page, which);
     await cdp.send('HeapProfiler.collectGarbage');
     const after = (await cdp.send('Runtime.getHeapUsage')).usedSize;
     return { frames: f1 - f0, perFrame: f1 > f0 ? risen / (f1 - f0) : NaN, kept: after - first };
@@ -179,8 +180,15 @@ const median = (values) => {
   const n = v.length;
   return n === 0 ? NaN : n % 2 ? v[(n - 1) / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 };
+// The page's heap, and the floor of the measurement: an empty page that
+// only counts its animation frames (the timestamps each callback gets are
+// numbers on the heap).
 let heap = null;
-if (!failed && heapSeconds > 0) heap = await heapPerFrame();
+let floor = null;
+if (!failed && heapSeconds > 0) {
+  heap = await heapPerFrame('frostel');
+  floor = await heapPerFrame('empty');
+}
 await browser.close();
 site.close();
 peer.close();
@@ -205,7 +213,8 @@ const theirs = row(`react-snowfall, ${process.env.FROSTEL_PEER_FLAKES || '?'} fl
 if (heap) {
   console.log('');
   console.log(`JavaScript heap over ${heapSeconds} s of the page (${heap.frames} frames): ` +
-    `${Math.round(heap.perFrame)} bytes allocated a frame; ${Math.round(heap.kept)} bytes more kept after collection.`);
+    `${Math.round(heap.perFrame)} bytes allocated a frame; ${Math.round(heap.kept)} bytes more kept after collection` +
+    ` (an empty page counting its animation frames: ${Math.round(floor.perFrame)} bytes a frame).`);
 }
 console.log('');
 console.log('| target | measured | met |');

@@ -59,6 +59,8 @@ JS
 <style>html, body { margin: 0; height: 100%; background: #000; }</style></head>
 <body><div id="root"></div><script src="peer.js"></script></body></html>
 HTML
+  printf '<!doctype html>\n<html><head><meta charset="utf-8"><title>empty</title></head><body></body></html>\n' \
+    >site/empty.html
   echo "react-snowfall $(node -p "require('./node_modules/react-snowfall/package.json').version"), $flakes flakes" >&2
 )
 FROSTEL_PEER_FLAKES=$flakes node tools/bench/web_cost.mjs --site "$root/build/web/site" --peer "$scratch/site" "${pass[@]}"
