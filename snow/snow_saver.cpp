@@ -419,7 +419,8 @@ void SnowSaver::SetLeanSpriteMode(RenderDevice& device, FlakeEmitter& group) {
 
 void SnowSaver::DrawMeshes(SnowScene& drawn, const Mat4& view, bool savings) {
   RenderDevice& device = *device_;
-  // 7. Lit, depth-tested among themselves, sphere-mapped sky.
+  // 7. Lit (the RGB sky in Decal hides the light: lean frames leave it
+  // out), depth-tested among themselves, sphere-mapped sky.
   device.SetLighting(true);
   device.SetDepthTest(true);
   device.SetCulling(true);

@@ -13,7 +13,7 @@
 //     primary's last; on monitors every scene is updated first, in order):
 //     2-5    clear, view matrix, Update every group of the view's scene
 //     6      additive sprite pass (DrawSprites)
-//     7      lit, sphere-mapped mesh pass (DrawMeshes)
+//     7      sphere-mapped mesh pass (DrawMeshes)
 //     8-10   overlay with the frame-rate counter, render state put back
 //            (DrawOverlay)
 //   Present      swap
