@@ -136,11 +136,14 @@ cpu_ticks() {
 now() { date +%s.%N; }
 frames_shown() { od -An -tu8 -N8 "$work/frames" 2>/dev/null | tr -d ' '; }
 swaps_counted() { od -An -tu8 -N8 "$work/swaps" 2>/dev/null | tr -d ' '; }
-# llvmpipe's rasteriser threads of the processes (named llvmpipe-N); "-"
-# when none run (a renderer that is not llvmpipe, or LP_NUM_THREADS=0).
+# llvmpipe's rasteriser threads (named llvmpipe-N) of the newest of the
+# processes: the one drawing (Frostel.scr's launcher, started first, keeps
+# the idle threads of the context it probed the renderer with); "-" when
+# none run (a renderer that is not llvmpipe, or LP_NUM_THREADS=0).
 rasteriser_threads() {
-  local n
-  n=$(cat $(printf '/proc/%s/task/*/comm ' "$@") 2>/dev/null | grep -c '^llvmpipe-')
+  local n newest
+  newest=$(printf '%s\n' "$@" | sort -n | tail -n1)
+  n=$(cat /proc/"$newest"/task/*/comm 2>/dev/null | grep -c '^llvmpipe-')
   [ "${n:-0}" -gt 0 ] && echo "$n" || echo -
 }
 load() { cut -d' ' -f1 /proc/loadavg; }
