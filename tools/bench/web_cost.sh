@@ -7,8 +7,8 @@
 # nothing of the peer reaches the page or the tree.
 #
 #   tools/bench/web_cost.sh [--flakes N] [--no-build] [web_cost.mjs options]
-#     --flakes N   react-snowfall's snowflakeCount (1150: what the page's
-#                  defaults hold at 1280 x 720)
+#     --flakes N   react-snowfall's snowflakeCount (1150: about what the
+#                  page's defaults hold on a 16:9 screen, 1149)
 #     --no-build   use build/web/site as built
 # web_cost.mjs's options: --size WxH (1280x720), --rounds N (3), --seconds N
 # (20), --warm-up N (3), --heap-seconds N (120).
