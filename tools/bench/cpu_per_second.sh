@@ -71,7 +71,7 @@ while [ $# -gt 0 ]; do
     --no-peers) run_peers=0; shift ;;
     --no-build) build=0; shift ;;
     --) shift; extra=("$@"); break ;;
-    -h|--help) sed -n '2,37p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,43p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "cpu_per_second.sh: unknown option $1 (try --help)" >&2; exit 2 ;;
   esac
 done

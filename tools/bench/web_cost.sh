@@ -22,7 +22,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --flakes) flakes=$2; shift 2 ;;
     --no-build) build=0; shift ;;
-    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) pass+=("$1" "${2:-}"); shift 2 ;;
   esac
 done
