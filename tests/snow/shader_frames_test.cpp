@@ -15,6 +15,7 @@
 #include "render/shader/egl_context.h"
 #include "render/shader/shader_device.h"
 #include "platform/memory.h"
+#include "snow/lean_frame.h"
 #include "snow/snow_saver.h"
 #include "tests/snow/allocation_counter.h"
 #include "tests/snow/frame_tolerance.h"
@@ -266,6 +267,40 @@ TEST(LeanFrames, AreUsedByTheDefaultsOnly) {
     }
     saver.Shutdown();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The depth buffer is cleared on the first frame, on every eighth after it,
+// and at once when the viewport in force changes size (a resized buffer
+// holds nothing known); each frame between draws into the next nearer slice.
+TEST(LeanFrames, DepthSlicesClearEveryEighthFrameAndAfterAResize) {
+  render::OffscreenSurface surface;
+  ASSERT_EQ(surface.Resize(64, 48), kSuccess);
+  GLDevice device(&render::OSMesaKind());
+  ASSERT_EQ(device.CreateContext(&surface, 24), kSuccess);
+  DepthSlices slices;
+  std::vector<int> clears;
+  std::vector<float> nearEnds;
+  for (int frame = 0; frame < 20; ++frame) {
+    // The window changes size before frame 12.
+    if (frame == 12) device.SetViewport(0, 0, 32, 24);
+    if (slices.NextFrame(device)) clears.push_back(frame);
+    float range[2] = {-1.0f, -1.0f};
+    glGetFloatv(GL_DEPTH_RANGE, range);
+    nearEnds.push_back(range[0]);
+    EXPECT_FLOAT_EQ(range[1] - range[0], 0.125f) << "frame " << frame;
+  }
+  EXPECT_EQ(clears, (std::vector<int>{0, 8, 12}));
+  // Each frame after a clear nearer than the one before.
+  EXPECT_FLOAT_EQ(nearEnds[0], 0.875f);
+  EXPECT_FLOAT_EQ(nearEnds[7], 0.0f);
+  EXPECT_FLOAT_EQ(nearEnds[11], 0.5f);
+  EXPECT_FLOAT_EQ(nearEnds[12], 0.875f);
+  EXPECT_FLOAT_EQ(nearEnds[13], 0.75f);
+  device.CreateContext(nullptr, 0);
 }
 
 }  // namespace
