@@ -41,6 +41,11 @@ class Texture final : public Serializable {
   std::uint32_t glName = 0;
   // Set when the pixels must be uploaded again; the device clears it.
   bool dirty = true;
+  // Uploaded as one luminance channel (the first byte of each 3-byte pixel)
+  // instead of red, green and blue: for grey images, a third of the texels
+  // to read. Set by the drawing code (mark the texture dirty with it); not
+  // stored.
+  bool luminance = false;
   char fileName[kAssetNameBytes] = {};
 
   Texture() = default;

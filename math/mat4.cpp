@@ -131,3 +131,24 @@ Vec3& TransformPoint(Vec3& out, const Mat4& m, const Vec3& p) {
   out.Set(ox, oy, oz);
   return out;
 }
+
+// The inverse transpose of the upper 3 x 3 of `m`, column-major, as OpenGL
+// transforms normals; zero for a singular matrix.
+void NormalMatrix(const Mat4& m, float out[9]) {
+  const float a = m.At(0, 0), b = m.At(0, 1), c = m.At(0, 2);
+  const float d = m.At(1, 0), e = m.At(1, 1), f = m.At(1, 2);
+  const float g = m.At(2, 0), h = m.At(2, 1), i = m.At(2, 2);
+  const float c00 = e * i - f * h, c01 = f * g - d * i, c02 = d * h - e * g;
+  const float det = a * c00 + b * c01 + c * c02;
+  if (det == 0.0f) {
+    for (int k = 0; k < 9; ++k) out[k] = 0.0f;
+    return;
+  }
+  const float s = 1.0f / det;
+  // Cofactor matrix / det is the inverse transpose; stored column by column.
+  const float rows[3][3] = {
+      {c00, c01, c02}, {c * h - b * i, a * i - c * g, b * g - a * h}, {b * f - c * e, c * d - a * f, a * e - b * d}};
+  for (int col = 0; col < 3; ++col) {
+    for (int row = 0; row < 3; ++row) out[3 * col + row] = rows[row][col] * s;
+  }
+}

@@ -64,6 +64,10 @@ inline Mat4 IdentityMatrix() {
   return m;
 }
 
+// The inverse transpose of the upper 3 x 3 of `m`, column-major, as OpenGL
+// transforms normals; zero for a singular matrix.
+void NormalMatrix(const Mat4& m, float out[9]);
+
 // out := a x b; out must be a third matrix.
 void Multiply(const Mat4& a, const Mat4& b, Mat4& out);
 

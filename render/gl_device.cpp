@@ -1,6 +1,7 @@
 #include "render/gl_device.h"
 
 #include "math/colour.h"
+#include "platform/memory.h"
 #include "render/gl.h"
 
 namespace {
@@ -158,6 +159,8 @@ void GLDevice::SetTextureMode(TextureMode mode) {
             static_cast<GLfloat>(mode == TextureMode::Modulate ? GL_MODULATE : GL_DECAL));
 }
 
+void GLDevice::SetDepthRange(float nearValue, float farValue) { glDepthRange(nearValue, farValue); }
+
 ResultCode GLDevice::EnableSphereMap() {
   glEnable(GL_TEXTURE_GEN_S);
   glEnable(GL_TEXTURE_GEN_T);
@@ -215,8 +218,15 @@ ResultCode GLDevice::BindTexture(Texture* texture) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexImage2D(GL_TEXTURE_2D, 0, components, texture->width, texture->height, 0,
-               components == 4 ? GL_BGRA_EXT : GL_BGR_EXT, GL_UNSIGNED_BYTE, texture->pixels);
+  std::uint8_t* grey = LuminancePixels(*texture);
+  if (grey) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE8, texture->width, texture->height, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
+                 grey);
+    platform::Free(grey);
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, components, texture->width, texture->height, 0,
+                 components == 4 ? GL_BGRA_EXT : GL_BGR_EXT, GL_UNSIGNED_BYTE, texture->pixels);
+  }
   // A rejected upload (too large, say) is not reported: the texture counts
   // as uploaded and draws as OpenGL decides.
   (void)glGetError();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/memory.h"
 #include "render/bitmap_text.h"
 
 ResultCode RenderDevice::DrawMesh(const Mesh* mesh) {
@@ -77,6 +78,15 @@ bool TextureUploadable(const Texture& texture) {
   const std::uint64_t needed = static_cast<std::uint64_t>(texture.width) * static_cast<std::uint64_t>(texture.height) *
                                static_cast<std::uint64_t>(components);
   return needed == texture.PixelBytes();
+}
+
+std::uint8_t* LuminancePixels(const Texture& texture) {
+  if (!texture.luminance || texture.bytesPerPixel != 3 || !TextureUploadable(texture)) return nullptr;
+  const std::uint32_t texels = texture.PixelBytes() / 3;
+  auto* out = static_cast<std::uint8_t*>(platform::Allocate(texels));
+  if (!out) return nullptr;
+  for (std::uint32_t i = 0; i < texels; ++i) out[i] = texture.pixels[3 * i];
+  return out;
 }
 
 void NoDevice::ViewportInForce(std::int32_t out[4]) {

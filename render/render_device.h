@@ -163,6 +163,9 @@ class RenderDevice {
   virtual void SetCulling(bool on) = 0;
   virtual void SetBlend(BlendMode mode) = 0;
   virtual void SetTextureMode(TextureMode mode) = 0;
+  // Where the depth test's window depths lie: normalised depths -1..1 map
+  // to nearValue..farValue (both 0..1; the starting range is 0..1).
+  virtual void SetDepthRange(float nearValue, float farValue) = 0;
   // Sphere-map texture coordinates on and off.
   virtual ResultCode EnableSphereMap() = 0;
   virtual ResultCode DisableSphereMap() = 0;
@@ -171,7 +174,8 @@ class RenderDevice {
 
   // Binds the texture, uploading it first when the device holds no copy of
   // it or it is marked dirty (the old copy is dropped, and the texture mode
-  // becomes Decal). kNullPointer without a texture; kFail when an upload is
+  // becomes Decal). A 3-byte texture marked `luminance` is uploaded as one
+  // channel (sampled as (l, l, l, 1)); draw it in Modulate. kNullPointer without a texture; kFail when an upload is
   // needed and the texture has no pixels, a depth other than 3 or 4, sizes
   // below 1, or a pixel block that does not cover width x height x
   // bytesPerPixel. A refused upload the device cannot report counts as done.
@@ -220,6 +224,11 @@ ResultCode CheckMeshDraw(const Mesh& mesh, std::int32_t indexCount, std::uint32_
 // bytesPerPixel bytes.
 bool TextureUploadable(const Texture& texture);
 
+// The one-channel copy a `luminance` texture is uploaded from (its first
+// byte of each pixel), from platform::Allocate (free it with platform::Free);
+// null when the texture is not a 3-byte one so marked, or out of memory.
+std::uint8_t* LuminancePixels(const Texture& texture);
+
 // A device that never gets a context: CreateContext fails, Clear and the
 // drawing refuse, the state is kept and not used. A saver draws with it until
 // its host gives it a device, as one whose window got no context.
@@ -250,6 +259,7 @@ class NoDevice final : public RenderDevice {
   void SetCulling(bool) override {}
   void SetBlend(BlendMode) override {}
   void SetTextureMode(TextureMode) override {}
+  void SetDepthRange(float, float) override {}
   ResultCode EnableSphereMap() override { return kSuccess; }
   ResultCode DisableSphereMap() override { return kSuccess; }
   ResultCode BindTexture(Texture* texture) override { return texture ? kFail : kNullPointer; }

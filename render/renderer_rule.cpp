@@ -51,13 +51,16 @@ int LlvmpipeThreadsFor(const FrameWork& frame, int cores) {
   // Pixels as the default frame's: each sample is rasterised, shaded and
   // resolved like a pixel, and the flakes' share of a frame grows with their
   // levels (the defaults, 3 and 3, count 1; none 1/4; "A bunch" 3/2).
+  // A lean frame's flakes count half.
+  const std::int64_t flakes = level(frame.smallLevel) + level(frame.bigLevel);
   const std::int64_t work =
-      sized ? frame.width * frame.height * samples * (2 + level(frame.smallLevel) + level(frame.bigLevel)) / 8 : 0;
+      sized ? frame.width * frame.height * samples * (frame.lean ? 4 + flakes : 2 * (2 + flakes)) / 16 : 0;
   // Measured: up to 640 x 480 no rasteriser thread at all is cheapest; at
   // 1280 x 1024 one holds 60 frames a second with room to spare; 1920 x 1080
-  // needs two (one stays near 50), and three at "A bunch"; at 3840 x 2160
-  // nothing holds 60 and six give the most frames for their processor time.
-  // The steps between are taken in proportion.
+  // needs two for the full frame (one stays near 50), and three at "A
+  // bunch"; the lean frame holds 60 on one there (two at "A bunch"); at
+  // 3840 x 2160 six give the most frames for their processor time. The steps
+  // between are taken in proportion.
   int threads;
   if (work <= 640 * 480) {
     threads = 0;

@@ -45,6 +45,9 @@ struct FrameWork {
   int samples = 1;
   int smallLevel = 3;
   int bigLevel = 3;
+  // The frame drawn for less (SnowSaver::LeanFrames, the default choices):
+  // its flakes ask about half as much of the rasteriser.
+  bool lean = false;
 };
 
 // The rasteriser threads llvmpipe keeps 60 frames a second with at the least

@@ -255,6 +255,7 @@ bool RunWithRasteriserThreads(const SaverCommand& command, int* exitCode) {
     frame.samples = smooth > 1 ? smooth : 1;
     frame.smallLevel = static_cast<int>(saver->smallFlakeLevel);
     frame.bigLevel = static_cast<int>(saver->bigFlakeLevel);
+    frame.lean = saver->LeanFrames();
   }
   const int threads = render::LlvmpipeThreadsToSet(nullptr, facts.renderer.c_str(), frame, Processors());
   return threads >= 0 && RunAgain(threads, exitCode);

@@ -57,8 +57,6 @@ bool FlakeEmitter::RebuildQuads(std::int32_t n) {
     for (std::int32_t c = 0; c < 4 * n; ++c) {
       const float* unit = kUnitQuad + (c % 4) * 5;
       float* corner = v + c * 6;
-      corner[0] = unit[0];
-      corner[1] = unit[1];
       corner[2] = opaque;
       corner[3] = unit[2];
       corner[4] = unit[3];
@@ -69,6 +67,7 @@ bool FlakeEmitter::RebuildQuads(std::int32_t n) {
       for (std::int32_t f = 0; f < kQuadFloats; ++f) v[j * kQuadFloats + f] = kUnitQuad[f];
     }
   }
+  WriteTexCoords(n);
   // Never drawn; the quads face the viewer.
   float* normal = quadMesh.faceNormals.items;
   for (std::int32_t j = 0; j < quadMesh.faceNormals.count; j += 3) {
@@ -77,6 +76,25 @@ bool FlakeEmitter::RebuildQuads(std::int32_t n) {
     normal[j + 2] = 1.0f;
   }
   return true;
+}
+
+void FlakeEmitter::WriteTexCoords(std::int32_t n) {
+  const std::int32_t cornerFloats = FloatsPerVertex(quadMesh.vertexFormat);
+  if (cornerFloats < 5 || !quadMesh.vertices.items) return;
+  const std::int32_t room = quadMesh.vertices.count / (4 * cornerFloats);
+  if (n > room) n = room;
+  float* v = quadMesh.vertices.items;
+  for (std::int32_t c = 0; c < 4 * n; ++c) {
+    const float* unit = kUnitQuad + (c % 4) * 5;
+    float* corner = v + c * cornerFloats;
+    corner[0] = unit[0] == 0.0f ? trim_.s0 : trim_.s1;
+    corner[1] = unit[1] == 0.0f ? trim_.t0 : trim_.t1;
+  }
+}
+
+void FlakeEmitter::TrimQuads(const QuadTrim& trim) {
+  trim_ = trim;
+  if (!meshInstance) WriteTexCoords(count);
 }
 
 void FlakeEmitter::Update(float dt) {
@@ -144,6 +162,12 @@ std::int32_t FlakeEmitter::BuildQuadsIn(const Mat4& view, const ViewVolume* eyeV
   // Quads the mesh holds: never write past them, whatever the count.
   const std::int32_t room = quadMesh.vertices.items ? quadMesh.vertices.count / quadFloats : 0;
   const float h = halfSize;
+  // The corners' offsets from the flake's centre: -h and h for the whole
+  // square (-h + 2h x 0 and -h + 2h x 1 are those to the bit).
+  const float x0 = -h + 2.0f * h * trim_.s0;
+  const float x1 = -h + 2.0f * h * trim_.s1;
+  const float y0 = -h + 2.0f * h * trim_.t0;
+  const float y1 = -h + 2.0f * h * trim_.t1;
   float* v = quadMesh.vertices.items;
   std::int32_t k = 0;
   for (std::int32_t i = 0; i < count && k < room; ++i) {
@@ -171,20 +195,20 @@ std::int32_t FlakeEmitter::BuildQuadsIn(const Mat4& view, const ViewVolume* eyeV
     }
     float* quad = v + k * quadFloats;
     float* corner = quad + positionOffset;
-    corner[0] = ex - h;
-    corner[1] = ey - h;
+    corner[0] = ex + x0;
+    corner[1] = ey + y0;
     corner[2] = ez;
     corner += cornerFloats;
-    corner[0] = ex + h;
-    corner[1] = ey - h;
+    corner[0] = ex + x1;
+    corner[1] = ey + y0;
     corner[2] = ez;
     corner += cornerFloats;
-    corner[0] = ex + h;
-    corner[1] = ey + h;
+    corner[0] = ex + x1;
+    corner[1] = ey + y1;
     corner[2] = ez;
     corner += cornerFloats;
-    corner[0] = ex - h;
-    corner[1] = ey + h;
+    corner[0] = ex + x0;
+    corner[1] = ey + y1;
     corner[2] = ez;
     if (coloured) {
       const float colour = CornerColour(shown);

@@ -49,6 +49,15 @@ constexpr float kFadeSeconds = 0.5f;
 // its life, linearly; 0 before and after its life.
 float FadeFactor(float age, float lifetime);
 
+// The part of a sprite's texture its quads cover, in texture coordinates:
+// s0..s1 across, t0..t1 up; the whole square by default.
+struct QuadTrim {
+  float s0 = 0.0f;
+  float t0 = 0.0f;
+  float s1 = 1.0f;
+  float t1 = 1.0f;
+};
+
 // The particle array is the emitter itself: `count` particles in `items`.
 class FlakeEmitter final : public SerialArray<Particle> {
  public:
@@ -113,6 +122,14 @@ class FlakeEmitter final : public SerialArray<Particle> {
   // `eyeVolume` (counted in `culled`).
   std::int32_t BuildQuads(const Mat4& view, const ViewVolume& eyeVolume, std::int32_t& culled);
 
+  // Sprites: from here on the quads cover only `trim` of the texture (and
+  // of the flake's square, at the same place): the texture coordinates of
+  // the quads held are rewritten at once, the corners by the next
+  // BuildQuads. The whole square gives the quads of an untrimmed emitter,
+  // to the bit.
+  void TrimQuads(const QuadTrim& trim);
+  const QuadTrim& Trim() const { return trim_; }
+
   // Mesh flakes: the model-view matrix of particle `index`, view x
   // T(origin) x T(position), then the rotations about x, y, z when rotating.
   void FlakeMatrix(const Mat4& view, std::int32_t index, Mat4& out) const;
@@ -128,10 +145,13 @@ class FlakeEmitter final : public SerialArray<Particle> {
   std::int32_t radiusFloats_ = -1;
   std::int32_t radiusFormat_ = -1;
   float radius_ = 0.0f;
+  QuadTrim trim_;
 
   std::int32_t BuildQuadsIn(const Mat4& view, const ViewVolume* eyeVolume, std::int32_t& culled);
   // Shapes quadMesh for n quads of the unit square at depth 0 (white and
   // opaque when fading); false when its storage cannot be had.
   bool RebuildQuads(std::int32_t n);
+  // Writes the trim's texture coordinates into the first n quads.
+  void WriteTexCoords(std::int32_t n);
   VertexFormat QuadFormat() const { return fades ? VertexFormat::TexColorPosition : VertexFormat::TexPosition; }
 };

@@ -34,20 +34,47 @@ void DrawMeshFlake(RenderDevice& device, const Mesh* mesh, const Mat4& flake, fl
   device.SetProjection(projection);
 }
 
+// A mesh group's flakes go one by one to the device, or into a batch drawn
+// once when the group is done.
+class MeshFlakes {
+ public:
+  MeshFlakes(RenderDevice& device, const Mesh& mesh, MeshBatch* batch, std::int32_t flakes)
+      : device_(device), mesh_(mesh), batch_(batch && batch->Begin(mesh, flakes) ? batch : nullptr) {}
+  ~MeshFlakes() {
+    if (batch_) batch_->Draw(device_);
+  }
+  MeshFlakes(const MeshFlakes&) = delete;
+  MeshFlakes& operator=(const MeshFlakes&) = delete;
+
+  void Add(const Mat4& flake, float size) {
+    if (batch_) {
+      batch_->Add(mesh_, flake, size);
+    } else {
+      DrawMeshFlake(device_, &mesh_, flake, size);
+    }
+  }
+
+ private:
+  RenderDevice& device_;
+  const Mesh& mesh_;
+  MeshBatch* batch_;
+};
+
 }  // namespace
 
-ResultCode DrawFlakeGroup(FlakeEmitter& group, const Mat4& view, RenderDevice& device) {
+ResultCode DrawFlakeGroup(FlakeEmitter& group, const Mat4& view, RenderDevice& device, MeshBatch* batch) {
   if (group.meshInstance) {
     Mesh* mesh = group.meshInstance->mesh;
     device.BindTexture(mesh ? mesh->GetTexture(0) : nullptr);
     if (!mesh) return kSuccess;
+    MeshFlakes flakes(device, *mesh, batch, group.count);
     Mat4 flake;
     for (std::int32_t i = 0; i < group.count; ++i) {
       if (!(group.items[i].age >= 0.0f)) continue;
       const float size = MeshFlakeSize(group, group.items[i]);
       if (!(size > 0.0f)) continue;
       group.FlakeMatrix(view, i, flake);
-      DrawMeshFlake(device, mesh, flake, size);
+      flakes.Add(flake, size);
     }
     return kSuccess;
   }
@@ -78,6 +105,7 @@ ResultCode FlakePass::Draw(FlakeEmitter& group, const Mat4& view, RenderDevice& 
     Bind(device, mesh ? mesh->GetTexture(0) : nullptr);
     if (!mesh) return kSuccess;
     const float radius = group.MeshRadius();
+    MeshFlakes flakes(device, *mesh, meshBatch, group.count);
     Mat4 flake;
     for (std::int32_t i = 0; i < group.count; ++i) {
       const Particle& p = group.items[i];
@@ -92,7 +120,7 @@ ResultCode FlakePass::Draw(FlakeEmitter& group, const Mat4& view, RenderDevice& 
         continue;
       }
       group.FlakeMatrix(view, i, flake);
-      DrawMeshFlake(device, mesh, flake, size);
+      flakes.Add(flake, size);
       ++meshes.drawn;
     }
     return kSuccess;

@@ -13,11 +13,15 @@
 #include "platform/result.h"
 #include "render/render_device.h"
 #include "snow/flake_emitter.h"
+#include "snow/lean_frame.h"
 #include "snow/view_volume.h"
 
 // Every live particle of the group, whatever it shows. Always kSuccess:
 // drawing failures show as missing flakes.
-ResultCode DrawFlakeGroup(FlakeEmitter& group, const Mat4& view, RenderDevice& device);
+// With a batch, a mesh group's flakes are drawn through it in one draw
+// (MeshBatch: only for a texture that hides the lighting), where the batch
+// takes the mesh.
+ResultCode DrawFlakeGroup(FlakeEmitter& group, const Mat4& view, RenderDevice& device, MeshBatch* batch = nullptr);
 
 // Flakes of one kind in one pass: drawn, and left out because they lay
 // wholly outside the view volume.
@@ -55,6 +59,8 @@ class FlakePass {
   void Bind(RenderDevice& device, Texture* texture);
 
   Texture* priorTexture = nullptr;
+  // Set: mesh groups are drawn through it, as DrawFlakeGroup's batch.
+  MeshBatch* meshBatch = nullptr;
   FlakeCounts sprites;
   FlakeCounts meshes;
   ViewVolume eyeVolume;

@@ -190,6 +190,29 @@ void SnowSaver::BuildScene(SnowScene& built, int index) {
   const ViewReach reach = ShapeFor(SceneViewport(index)).reach;
   if (!(reach == ViewReach())) built.FitTo(reach);
   built.ApplyLevels(bigFlakeLevel, smallFlakeLevel);
+  PrepareSprites(built);
+}
+
+bool SnowSaver::LeanFrames() const {
+  return leanAllowed_ && Extra(ExtraSetting::FlakeAppearance) != kAppearanceClassic;
+}
+
+void SnowSaver::PrepareSprites(SnowScene& prepared) {
+  for (std::int32_t i = 0; i < prepared.emitters.count; ++i) {
+    FlakeEmitter& e = *prepared.emitters.items[i];
+    if (e.meshInstance) continue;
+    Texture* texture = e.quadMesh.GetTexture(0);
+    if (!texture) {
+      e.TrimQuads(QuadTrim());
+      continue;
+    }
+    const bool grey = lean_ && texture->bytesPerPixel == 3 && GreyImage(*texture);
+    if (texture->luminance != grey) {
+      texture->luminance = grey;
+      texture->dirty = true;
+    }
+    e.TrimQuads(lean_ ? NonBlackTrim(*texture) : QuadTrim());
+  }
 }
 
 void SnowSaver::Initialize() {
@@ -225,6 +248,8 @@ void SnowSaver::Initialize() {
   LoadPackedResource(&fontTexture, "font1-a.tex");
   device.BindTexture(&fontTexture);
 
+  lean_ = LeanFrames();
+  depthSlices_.Restart();
   BuildScene(scene, 0);
 
   // The seed alone decides every draw from here on: the warm-up length, its
@@ -261,6 +286,7 @@ void SnowSaver::RenderFrame(float) {
     stepStarted_ = true;
   }
   const float dt = TakeTimeStep();
+  clearDepth_ = !lean_ || !device_->window || depthSlices_.NextFrame(*device_);
 
   if (plan_.whole) {
     DrawWindow(dt);
@@ -326,8 +352,8 @@ Mat4 SnowSaver::ViewMatrix() const {
 
 void SnowSaver::DrawScene(SnowScene& drawn, bool step, float dt, const Mat4& projection, const CounterPlace& counter) {
   RenderDevice& device = *device_;
-  // 2. Background colour and depth.
-  device.Clear(true, true);
+  // 2. Background colour and depth (lean: the depth one frame in a few).
+  device.Clear(true, clearDepth_);
   // 3. The view.
   const Mat4 view = ViewMatrix();
   // 4, 5. Every enabled group moves on by the scaled step.
@@ -355,11 +381,13 @@ void SnowSaver::DrawSprites(SnowScene& drawn, const Mat4& view, bool savings) {
   device.SetDepthTest(false);
   device.SetBlend(BlendMode::Additive);
   device.SetLighting(false);
+  if (lean_) UploadSpriteTextures(drawn);
   bool coloured = false;
   for (std::int32_t i = 0; i < drawn.emitters.count; ++i) {
     FlakeEmitter& e = *drawn.emitters.items[i];
     if (!drawn.enabled.items[i] || e.meshInstance) continue;
     coloured = coloured || e.fades;
+    if (lean_) SetLeanSpriteMode(device, e);
     if (savings) {
       framePass_.Draw(e, view, device);
     } else {
@@ -370,21 +398,52 @@ void SnowSaver::DrawSprites(SnowScene& drawn, const Mat4& view, bool savings) {
   if (coloured) device.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
+void SnowSaver::UploadSpriteTextures(SnowScene& drawn) {
+  // Uploads set the texture mode to Decal: made here, before the pass sets
+  // each group's mode, a bind in the pass finds its texture ready.
+  RenderDevice& device = *device_;
+  for (std::int32_t i = 0; i < drawn.emitters.count; ++i) {
+    FlakeEmitter& e = *drawn.emitters.items[i];
+    if (!drawn.enabled.items[i] || e.meshInstance) continue;
+    Texture* texture = e.quadMesh.GetTexture(0);
+    if (texture && !device.TextureReady(*texture)) device.BindTexture(texture);
+  }
+}
+
+void SnowSaver::SetLeanSpriteMode(RenderDevice& device, FlakeEmitter& group) {
+  // An RGB texture in Modulate under white is what Decal shows (and the
+  // only way to draw a one-channel one); a texture with alpha keeps Decal.
+  const Texture* texture = group.quadMesh.GetTexture(0);
+  device.SetTextureMode(texture && texture->bytesPerPixel == 4 ? TextureMode::Decal : TextureMode::Modulate);
+}
+
 void SnowSaver::DrawMeshes(SnowScene& drawn, const Mat4& view, bool savings) {
   RenderDevice& device = *device_;
-  // 7. Lit, depth-tested among themselves, sphere-mapped sky.
+  // 7. Lit (the RGB sky in Decal hides the light: lean frames leave it
+  // out), depth-tested among themselves, sphere-mapped sky.
   device.SetLighting(true);
   device.SetDepthTest(true);
   device.SetCulling(true);
   device.SetBlend(BlendMode::Off);
   device.EnableSphereMap();
+  if (lean_) device.SetTextureMode(TextureMode::Decal);
   for (std::int32_t i = 0; i < drawn.emitters.count; ++i) {
     FlakeEmitter& e = *drawn.emitters.items[i];
     if (!drawn.enabled.items[i] || !e.meshInstance) continue;
+    // Lean: a texture that hides the lighting needs none, and the group's
+    // flakes go in one draw.
+    MeshBatch* batch = nullptr;
+    if (lean_) {
+      const Mesh* mesh = e.meshInstance->mesh;
+      const bool unlit = DecalHidesLighting(device, mesh ? mesh->GetTexture(0) : nullptr);
+      device.SetLighting(!unlit);
+      if (unlit) batch = &meshBatch_;
+    }
     if (savings) {
+      framePass_.meshBatch = batch;
       framePass_.Draw(e, view, device);
     } else {
-      DrawFlakeGroup(e, view, device);
+      DrawFlakeGroup(e, view, device, batch);
     }
   }
 }

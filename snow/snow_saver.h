@@ -13,7 +13,7 @@
 //     primary's last; on monitors every scene is updated first, in order):
 //     2-5    clear, view matrix, Update every group of the view's scene
 //     6      additive sprite pass (DrawSprites)
-//     7      lit, sphere-mapped mesh pass (DrawMeshes)
+//     7      sphere-mapped mesh pass (DrawMeshes)
 //     8-10   overlay with the frame-rate counter, render state put back
 //            (DrawOverlay)
 //   Present      swap
@@ -31,6 +31,7 @@
 #include "math/vec3.h"
 #include "render/render_device.h"
 #include "snow/flake_pass.h"
+#include "snow/lean_frame.h"
 #include "snow/snow_scene.h"
 
 class SnowSaver;
@@ -162,6 +163,14 @@ class SnowSaver : public BasicScreenSaver {
   // are the same either way; no program turns them off, only the tests and
   // benchmarks that compare the two frames.
   void UseFrameSavings(bool on) { frameSavings_ = on; }
+  // The one gate of the frame drawn for less (snow/lean_frame.h): on with
+  // the newer flake appearance (the default), never with the classic
+  // choices. The picture is the same within a hair; UseLeanFrames(false)
+  // turns it off for the tests and measures that compare the two. Read by
+  // Initialize.
+  bool LeanFrames() const;
+  void UseLeanFrames(bool allowed) { leanAllowed_ = allowed; }
+
   // What the last frame with savings drew and left out (its last view's
   // pass when it drew several).
   const FlakePass& LastFramePass() const { return framePass_; }
@@ -206,6 +215,13 @@ class SnowSaver : public BasicScreenSaver {
   bool stepStarted_ = false;
   FrameRateCounter frameRate_;
   bool frameSavings_ = true;
+  bool leanAllowed_ = true;
+  // Set by Initialize from LeanFrames.
+  bool lean_ = false;
+  DepthSlices depthSlices_;
+  MeshBatch meshBatch_;
+  // This frame clears the depth buffer (always, unless lean).
+  bool clearDepth_ = true;
   FlakePass framePass_;
   // The last frame left the font unbound, which a frame without savings
   // would have bound.
@@ -231,6 +247,13 @@ class SnowSaver : public BasicScreenSaver {
   // A scene built with the settings: its groups fading or not, fitted to its
   // view and with the count levels applied.
   void BuildScene(SnowScene& built, int index);
+  // The scene's sprite textures and quads for lean frames or for classic
+  // ones: one channel for grey textures, quads trimmed to what shows.
+  void PrepareSprites(SnowScene& prepared);
+  // Lean frames: every sprite texture of the scene uploaded before the
+  // sprite pass, and each group's texture mode.
+  void UploadSpriteTextures(SnowScene& drawn);
+  static void SetLeanSpriteMode(RenderDevice& device, FlakeEmitter& group);
 
   // Where the frame-rate counter of a view goes: drawn there or not, on a
   // flat overlay over `rect` (the viewport is moved there first when

@@ -180,6 +180,7 @@ void ChooseRasteriserThreads(const char* displayName, int width, int height, con
   frame.samples = smooth > 1 ? smooth : 1;
   frame.smallLevel = static_cast<int>(saver.smallFlakeLevel);
   frame.bigLevel = static_cast<int>(saver.bigFlakeLevel);
+  frame.lean = saver.LeanFrames();
   const int threads = render::LlvmpipeThreadsToSet(nullptr, facts.renderer.c_str(), frame, UsableCores());
   if (threads >= 0) setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
 }

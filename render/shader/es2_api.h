@@ -33,6 +33,7 @@ namespace render {
   X(void, DeleteShader, (GLuint shader))                                                                           \
   X(void, DeleteTextures, (GLsizei n, const GLuint* textures))                                                     \
   X(void, DepthFunc, (GLenum func))                                                                                \
+  X(void, DepthRangef, (GLfloat n, GLfloat f))                                                                     \
   X(void, Disable, (GLenum cap))                                                                                   \
   X(void, DisableVertexAttribArray, (GLuint index))                                                                \
   X(void, DrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices))                            \

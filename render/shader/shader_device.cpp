@@ -44,27 +44,6 @@ bool HasExtension(const render::Es2Api& gl, const char* name) {
   return false;
 }
 
-// The inverse transpose of the upper 3 x 3 of `m`, column-major, as OpenGL
-// transforms normals; zero for a singular matrix.
-void NormalMatrix(const Mat4& m, float out[9]) {
-  const float a = m.At(0, 0), b = m.At(0, 1), c = m.At(0, 2);
-  const float d = m.At(1, 0), e = m.At(1, 1), f = m.At(1, 2);
-  const float g = m.At(2, 0), h = m.At(2, 1), i = m.At(2, 2);
-  const float c00 = e * i - f * h, c01 = f * g - d * i, c02 = d * h - e * g;
-  const float det = a * c00 + b * c01 + c * c02;
-  if (det == 0.0f) {
-    for (int k = 0; k < 9; ++k) out[k] = 0.0f;
-    return;
-  }
-  const float s = 1.0f / det;
-  // Cofactor matrix / det is the inverse transpose; stored column by column.
-  const float rows[3][3] = {
-      {c00, c01, c02}, {c * h - b * i, a * i - c * g, b * g - a * h}, {b * f - c * e, c * d - a * f, a * e - b * d}};
-  for (int col = 0; col < 3; ++col) {
-    for (int row = 0; row < 3; ++row) out[3 * col + row] = rows[row][col] * s;
-  }
-}
-
 }  // namespace
 
 ShaderDevice::~ShaderDevice() {
@@ -295,6 +274,10 @@ void ShaderDevice::SetTextureMode(TextureMode mode) {
   stateDirty_ = true;
 }
 
+void ShaderDevice::SetDepthRange(float nearValue, float farValue) {
+  if (window) gl_.DepthRangef(nearValue, farValue);
+}
+
 ResultCode ShaderDevice::EnableSphereMap() {
   sphereMap_ = true;
   stateDirty_ = true;
@@ -333,11 +316,16 @@ ResultCode ShaderDevice::BindTexture(Texture* texture) {
   if (!window) return kSuccess;
 
   const std::uint32_t bytes = texture->PixelBytes();
-  auto* rgb = static_cast<std::uint8_t*>(platform::Allocate(bytes));
-  if (!rgb) return kOutOfMemory;
-  if (texture->CopyRgbPixels(rgb, bytes) != kSuccess) {
-    platform::Free(rgb);
-    return kFail;
+  // A grey image as one channel, or the pixels red first.
+  std::uint8_t* rgb = LuminancePixels(*texture);
+  const bool grey = rgb != nullptr;
+  if (!grey) {
+    rgb = static_cast<std::uint8_t*>(platform::Allocate(bytes));
+    if (!rgb) return kOutOfMemory;
+    if (texture->CopyRgbPixels(rgb, bytes) != kSuccess) {
+      platform::Free(rgb);
+      return kFail;
+    }
   }
   GLuint name = 0;
   gl_.GenTextures(1, &name);
@@ -347,7 +335,7 @@ ResultCode ShaderDevice::BindTexture(Texture* texture) {
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  const GLenum format = texture->bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
+  const GLenum format = grey ? GL_LUMINANCE : (texture->bytesPerPixel == 4 ? GL_RGBA : GL_RGB);
   while (gl_.GetError() != GL_NO_ERROR) {
   }
   gl_.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), texture->width, texture->height, 0, format,
@@ -406,10 +394,17 @@ ResultCode ShaderDevice::DrawMeshPart(const Mesh* mesh, std::int32_t indexCount)
     indexBytes = static_cast<GLsizeiptr>(indexCount) * 2;
   }
 
-  // Only the vertices the drawn indices reach.
+  // Only the vertices the drawn indices reach; on the web the whole arrays,
+  // whose sizes stay the same from frame to frame (the WebGL kind keeps a
+  // view of each for its uploads, render/shader/webgl_context.cpp).
   const VertexLayout layout = VertexLayoutOf(mesh->vertexFormat);
   const GLsizei stride = layout.floats * 4;
-  const GLsizeiptr vertexBytes = static_cast<GLsizeiptr>(highest + 1) * stride;
+  GLsizeiptr vertexBytes = static_cast<GLsizeiptr>(highest + 1) * stride;
+#if defined(__EMSCRIPTEN__)
+  vertexBytes = static_cast<GLsizeiptr>(mesh->vertices.capacity) * 4;
+  indexBytes = static_cast<GLsizeiptr>(indexType == GL_UNSIGNED_INT ? mesh->indices.capacity : shortIndexCapacity_) *
+               (indexType == GL_UNSIGNED_INT ? 4 : 2);
+#endif
   gl_.BufferData(GL_ARRAY_BUFFER, vertexBytes, mesh->vertices.items, GL_STREAM_DRAW);
   gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, indexData, GL_STREAM_DRAW);
 

@@ -49,6 +49,7 @@ class ShaderDevice final : public KindDevice {
   void SetCulling(bool on) override;
   void SetBlend(BlendMode mode) override;
   void SetTextureMode(TextureMode mode) override;
+  void SetDepthRange(float nearValue, float farValue) override;
   ResultCode EnableSphereMap() override;
   ResultCode DisableSphereMap() override;
 

@@ -37,8 +37,69 @@ void BlendFuncOfCanvas(GLenum source, GLenum destination) {
   }
 }
 
+// glBufferData without garbage: WebGL 1 takes the data as a view of the
+// heap, which emscripten's glBufferData makes anew on every call (a few
+// dozen a frame, for the collector to sweep). The views are kept by address
+// and size, and made again only when the heap has grown or an address comes
+// with another size; the shader device uploads its arrays whole so that
+// their sizes stay the same from frame to frame.
+EM_JS(void, BufferDataFromHeap, (GLenum target, GLsizeiptr size, const void* data, GLenum usage), {
+  if (!data) {
+    GLctx.bufferData(target, size, usage);
+    return;
+  }
+  var views = Module.frostelUploadViews || (Module.frostelUploadViews = new Map());
+  var view = views.get(data);
+  if (!view || view.buffer != HEAPU8.buffer || view.length != size) {
+    if (views.size >= 64) views.clear();
+    view = HEAPU8.subarray(data, data + size);
+    views.set(data, view);
+  }
+  GLctx.bufferData(target, view, usage);
+});
+
+// The viewport kept where it is set, so that reading it back (every frame
+// does) makes no new array as WebGL's getParameter does; read from WebGL
+// once for each new context.
+EM_JS(void, ViewportKept, (GLint x, GLint y, GLsizei width, GLsizei height), {
+  GLctx.viewport(x, y, width, height);
+  var kept = Module.frostelViewport || (Module.frostelViewport = new Int32Array(4));
+  kept[0] = x;
+  kept[1] = y;
+  kept[2] = width;
+  kept[3] = height;
+  Module.frostelViewportOf = GLctx;
+});
+
+EM_JS(void, GetIntegervKept, (GLenum name, GLint* data), {
+  if (name == 0x0BA2 /* GL_VIEWPORT */ && Module.frostelViewportOf == GLctx) {
+    HEAP32.set(Module.frostelViewport, data >> 2);
+    return;
+  }
+  _glGetIntegerv(name, data);
+});
+
+// The canvas's drawing-buffer size, its element found once (again when the
+// page has put another in its place): emscripten's own look-up makes a new
+// string of the selector on every call. 0 without such a canvas.
+EM_JS(int, CanvasSize, (const char* selector, int* width, int* height), {
+  var canvas = Module.frostelSizeCanvas;
+  if (!canvas || !canvas.isConnected || Module.frostelSizeSelector != selector) {
+    canvas = document.querySelector(UTF8ToString(selector));
+    Module.frostelSizeCanvas = canvas;
+    Module.frostelSizeSelector = selector;
+  }
+  if (!canvas) return 0;
+  HEAP32[width >> 2] = canvas.width;
+  HEAP32[height >> 2] = canvas.height;
+  return 1;
+});
+
 void* LookUp(const char* name) {
   if (std::strcmp(name, "glBlendFunc") == 0) return reinterpret_cast<void*>(&BlendFuncOfCanvas);
+  if (std::strcmp(name, "glBufferData") == 0) return reinterpret_cast<void*>(&BufferDataFromHeap);
+  if (std::strcmp(name, "glViewport") == 0) return reinterpret_cast<void*>(&ViewportKept);
+  if (std::strcmp(name, "glGetIntegerv") == 0) return reinterpret_cast<void*>(&GetIntegervKept);
   for (const Entry& e : kEntries) {
     if (std::strcmp(e.name, name) == 0) return e.address;
   }
@@ -94,10 +155,7 @@ class WebGLContextKind final : public GLContextKind {
 
   void ClientSize(void* window, std::int32_t& width, std::int32_t& height) override {
     int w = 0, h = 0;
-    if (emscripten_get_canvas_element_size(static_cast<WebCanvas*>(window)->selector, &w, &h) !=
-        EMSCRIPTEN_RESULT_SUCCESS) {
-      w = h = 0;
-    }
+    if (!CanvasSize(static_cast<WebCanvas*>(window)->selector, &w, &h)) w = h = 0;
     width = w;
     height = h;
   }
@@ -108,7 +166,7 @@ class WebGLContextKind final : public GLContextKind {
     if (w != shownWidth || h != shownHeight) {
       shownWidth = w;
       shownHeight = h;
-      glViewport(0, 0, w, h);
+      ViewportKept(0, 0, w, h);
     }
   }
 

@@ -63,7 +63,7 @@ TEST(RendererRule, RasteriserThreadsForLlvmpipeOnly) {
   const struct {
     const char* current;  // LP_NUM_THREADS as found; null: unset
     const char* renderer;
-    render::FrameWork frame;  // width, height, samples, small and big levels
+    render::FrameWork frame;  // width, height, samples, small and big levels, lean
     int cores;
     int set;  // -1: left alone
   } cases[] = {
@@ -92,6 +92,14 @@ TEST(RendererRule, RasteriserThreadsForLlvmpipeOnly) {
       {nullptr, llvmpipe, {1920, 1080, 1, 0, 0}, 15, 1},
       {nullptr, llvmpipe, {1280, 1024, 1, 5, 5}, 15, 2},
       {nullptr, llvmpipe, {1920, 1080, 1, 9, -4}, 15, 2},
+      // The lean frame (the default choices): one thread holds 1920 x 1080,
+      // two "A bunch"; an empty frame asks what the full one's does.
+      {nullptr, llvmpipe, {1920, 1080, 1, 3, 3, true}, 15, 1},
+      {nullptr, llvmpipe, {1920, 1200, 1, 3, 3, true}, 15, 2},
+      {nullptr, llvmpipe, {1920, 1080, 1, 5, 5, true}, 15, 2},
+      {nullptr, llvmpipe, {1920, 1080, 1, 0, 0, true}, 15, 1},
+      {nullptr, llvmpipe, {1280, 1024, 1, 3, 3, true}, 15, 1},
+      {nullptr, llvmpipe, {3840, 2160, 1, 3, 3, true}, 15, 6},
       // Smooth edges asked for on llvmpipe: every sample counts.
       {nullptr, llvmpipe, {1920, 1080, 4, 3, 3}, 15, 6},
       {nullptr, llvmpipe, {1280, 720, 4, 3, 3}, 15, 4},

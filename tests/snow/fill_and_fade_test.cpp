@@ -132,6 +132,9 @@ Recorded Record(int width, int height, std::uint32_t seed, std::int32_t proporti
   SaverRun run(width, height, seed, 0.1, proportions, appearance);
   EXPECT_TRUE(run.made);
   if (!run.made) return out;
+  // Both appearances drawn in full, to compare them to the byte (the lean
+  // frames of Fade are a hair off; tests/snow/shader_frames_test.cpp).
+  run.saver.UseLeanFrames(false);
   run.saver.Initialize();
   for (int frame = 0; frame < frames; ++frame) {
     out.frames.push_back(run.Next());

@@ -492,6 +492,9 @@ StencilRun RunWithStencil(int stencilBits, bool depthOnlyClear, int width, int h
   saver.UseClock(&clock);
   saver.smallFlakeLevel = levels;
   saver.bigFlakeLevel = levels;
+  // Every frame clears its depth (frames drawn for less clear it one frame
+  // in a few).
+  saver.UseLeanFrames(false);
   saver.Initialize();
   run.stencilBits = saver.Device().stencilBits;
   if (depthOnlyClear) saver.Device().stencilBits = 0;

@@ -331,9 +331,11 @@ TEST_F(Frostel, OnLlvmpipeTheDefaultRunIsSingleSampledWithFewRasteriserThreads) 
     const char* threadsSeen;
   };
   const Case cases[] = {
-      {{"-geometry", "1920x1080"}, "", "0", "0", "2"},
+      // The defaults draw the lean frame: one thread holds 1920 x 1080.
+      {{"-geometry", "1920x1080"}, "", "0", "0", "1"},
+      {{"-geometry", "1920x1080", "-flake-appearance", "classic"}, "", "0", "0", "2"},
       // Samples asked for count: 1280 x 720 x 4 takes the threads of a larger frame.
-      {{"-geometry", "1280x720", "-smooth-edges", "on"}, "", "4", "0", "4"},
+      {{"-geometry", "1280x720", "-smooth-edges", "on"}, "", "4", "0", "2"},
       {{"-geometry", "1280x720", "-smooth-edges", "off"}, "", "0", "0", "1"},
       {{"-geometry", "320x200"}, "", "0", "0", "0"},
       {{"-root"}, "", "0", "8", "0"},

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Processor time of a running saver, as docs/PERFORMANCE.md's power table
-# gives it, in one unattended run: `frostel -root` and `Frostel.scr /s` under
-# Wine at the default settings, with no flakes and with "A bunch" of both,
-# and XScreenSaver's GL hacks glmatrix, atlantis and flurry (Debian's
+# gives it, in one unattended command that prints the table: `frostel -root`
+# and `Frostel.scr /s` under Wine at the default settings, with no flakes
+# (also on the rasteriser threads the defaults run on) and with "A bunch" of
+# both, and XScreenSaver's GL hacks glmatrix, atlantis and flurry (Debian's
 # xscreensaver-gl packages, each at its own default delay), all on one
 # private Xvfb display, interleaved: every round runs each line once, and
 # the table gives the median of the rounds. Last, `frostel` in a window of
@@ -28,12 +29,18 @@
 # /proc/PID/stat, all its threads (llvmpipe's rasteriser threads included),
 # summed over its processes (Frostel.scr's launcher and saver). Frames are
 # counted on the display (frostel-frame-watch: X Damage reports on the root
-# window), the same way for every program. "program + X" adds the Xvfb
-# server's time (and the wineserver's under Wine): what the machine spends on
-# the picture. Prints the table in the doc's form, then the targets; exits
-# non-zero when a run fails (a program that ends or shows no frames, a
-# program or package missing). Nothing here is asserted beyond that: these
-# are measurements.
+# window), the same way for every program; native frostel runs also count
+# their glXSwapBuffers calls (libfrostel-swap-count.so), shown beside them
+# as a check where that counter saw frames ("-" where it cannot: EGL hacks,
+# Wine). "threads" is the llvmpipe rasteriser threads the program ran with.
+# "program + X" adds the Xvfb server's time (and the wineserver's under
+# Wine): what the machine spends on the picture. Prints the table in the
+# doc's form, then the targets; exits non-zero when a run fails: a program
+# that ends, a measurement that is empty (no processor time read, no frame
+# shown) or short (measured over less than 90 % of --seconds), a program or
+# package missing. A failed run is never part of a median: its line shows
+# "-" and the command fails. Nothing here is asserted beyond that: these are
+# measurements.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -45,6 +52,7 @@ size=1920x1080
 frostel=$root/build/native/x11/frostel
 scr=$root/build/windows/shell/Frostel.scr
 watch=$root/build/native/tools/bench/frostel-frame-watch
+swap_counter=$root/build/native/tools/bench/libfrostel-swap-count.so
 run_wine=1
 run_peers=1
 build=1
@@ -63,7 +71,7 @@ while [ $# -gt 0 ]; do
     --no-peers) run_peers=0; shift ;;
     --no-build) build=0; shift ;;
     --) shift; extra=("$@"); break ;;
-    -h|--help) sed -n '2,37p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,43p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "cpu_per_second.sh: unknown option $1 (try --help)" >&2; exit 2 ;;
   esac
 done
@@ -75,7 +83,7 @@ die() {
 
 if [ "$build" = 1 ]; then
   bash scripts/setup.sh bench || die "the packages of the bench set are missing"
-  { cmake --preset native >/dev/null && cmake --build build/native --target frostel frostel-frame-watch >/dev/null; } ||
+  { cmake --preset native >/dev/null && cmake --build build/native --target frostel frostel-frame-watch frostel-swap-count >/dev/null; } ||
     die "the native build failed"
   if [ "$run_wine" = 1 ]; then
     { cmake --preset windows >/dev/null && cmake --build build/windows --target Frostel >/dev/null; } ||
@@ -84,7 +92,10 @@ if [ "$build" = 1 ]; then
 fi
 [ -x "$frostel" ] || die "no $frostel (build the native preset)"
 [ -x "$watch" ] || die "no $watch (it needs libxdamage-dev: scripts/setup.sh bench)"
+[ -f "$swap_counter" ] || die "no $swap_counter (build the native preset)"
 [ "$run_wine" = 0 ] || [ -f "$scr" ] || die "no $scr (build the windows preset)"
+case $rounds$seconds in *[!0-9]*) die "--rounds and --seconds take whole numbers" ;; esac
+[ "$rounds" -ge 1 ] && [ "$seconds" -ge 2 ] || die "--rounds must be 1 or more and --seconds 2 or more"
 hacks=/usr/libexec/xscreensaver
 peers=(glmatrix atlantis flurry)
 if [ "$run_peers" = 1 ]; then
@@ -124,14 +135,28 @@ cpu_ticks() {
 }
 now() { date +%s.%N; }
 frames_shown() { od -An -tu8 -N8 "$work/frames" 2>/dev/null | tr -d ' '; }
+swaps_counted() { od -An -tu8 -N8 "$work/swaps" 2>/dev/null | tr -d ' '; }
+# llvmpipe's rasteriser threads (named llvmpipe-N) of the newest of the
+# processes: the one drawing (Frostel.scr's launcher, started first, keeps
+# the idle threads of the context it probed the renderer with); "-" when
+# none run (a renderer that is not llvmpipe, or LP_NUM_THREADS=0).
+rasteriser_threads() {
+  local n newest
+  newest=$(printf '%s\n' "$@" | sort -n | tail -n1)
+  n=$(cat /proc/"$newest"/task/*/comm 2>/dev/null | grep -c '^llvmpipe-')
+  [ "${n:-0}" -gt 0 ] && echo "$n" || echo -
+}
 load() { cut -d' ' -f1 /proc/loadavg; }
 
 # Measures over $seconds: the program's processes ($1, a space-separated
 # list), Xvfb and the processes of $2 (the wineserver; may be empty).
-# Prints "cores fps xvfb server", "-" for what could not be measured.
+# Prints "cores fps xvfb server swaps threads", "-" for a swap rate the
+# counter did not see; or "fail: why" for an empty or short measurement
+# (idle=1: no frame is expected, as of a paused program).
 measure() {
-  local program=($1) server=(${2:-}) p0 p1 x0 x1 s0 s1 f0 f1 start end
+  local program=($1) server=(${2:-}) p0 p1 x0 x1 s0 s1 f0 f1 w0 w1 start end
   f0=$(frames_shown)
+  w0=$(swaps_counted)
   p0=$(cpu_ticks "${program[@]}")
   x0=$(cpu_ticks "$xvfb_pid")
   s0=$([ ${#server[@]} -gt 0 ] && cpu_ticks "${server[@]}" || echo 0)
@@ -142,12 +167,20 @@ measure() {
   s1=$([ ${#server[@]} -gt 0 ] && cpu_ticks "${server[@]}" || echo 0)
   end=$(now)
   f1=$(frames_shown)
+  w1=$(swaps_counted)
+  local threads
+  threads=$(rasteriser_threads "${program[@]}")
   awk -v p0="$p0" -v p1="$p1" -v x0="$x0" -v x1="$x1" -v s0="$s0" -v s1="$s1" -v f0="$f0" -v f1="$f1" \
-    -v s="$start" -v e="$end" -v t="$ticks" 'BEGIN {
+    -v w0="$w0" -v w1="$w1" -v s="$start" -v e="$end" -v t="$ticks" -v want="$seconds" -v threads="$threads" \
+    -v idle="${idle:-0}" 'BEGIN {
       d = e - s
-      cores = (p0 == "-" || p1 == "-") ? "-" : sprintf("%.3f", (p1 - p0) / t / d)
+      if (d < 0.9 * want) { printf "fail: measured over %.1f s of %d\n", d, want; exit }
+      if (p0 == "-" || p1 == "-" || p0 == "" || p1 == "") { print "fail: no processor time read"; exit }
+      if (f0 == "" || f1 == "" || (f1 - f0 <= 0 && !idle)) { print "fail: no frame shown"; exit }
+      cores = sprintf("%.3f", (p1 - p0) / t / d)
       server = (s0 == "-" || s1 == "-") ? "-" : sprintf("%.3f", (s1 - s0) / t / d)
-      printf "%s %.1f %.3f %s\n", cores, (f1 - f0) / d, (x1 - x0) / t / d, server }'
+      swaps = (w0 == "" || w1 == "" || w1 - w0 <= 0) ? "-" : sprintf("%.1f", (w1 - w0) / d)
+      printf "%s %.1f %.3f %s %s %s\n", cores, (f1 - f0) / d, (x1 - x0) / t / d, server, swaps, threads }'
 }
 
 # --- The display ----------------------------------------------------------------
@@ -187,7 +220,10 @@ fi
 
 # A native program (frostel or a hack) with arguments.
 native_run() {
-  "$@" >"$work/native.log" 2>&1 &
+  # The swap counter sees the native programs' glXSwapBuffers (a count of
+  # 0 for those that present otherwise).
+  head -c 8 /dev/zero >"$work/swaps"
+  LD_PRELOAD=$swap_counter FROSTEL_SWAP_COUNT_FILE=$work/swaps "$@" >"$work/native.log" 2>&1 &
   local pid=$!
   started+=("$pid")
   sleep "$warm_up"
@@ -205,6 +241,7 @@ native_run() {
 
 # Frostel.scr /s with the two flake levels (big, small).
 scr_run() {
+  head -c 8 /dev/zero >"$work/swaps"
   set_dword 000_104 "$1"
   set_dword 000_105 "$2"
   local value
@@ -237,6 +274,15 @@ scr_run() {
   echo "$measured"
 }
 
+# A native run with LP_NUM_THREADS at the rasteriser threads of this
+# round's defaults line (0 when it ran none).
+floor_run() {
+  local threads
+  threads=$(cat "$work/default_threads" 2>/dev/null) || { echo "fail: the defaults' line failed this round"; return; }
+  [ "$threads" = - ] && threads=0
+  LP_NUM_THREADS=$threads native_run "$@"
+}
+
 # The lines: a label for the table and the command of one run.
 labels=() commands=()
 add_line() {
@@ -248,6 +294,10 @@ quoted_extra=$(printf ' %q' "${extra[@]}")
 add_line '`frostel -root`, defaults' "native_run $(printf %q "$frostel") -root$quoted_extra"
 add_line '`frostel -root`, no flakes' \
   "native_run $(printf %q "$frostel") -root -small-flakes none -big-flakes none$quoted_extra"
+# The empty frame on the threads the defaults ran with this round (the
+# thread rule gives an empty frame fewer): the floor the defaults stand on.
+add_line '`frostel -root`, no flakes, on the defaults'"'"' threads' \
+  "floor_run $(printf %q "$frostel") -root -small-flakes none -big-flakes none$quoted_extra"
 add_line '`frostel -root`, "A bunch"' \
   "native_run $(printf %q "$frostel") -root -small-flakes a-bunch -big-flakes a-bunch$quoted_extra"
 if [ "$run_wine" = 1 ]; then
@@ -270,9 +320,11 @@ echo "tools/bench/cpu_per_second.sh on $commit, $(date -u +%Y-%m-%d): display $D
 
 declare -A results
 for round in $(seq 1 "$rounds"); do
+  rm -f "$work/default_threads"
   for i in "${!labels[@]}"; do
     line=$(eval "${commands[i]}")
     results[$i,$round]=$line
+    if [ "$i" = 0 ] && [[ $line != fail:* ]]; then awk '{ print $6 }' <<<"$line" >"$work/default_threads"; fi
     echo "round $round: ${labels[i]}: $line (load $(load))" >&2
     if [[ $line == fail:* ]]; then failed=1; fi
   done
@@ -289,7 +341,7 @@ if [ -n "$window" ]; then
   read -r drawing _ _ _ <<<"$(seconds=2 measure "$pid" "")"
   xdotool windowunmap --sync "$window"
   sleep 1
-  read -r paused paused_fps paused_x _ <<<"$(measure "$pid" "")"
+  read -r paused paused_fps paused_x _ <<<"$(idle=1 measure "$pid" "")"
   if awk -v p="$paused" -v d="$drawing" 'BEGIN { exit !(p != "-" && p < 0.05 && p < d / 4) }'; then
     paused_line="$paused $paused_fps $paused_x $drawing"
   else
@@ -302,16 +354,19 @@ wait "$pid" 2>/dev/null
 
 # --- The table ----------------------------------------------------------------------
 # The median of the rounds of line $1, field $2 (1 cores, 2 fps, 3 Xvfb,
-# 4 wineserver); "-" when a round failed.
+# 4 wineserver, 5 swaps a second, 6 rasteriser threads); "-" when a round
+# failed or has no value there: a median is only ever of every round.
 median() {
-  local i=$1 field=$2 round values=()
+  local i=$1 field=$2 round value values=()
   for round in $(seq 1 "$rounds"); do
     local line=${results[$i,$round]}
     [[ $line == fail:* ]] && { echo -; return; }
-    values+=("$(awk -v f="$field" '{ print $f }' <<<"$line")")
+    value=$(awk -v f="$field" '{ print $f }' <<<"$line")
+    [[ $value == - || -z $value ]] && { echo -; return; }
+    values+=("$value")
   done
   printf '%s\n' "${values[@]}" | sort -g | awk '{ v[NR] = $1 } END {
-    if (NR == 0 || v[1] == "-") { print "-"; exit }
+    if (NR == 0) { print "-"; exit }
     if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 fmt() { awk -v v="$1" -v d="$2" 'BEGIN { if (v == "-" || v == "") print "-"; else printf "%.*f", d, v }'; }
@@ -323,20 +378,21 @@ echo "Measured with \`tools/bench/cpu_per_second.sh\` on $commit ($(date -u +%Y-
   "(LP_NUM_THREADS ${LP_NUM_THREADS:-as the programs set it}), $rounds interleaved rounds of $seconds s per line" \
   "after $warm_up s of warm-up, medians; $(nproc) processors, load average $load_before before and $(load) after."
 echo
-echo "| run | cores | frames a second | processor ms a frame | Xvfb | wineserver | program + X |"
-echo "|---|---|---|---|---|---|---|"
+echo "| run | threads | cores | frames a second (swaps) | processor ms a frame | Xvfb | wineserver | program + X |"
+echo "|---|---|---|---|---|---|---|---|"
 for i in "${!labels[@]}"; do
-  c=$(median "$i" 1) f=$(median "$i" 2) x=$(median "$i" 3) s=$(median "$i" 4)
+  c=$(median "$i" 1) f=$(median "$i" 2) x=$(median "$i" 3) s=$(median "$i" 4) w=$(median "$i" 5) n=$(median "$i" 6)
   cores[$i]=$c fps[$i]=$f per[$i]=$(per_frame "$c" "$f")
   total=$(awk -v c="$c" -v x="$x" -v s="$s" 'BEGIN { if (c == "-" || x == "-") print "-"; else printf "%.2f", c + x + (s == "-" ? 0 : s) }')
   server=$([[ ${commands[i]} == scr_run* ]] && fmt "$s" 2 || echo)
-  echo "| ${labels[i]} | $(fmt "$c" 2) | $(fmt "$f" 1) | ${per[$i]} | $(fmt "$x" 2) | $server | $total |"
+  swaps=$([ "$w" = - ] && echo || echo " ($(fmt "$w" 1))")
+  echo "| ${labels[i]} | $(fmt "$n" 0) | $(fmt "$c" 2) | $(fmt "$f" 1)$swaps | ${per[$i]} | $(fmt "$x" 2) | $server | $total |"
 done
 if [[ $paused_line == fail:* ]]; then
-  echo "| \`frostel\`, own window unmapped (paused) | - | | | | | - |"
+  echo "| \`frostel\`, own window unmapped (paused) | | - | | | | | - |"
 else
   read -r p pf px pd <<<"$paused_line"
-  echo "| \`frostel\`, own window unmapped (paused; mapped: $(fmt "$pd" 2)) | $(fmt "$p" 3) | $(fmt "$pf" 1) | | $(fmt "$px" 2) | | $(awk -v a="$p" -v b="$px" 'BEGIN { printf "%.2f", a + b }') |"
+  echo "| \`frostel\`, own window unmapped (paused; mapped: $(fmt "$pd" 2)) | | $(fmt "$p" 3) | $(fmt "$pf" 1) | | $(fmt "$px" 2) | | $(awk -v a="$p" -v b="$px" 'BEGIN { printf "%.2f", a + b }') |"
 fi
 
 # --- Against the targets --------------------------------------------------------------
@@ -344,23 +400,30 @@ verdict() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-") print "-"
 # A core target counts only with the frame rate held: 59 frames a second or more.
 held() { awk -v a="$1" -v b="$2" -v f="$3" 'BEGIN { if (a == "-" || b == "-" || f == "-") print "-"; else print (a <= b && f >= 59 ? "yes" : "no") }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b <= 0) print "-"; else printf "%.2f", a / b }'; }
-cheapest=-
-for i in "${!labels[@]}"; do
-  [[ ${labels[i]} == XScreenSaver* ]] || continue
-  cheapest=$(awk -v a="$cheapest" -v b="${per[$i]}" 'BEGIN { if (b == "-") print a; else if (a == "-" || b < a) print b; else print a }')
-done
+# A line's index by its label's start.
+line_of() {
+  local i
+  for i in "${!labels[@]}"; do [[ ${labels[i]} == "$1"* ]] && { echo "$i"; return; }; done
+  echo -
+}
+at() { [ "$2" = - ] && echo - || eval "echo \${$1[$2]}"; }
+defaults=$(line_of '`frostel -root`, defaults')
+floor=$(line_of '`frostel -root`, no flakes, on')
+scr=$(line_of '`Frostel.scr /s` under Wine, defaults')
+glmatrix=$(line_of 'XScreenSaver `glmatrix')
 echo
 echo "| target | measured | met |"
 echo "|---|---|---|"
-echo "| \`frostel -root\` at most 1.0 core, 60 frames a second | $(fmt "${cores[0]}" 2) cores at $(fmt "${fps[0]}" 1) | $(held "${cores[0]}" 1.0 "${fps[0]}") |"
-if [ "$run_wine" = 1 ]; then
-  echo "| \`Frostel.scr /s\` at most 1.0 core, 60 frames a second | $(fmt "${cores[3]}" 2) cores at $(fmt "${fps[3]}" 1) | $(held "${cores[3]}" 1.0 "${fps[3]}") |"
+echo "| \`frostel -root\` at most 0.9 core, 60 frames a second held (59 or more) | $(fmt "${cores[$defaults]}" 2) cores at $(fmt "${fps[$defaults]}" 1) | $(held "${cores[$defaults]}" 0.9 "${fps[$defaults]}") |"
+if [ "$scr" != - ]; then
+  echo "| \`Frostel.scr /s\` at most 0.9 core, 60 frames a second held | $(fmt "$(at cores "$scr")" 2) cores at $(fmt "$(at fps "$scr")" 1) | $(held "$(at cores "$scr")" 0.9 "$(at fps "$scr")") |"
 fi
-if [ "$cheapest" != - ]; then
-  limit=$(awk -v c="$cheapest" 'BEGIN { printf "%.1f", 0.7 * c }')
-  echo "| processor time a frame at most 0.7 × the cheapest peer's ($cheapest ms): $limit ms | ${per[0]} ms | $(verdict "${per[0]}" "$limit") |"
+if [ "$glmatrix" != - ]; then
+  peer=$(at per "$glmatrix")
+  limit=$(awk -v c="$peer" 'BEGIN { if (c == "-") print "-"; else printf "%.1f", 0.7 * c }')
+  echo "| processor time a frame at most 0.7 × glmatrix's ($peer ms): $limit ms | ${per[$defaults]} ms ($(ratio "${per[$defaults]}" "$peer") ×) | $(verdict "${per[$defaults]}" "$limit") |"
 fi
-echo "| default at most 1.3 × no flakes | $(ratio "${cores[0]}" "${cores[1]}") × | $(verdict "$(ratio "${cores[0]}" "${cores[1]}")" 1.3) |"
+echo "| defaults against the empty frame on the same threads | $(ratio "${cores[$defaults]}" "$(at cores "$floor")") × | |"
 
 if [ "$failed" != 0 ]; then
   echo "cpu_per_second.sh: a run failed (see above)" >&2
