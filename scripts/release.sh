@@ -51,7 +51,7 @@ cmake -S "$src" -B "$work/native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFROSTEL_
 cmake --build "$work/native" --target frostel -j "$jobs"
 
 echo "=== the web page"
-version=$(sed -n 's/^project(Frostel VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+version=$(head -n1 "$src/VERSION")
 export NODE_PATH=/usr/share/nodejs
 cmake -S "$src" -B "$work/web" -G Ninja -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
   -DCMAKE_BUILD_TYPE=Release -DFROSTEL_BUILD_TESTS=OFF -DCMAKE_CXX_LINKER_LAUNCHER="env;NODE_PATH=$NODE_PATH" \

@@ -21,7 +21,7 @@ deb=$(bash "$source_dir/packaging/make-deb.sh" "$frostel" "$scratch/out") || {
   echo "FAIL: make-deb.sh"
   exit 1
 }
-version=$(sed -n 's/^project(Frostel VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+version=$(head -n1 "$source_dir/VERSION")
 [ "$(basename "$deb")" = "frostel_${version}_$(dpkg --print-architecture).deb" ] || failed "package name $(basename "$deb")"
 
 # --- The files: exactly these, owned by root, with these modes.

@@ -27,7 +27,7 @@ for clone in "${clones[@]}"; do
     exit 1
   fi
 done
-version=$(sed -n 's/^project(Frostel VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+version=$(head -n1 "$source_dir/VERSION")
 deb=frostel_${version}_$(dpkg --print-architecture).deb
 expected="Frostel.scr FrostelSetup-$version.exe SHA256SUMS frostel-web-$version.zip $deb"
 for clone in "${clones[@]}"; do
