@@ -34,15 +34,24 @@ mkdir -p "$work/src" "$work/out"
 git archive --format=tar HEAD | tar -x -C "$work/src"
 src=$work/src
 made=$work/out
-# One word of the compilers' command lines, which CMake passes on to the
-# shell as they are: quoted, for a folder with spaces in its path.
+# The build paths mapped away, through a response file: CMake splits its
+# flags at spaces, and the folder may have some in its path.
 case $work in
-  *"'"*)
-    echo "release.sh: the release folder's path $work has a quote (') in it; choose another (FROSTEL_RELEASE_DIR)" >&2
+  *'"'* | *'\\'* | *"'"*)
+    echo "release.sh: the path $work has a quote or a backslash in it; choose another (FROSTEL_RELEASE_DIR)" >&2
     exit 1
     ;;
 esac
-prefix_map="'-ffile-prefix-map=$work=.'"
+flags_file=$(mktemp)
+trap 'rm -f "$flags_file"' EXIT
+case $flags_file in
+  *[[:space:]]*)
+    echo "release.sh: the temporary folder's path $flags_file has spaces in it; set TMPDIR to another" >&2
+    exit 1
+    ;;
+esac
+printf '"-ffile-prefix-map=%s=."\n' "$work" >"$flags_file"
+prefix_map="@$flags_file"
 
 echo "=== Frostel.scr and the installer"
 cmake -S "$src" -B "$work/windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
