@@ -37,7 +37,7 @@ made=$work/out
 # The build paths mapped away, through a response file: CMake splits its
 # flags at spaces, and the folder may have some in its path.
 case $work in
-  *'"'* | *'\\'* | *"'"*)
+  *'"'* | *'\'* | *"'"*)
     echo "release.sh: the path $work has a quote or a backslash in it; choose another (FROSTEL_RELEASE_DIR)" >&2
     exit 1
     ;;
