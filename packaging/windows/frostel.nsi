@@ -222,8 +222,8 @@ Function ${un}RemoveLeftovers
   Pop $0
 FunctionEnd
 
-; The left-overs of a killed run beside both files, and an entry without
-; DisplayName (never listed: the values of a killed first install).
+; The left-overs of a killed run beside both files, and an entry of ours
+; without DisplayName (never listed: the values of a killed first install).
 Function ${un}RemoveKilledRun
   Push $R1
   Push $0
@@ -231,9 +231,9 @@ Function ${un}RemoveKilledRun
   Call ${un}RemoveLeftovers
   StrCpy $R1 "$INSTDIR\uninstall.exe"
   Call ${un}RemoveLeftovers
-  ClearErrors
-  EnumRegValue $0 SHCTX "${UNINSTALL_KEY}" 0
-  ${IfNot} ${Errors}
+  ; An install writes Publisher first: a key without it is not of ours.
+  ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "Publisher"
+  ${If} $0 == "${PUBLISHER}"
     ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "DisplayName"
     ${If} $0 == ""
       DeleteRegKey SHCTX "${UNINSTALL_KEY}"

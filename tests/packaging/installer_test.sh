@@ -709,6 +709,10 @@ if wait_window "Frostel Setup"; then
   sleep 3
   send_keys Return # Next
   sleep 1
+  wine "$window_text" "Frostel Setup" 2>/dev/null | tr -d '\r' >"$scratch/finish-all.text"
+  grep -qF "for all users of this computer as $all_scr, its uninstaller in C:\Program Files\Frostel." \
+    "$scratch/finish-all.text" && pass "the Finish page for all users says where Frostel went" ||
+    { cat "$scratch/finish-all.text"; fail "the Finish page for all users does not name the folders"; }
   send_keys Return # Finish
 else
   fail "the installer's window never appeared"
