@@ -1116,21 +1116,40 @@ FunctionEnd
 
 ; $R0: what /REMOVESETTINGS removes, as the check box says it; $R1 1 when
 ; that includes this computer's settings (the ones under HKLM, which the
-; saver reads where the user has none of its own). They are kept while the
-; other kind of install, for all users, is there.
+; saver reads where the user has none of its own). A per-user uninstall
+; keeps them while the install for all users is there, and where this user
+; may not change them.
 Function un.SettingsScope
-  StrCpy $R1 1
-  ${If} $AllUsers == 0
-    ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "DisplayName"
-    ${If} $R0 != ""
-      StrCpy $R1 0
+  Push $0
+  Push $1
+  StrCpy $R1 0
+  StrCpy $R0 "Also remove my Frostel &settings"
+  ; HKEY_LOCAL_MACHINE; KEY_READ, or DELETE | KEY_SET_VALUE.
+  System::Call 'advapi32::RegOpenKeyExW(p 0x80000002, w "${SETTINGS_KEY}", i 0, i 0x20019, *p .r0) i .r1'
+  ${If} $1 = 0
+    System::Call 'advapi32::RegCloseKey(p r0)'
+    StrCpy $R1 1
+    ${If} $AllUsers == 0
+      ReadRegStr $1 HKLM "${UNINSTALL_KEY}" "DisplayName"
+      ${If} $1 != ""
+        StrCpy $R1 0
+        StrCpy $R0 "Also remove my Frostel &settings (the install for all users keeps this computer's)"
+      ${Else}
+        System::Call 'advapi32::RegOpenKeyExW(p 0x80000002, w "${SETTINGS_KEY}", i 0, i 0x10002, *p .r0) i .r1'
+        ${If} $1 = 0
+          System::Call 'advapi32::RegCloseKey(p r0)'
+        ${Else}
+          StrCpy $R1 0
+          StrCpy $R0 "Also remove my Frostel &settings (this computer's need administrator rights)"
+        ${EndIf}
+      ${EndIf}
+    ${EndIf}
+    ${If} $R1 == 1
+      StrCpy $R0 "Also remove the Frostel &settings: mine and this computer's"
     ${EndIf}
   ${EndIf}
-  ${If} $R1 == 1
-    StrCpy $R0 "Also remove the Frostel &settings: mine and this computer's"
-  ${Else}
-    StrCpy $R0 "Also remove my Frostel &settings (the install for all users keeps this computer's)"
-  ${EndIf}
+  Pop $1
+  Pop $0
 FunctionEnd
 
 Function un.OptionsPage

@@ -245,7 +245,16 @@ expect "screen saver active" 1 "$(reg_value "$desktop" ScreenSaveActive)"
 bash "$here/scr_resources_test.sh" "$system32/Frostel.scr" "$probe" "$version" >"$scratch/resources.log" 2>&1 &&
   pass "the installed Frostel.scr has the version resource and every icon size" ||
   { cat "$scratch/resources.log"; fail "the installed Frostel.scr's resources"; }
-probe_value() { wine "$probe" "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^$2=//p" | head -n1; }
+# Tried again while Wine fails to start the probe (an empty answer).
+probe_value() {
+  local try value
+  for try in 1 2 3; do
+    value=$(wine "$probe" "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^$2=//p" | head -n1)
+    [ -n "$value" ] && break
+    sleep 0.5
+  done
+  printf '%s\n' "$value"
+}
 expect "the installer's description" "Frostel Screen Saver Setup" "$(probe_value "$(winepath -w "$setup")" FileDescription)"
 expect "the uninstaller's description" "Frostel Screen Saver Uninstaller" "$(probe_value "$uninstaller" FileDescription)"
 expect "the uninstaller's file name" "uninstall.exe" "$(probe_value "$uninstaller" OriginalFilename)"
