@@ -974,4 +974,6 @@ if [ $failures -ne 0 ]; then
   echo "FAIL: $failures checks failed"
   exit 1
 fi
+# The fresh prefix too (about 700 MB), once every case passed.
+rm -rf "$template"
 echo PASS
