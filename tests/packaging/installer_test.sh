@@ -21,7 +21,16 @@
 #   bad options: refused (exit 2, a message on the pages), nothing installed;
 #     /D= for a per-user install;
 #   the pages: Only for me, the "make current" box following the user's
-#     choice, the progress page kept, our own Finish page.
+#     choice, the progress page kept, our own Finish pages;
+#   versions: an upgrade named on the first page, a downgrade refused (exit
+#     3) unless /DOWNGRADE; an immutable Frostel.scr or uninstall.exe
+#     (chattr +i) fails the upgrade and keeps the older install; what a
+#     per-user /REMOVESETTINGS removes;
+#   a full volume (a small tmpfs as C:\Tools, root only): fresh, a write
+#     that fails after the space check, an upgrade; nothing is left;
+#   installers killed (kill -9) as each file appears, fresh and upgrading,
+#     then installed or uninstalled again: nothing left, the entry complete
+#     or absent.
 #   installer_test.sh SETUP_EXE FROSTEL_SCR RESOURCE_PROBE REGISTRY_LOCK WINDOW_TEXT E2E_HELPER VERSION SCRATCH_DIR
 set -uo pipefail
 setup=$1
