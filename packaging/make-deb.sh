@@ -4,7 +4,7 @@
 #   bash packaging/make-deb.sh FROSTEL OUT_DIR
 #
 # Writes OUT_DIR/frostel_<version>_<arch>.deb and prints its path. The
-# version is the project's (CMakeLists.txt); the dependencies are those of
+# version is the file VERSION; the dependencies are those of
 # the shared libraries the binary links (dpkg-shlibdeps). Every time stamp is
 # SOURCE_DATE_EPOCH (default: the last commit's time), so the same binary
 # gives the same bytes.
@@ -14,8 +14,8 @@ source_dir=$(dirname "$here")
 binary=$1
 out=$2
 
-version=$(sed -n 's/^project(Frostel VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
-[ -n "$version" ] || { echo "make-deb.sh: no version in CMakeLists.txt" >&2; exit 1; }
+version=$(head -n1 "$source_dir/VERSION")
+[ -n "$version" ] || { echo "make-deb.sh: no version in VERSION" >&2; exit 1; }
 changelog_version=$(sed -n '1s/^frostel (\([^)]*\)).*/\1/p' "$here/debian/changelog")
 if [ "$changelog_version" != "$version" ]; then
   echo "make-deb.sh: packaging/debian/changelog starts at $changelog_version, the project is $version: add an entry" >&2

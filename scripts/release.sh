@@ -9,7 +9,9 @@
 #   SHA256SUMS                   their checksums (sha256sum -c SHA256SUMS)
 # Two runs from the same commit give the same bytes: every time stamp is the
 # commit's (SOURCE_DATE_EPOCH), the linker writes none, build paths are
-# mapped away, and the archives are made in a fixed order.
+# mapped away, and the archives are made in a fixed order. The files are
+# made beside the release folder (<folder>.work) and replace what it held
+# only once all of them are made: a failed build leaves the last release.
 #   FROSTEL_RELEASE_DIR  where the files go (default: build/release)
 #   FROSTEL_JOBS         parallel build jobs (default: nproc)
 set -euo pipefail
@@ -27,11 +29,29 @@ export SOURCE_DATE_EPOCH
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct HEAD)
 export TZ=UTC LC_ALL=C
 
-rm -rf "$out" "$work"
-mkdir -p "$out" "$work/src"
+rm -rf "$work"
+mkdir -p "$work/src" "$work/out"
 git archive --format=tar HEAD | tar -x -C "$work/src"
 src=$work/src
-prefix_map="-ffile-prefix-map=$work=."
+made=$work/out
+# The build paths mapped away, through a response file: CMake splits its
+# flags at spaces, and the folder may have some in its path.
+case $work in
+  *'"'* | *'\'* | *"'"*)
+    echo "release.sh: the path $work has a quote or a backslash in it; choose another (FROSTEL_RELEASE_DIR)" >&2
+    exit 1
+    ;;
+esac
+flags_file=$(mktemp)
+trap 'rm -f "$flags_file"' EXIT
+case $flags_file in
+  *[[:space:]]*)
+    echo "release.sh: the temporary folder's path $flags_file has spaces in it; set TMPDIR to another" >&2
+    exit 1
+    ;;
+esac
+printf '"-ffile-prefix-map=%s=."\n' "$work" >"$flags_file"
+prefix_map="@$flags_file"
 
 echo "=== Frostel.scr and the installer"
 cmake -S "$src" -B "$work/windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
@@ -51,7 +71,7 @@ cmake -S "$src" -B "$work/native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFROSTEL_
 cmake --build "$work/native" --target frostel -j "$jobs"
 
 echo "=== the web page"
-version=$(sed -n 's/^project(Frostel VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+version=$(head -n1 "$src/VERSION")
 export NODE_PATH=/usr/share/nodejs
 cmake -S "$src" -B "$work/web" -G Ninja -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
   -DCMAKE_BUILD_TYPE=Release -DFROSTEL_BUILD_TESTS=OFF -DCMAKE_CXX_LINKER_LAUNCHER="env;NODE_PATH=$NODE_PATH" \
@@ -64,13 +84,17 @@ cp -r "$work/web/site" "$work/zip/$web"
 # no extra fields (owners, Unix times).
 find "$work/zip/$web" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
 chmod -R u=rwX,go=rX "$work/zip/$web"
-(cd "$work/zip" && find "$web" | LC_ALL=C sort | zip -X -D -q -@ "$out/$web.zip")
+(cd "$work/zip" && find "$web" | LC_ALL=C sort | zip -X -D -q -@ "$made/$web.zip")
 
-cp "$work/windows/shell/Frostel.scr" "$out/"
-cp "$work/windows/packaging/"FrostelSetup-*.exe "$out/"
-bash "$src/packaging/make-deb.sh" "$work/native/x11/frostel" "$out" >/dev/null
-touch -d "@$SOURCE_DATE_EPOCH" "$out"/*
-(cd "$out" && sha256sum Frostel.scr FrostelSetup-*.exe frostel_*.deb frostel-web-*.zip >SHA256SUMS)
+cp "$work/windows/shell/Frostel.scr" "$made/"
+cp "$work/windows/packaging/"FrostelSetup-*.exe "$made/"
+bash "$src/packaging/make-deb.sh" "$work/native/x11/frostel" "$made" >/dev/null
+touch -d "@$SOURCE_DATE_EPOCH" "$made"/*
+(cd "$made" && sha256sum Frostel.scr FrostelSetup-*.exe frostel_*.deb frostel-web-*.zip >SHA256SUMS)
+# Everything is made: now the release folder holds this release only.
+rm -rf "$out"
+mkdir -p "$(dirname "$out")"
+mv "$made" "$out"
 rm -rf "$work"
 
 echo "=== build/release from $commit"

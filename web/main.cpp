@@ -276,6 +276,9 @@ bool Start() {
 
 extern "C" {
 
+// The version of this build (the file VERSION), for the panel's heading.
+EMSCRIPTEN_KEEPALIVE const char* frostel_version() { return FROSTEL_VERSION; }
+
 // The panel's description (web::SettingsDescription), JSON.
 EMSCRIPTEN_KEEPALIVE const char* frostel_settings() { return web::SettingsDescription().c_str(); }
 

@@ -413,6 +413,10 @@ int main(int argc, char** argv) {
     std::fputs(x11::UsageText(argv[0]).c_str(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::puts("frostel " FROSTEL_VERSION);
+    return 0;
+  }
 
   auto* saver = static_cast<SnowSaver*>(gApplication);
   if (!saver) return Fail("out of memory");

@@ -53,6 +53,7 @@ bool ParseGeometry(const char* text, WindowGeometry* out) {
 
 enum class Option {
   Help,
+  Version,
   Root,
   WindowId,
   Display,
@@ -76,6 +77,7 @@ struct OptionName {
 const OptionName kOptions[] = {
     {"help", Option::Help, false},
     {"h", Option::Help, false},
+    {"version", Option::Version, false},
     {"root", Option::Root, false},
     {"window-id", Option::WindowId, true},
     {"display", Option::Display, true},
@@ -212,6 +214,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char
 
     switch (option->option) {
       case Option::Help: o.help = true; break;
+      case Option::Version: o.version = true; break;
       case Option::Root: root = true; break;
       case Option::WindowId:
         if (!ParseWindowId(v, &o.windowId)) return fail("no window id: " + quoted + " (decimal or 0x hex)");
@@ -321,6 +324,7 @@ Settings for this run (the stored settings otherwise; see -save):
   -save                    store the settings, with the options above, and
                            end without drawing
   -print-settings          print the settings in use and where they are kept
+  -version                 print the version and end
   -help                    this text
 
 Options may also be written with two dashes and '=' (--speed=fast).

@@ -51,6 +51,7 @@ struct HostOptions {
   WindowGeometry geometry;
   SettingOverrides overrides;
   bool help = false;
+  bool version = false;  // print the version and end
   // Store the settings (with the overrides) and end without drawing.
   bool save = false;
   // Print the settings in use and the settings file, and end.

@@ -16,19 +16,29 @@
 ;   /CURRENTUSER    for the current user only, no administrator rights
 ;   /MAKECURRENT    also make Frostel the current screen saver (all users;
 ;                   a per-user install always does)
+;   /DOWNGRADE      install over a newer Frostel (refused otherwise)
 ;   /D=FOLDER       the folder of a per-user install (last, unquoted)
 ; Uninstaller command line:
 ;   /S              silent; keeps the settings unless /REMOVESETTINGS
 ;   /REMOVESETTINGS also remove the Frostel settings
 ; Exit codes: 0 done, 1 cancelled by the user, 2 refused or failed (bad
-; option, no rights, Frostel in use, a file that cannot be written); a
+; option, no rights, Frostel in use, a file that cannot be written, not
+; enough space), 3 a newer Frostel is installed (without /DOWNGRADE); a
 ; refused or failed install leaves everything as it was.
 ;
-; Files are replaced without ever overwriting one: the new file is written
-; beside the old (NAME.new), the old renamed away (NAME.old), the new renamed
-; into place and only then the old one deleted, so every step until the last
-; can be undone. A Frostel.scr that is running (full screen, preview,
-; settings) cannot be deleted, so the installer first waits for it to close.
+; Files are replaced without ever overwriting one: both files are made in
+; the installer's own temporary folder, the space they need is checked, then
+; each is copied beside the old one (NAME.new), the old one kept as NAME.old
+; (a second name of the same file where the disk has them, else renamed
+; away) and the new one moved over NAME in one step; only then is the old
+; one deleted, so every step until the last can be undone. The uninstaller
+; goes first, so that whatever Frostel.scr is in place has one. The uninstall
+; entry's values are written after the files, its DisplayName (what makes
+; Apps & features list it) last, so a listed entry is always complete; an
+; entry without it, or NAME.new and NAME.old files, are left-overs of a run
+; that was killed, and the next installer or uninstaller removes them.
+; A Frostel.scr that is running (full screen, preview, settings) cannot be
+; deleted, so the installer first waits for it to close.
 
 !ifndef VERSION
   !error "makensis -DVERSION=x.y.z"
@@ -55,6 +65,12 @@ ManifestDPIAware true
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
 !include "nsDialogs.nsh"
+!include "WordFunc.nsh"
+
+!searchparse /noerrors "${VERSION}" "" VERSION_MAJOR "." VERSION_MINOR "."
+!ifndef VERSION_MINOR
+  !error "VERSION=${VERSION} is no MAJOR.MINOR.PATCH"
+!endif
 
 !define PRODUCT "Frostel"
 !define PUBLISHER "Quarlen"
@@ -101,11 +117,13 @@ Var FinishText
 ; What the install has done so far, for UndoInstall.
 Var EntryExisted
 Var CreatedDir
-Var CreatedPrograms
 Var MovedOldScr
 Var PlacedScr
 Var MovedOldUninstaller
 Var PlacedUninstaller
+Var CreatedTop      ; the outermost folder the install made above $INSTDIR
+Var Downgrade       ; 1: /DOWNGRADE given
+Var NeedText        ; the space the files need, "1.3 MB"
 
 !define MUI_ICON "..\..\resources\frostel.ico"
 !define MUI_UNICON "..\..\resources\frostel.ico"
@@ -189,6 +207,65 @@ Function ${un}NextOption
   Pop $3
   Pop $2
   Pop $1
+FunctionEnd
+
+; A run that was killed may have left $R1.new and $R1.old: a $R1.old
+; without a $R1 (killed between the moves) is put back, the rest goes.
+Function ${un}RemoveLeftovers
+  Push $0
+  ${IfNot} ${FileExists} "$R1"
+  ${AndIf} ${FileExists} "$R1.old"
+    System::Call 'kernel32::MoveFileExW(w "$R1.old", w "$R1", i 0) i .r0'
+  ${EndIf}
+  Delete "$R1.old"
+  Delete "$R1.new"
+  Pop $0
+FunctionEnd
+
+; The left-overs of a killed run beside both files, and an entry of ours
+; without DisplayName (never listed: the values of a killed first install).
+Function ${un}RemoveKilledRun
+  Push $R1
+  Push $0
+  StrCpy $R1 "$ScrPath"
+  Call ${un}RemoveLeftovers
+  StrCpy $R1 "$INSTDIR\uninstall.exe"
+  Call ${un}RemoveLeftovers
+  ; An install writes Publisher first: a key without it is not of ours.
+  ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "Publisher"
+  ${If} $0 == "${PUBLISHER}"
+    ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "DisplayName"
+    ${If} $0 == ""
+      DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+    ${EndIf}
+  ${EndIf}
+  ClearErrors
+  Pop $0
+  Pop $R1
+FunctionEnd
+
+; Removes the folders above $INSTDIR that the install made, up to $R1, if
+; they are empty.
+Function ${un}RemoveCreatedParents
+  Push $0
+  Push $1
+  ${If} $R1 != ""
+    StrCpy $0 "$INSTDIR"
+    ${Do}
+      ${GetParent} "$0" $1
+      ${If} $1 == ""
+      ${OrIf} $1 == $0
+        ${ExitDo}
+      ${EndIf}
+      RMDir "$1"
+      ${If} $1 == $R1
+        ${ExitDo}
+      ${EndIf}
+      StrCpy $0 $1
+    ${Loop}
+  ${EndIf}
+  Pop $1
+  Pop $0
 FunctionEnd
 
 ; $R0: how many running programs are the Frostel.scr at $ScrPath (a
@@ -284,7 +361,10 @@ FunctionEnd
 
 ; Refuses with a message, or in silent mode exit code 2.
 !macro Refuse text
-  SetErrorLevel 2
+  !insertmacro RefuseWith 2 "${text}"
+!macroend
+!macro RefuseWith code text
+  SetErrorLevel ${code}
   ${IfNot} ${Silent}
     MessageBox MB_ICONSTOP "${text}"
   ${EndIf}
@@ -307,6 +387,7 @@ FunctionEnd
 Function .onInit
   StrCpy $AllUsers 1
   StrCpy $MakeCurrent 0
+  StrCpy $Downgrade 0
   StrCpy $0 0  ; /ALLUSERS given
   StrCpy $1 0  ; /CURRENTUSER given
   StrCpy $R5 ""
@@ -343,8 +424,10 @@ Function .onInit
       StrCpy $AllUsers 0
     ${ElseIf} $R0 == "/MAKECURRENT"
       StrCpy $MakeCurrent 1
+    ${ElseIf} $R0 == "/DOWNGRADE"
+      StrCpy $Downgrade 1
     ${Else}
-      !insertmacro Refuse "Unknown option $R0.$\n$\nFrostelSetup takes /S (silent), /ALLUSERS, /CURRENTUSER, /MAKECURRENT and /D=FOLDER (the folder of an install only for you, last on the line)."
+      !insertmacro Refuse "Unknown option $R0.$\n$\nFrostelSetup takes /S (silent), /ALLUSERS, /CURRENTUSER, /MAKECURRENT, /DOWNGRADE and /D=FOLDER (the folder of an install only for you, last on the line)."
     ${EndIf}
   ${Loop}
   ${If} $0 = 1
@@ -402,6 +485,23 @@ Function CheckGivenDir
   ${EndIf}
 FunctionEnd
 
+; The installed version $1 of the kind on the stack, as a line for the first
+; page, on the stack.
+Function UpgradeText
+  Exch $3
+  Push $4
+  ${VersionCompare} "$1" "${VERSION}" $4
+  ${If} $4 == 2
+    StrCpy $3 "Upgrading Frostel $1 to ${VERSION} (installed $3)."
+  ${ElseIf} $4 == 1
+    StrCpy $3 "Frostel $1, newer than this ${VERSION}, is installed $3."
+  ${Else}
+    StrCpy $3 "Frostel ${VERSION} is installed $3 already: this installs it again."
+  ${EndIf}
+  Pop $4
+  Exch $3
+FunctionEnd
+
 Function ModePage
   !insertmacro MUI_HEADER_TEXT "Install Frostel" "Choose who gets the Frostel screen saver."
   nsDialogs::Create 1018
@@ -416,6 +516,32 @@ Function ModePage
   Pop $CheckCurrent
   ${If} $GivenDir != ""
     ${NSD_CreateLabel} 10u 90u 100% 12u "Folder (only for me): $GivenDir"
+    Pop $0
+  ${EndIf}
+  ; What is installed already, of either kind.
+  StrCpy $2 ""
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "DisplayName"
+  ReadRegStr $1 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+  ${If} $0 != ""
+  ${AndIf} $1 != ""
+    Push "for all users"
+    Call UpgradeText
+    Pop $2
+  ${EndIf}
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "DisplayName"
+  ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
+  ${If} $0 != ""
+  ${AndIf} $1 != ""
+    Push "only for you"
+    Call UpgradeText
+    Pop $0
+    ${If} $2 != ""
+      StrCpy $2 "$2$\n"
+    ${EndIf}
+    StrCpy $2 "$2$0"
+  ${EndIf}
+  ${If} $2 != ""
+    ${NSD_CreateLabel} 0 106u 100% 24u "$2"
     Pop $0
   ${EndIf}
   ${If} $AllUsers == 1
@@ -481,28 +607,43 @@ Function ModePageLeave
   ${EndIf}
 FunctionEnd
 
+; Puts back one file: $R1 the file, $R2 1 when the old one was kept as
+; $R1.old, $R3 1 when the new one was moved into place.
+Function UndoFile
+  Push $0
+  ${If} $R2 == 1
+    ${If} $R3 == 1
+    ${OrIfNot} ${FileExists} "$R1"
+      System::Call 'kernel32::MoveFileExW(w "$R1.old", w "$R1", i 1) i .r0'
+    ${Else}
+      ; Still the old file under its name: .old is its second name.
+      Delete "$R1.old"
+    ${EndIf}
+  ${ElseIf} $R3 == 1
+    Delete "$R1"
+  ${EndIf}
+  Delete "$R1.new"
+  Pop $0
+FunctionEnd
+
 ; Puts back what the install changed so far ($EntryExisted and the other
 ; step variables say what that is), newest first.
 Function UndoInstall
-  ${If} $PlacedUninstaller == 1
-    Delete "$INSTDIR\uninstall.exe"
-  ${EndIf}
-  ${If} $MovedOldUninstaller == 1
-    Rename "$INSTDIR\uninstall.exe.old" "$INSTDIR\uninstall.exe"
-  ${EndIf}
-  ${If} $PlacedScr == 1
-    Delete "$ScrPath"
-  ${EndIf}
-  ${If} $MovedOldScr == 1
-    Rename "$ScrPath.old" "$ScrPath"
-  ${EndIf}
-  Delete "$ScrPath.new"
-  Delete "$INSTDIR\uninstall.exe.new"
+  Push $R1
+  Push $R2
+  Push $R3
+  StrCpy $R1 "$ScrPath"
+  StrCpy $R2 $MovedOldScr
+  StrCpy $R3 $PlacedScr
+  Call UndoFile
+  StrCpy $R1 "$INSTDIR\uninstall.exe"
+  StrCpy $R2 $MovedOldUninstaller
+  StrCpy $R3 $PlacedUninstaller
+  Call UndoFile
   ${If} $CreatedDir == 1
     RMDir "$INSTDIR"
-  ${EndIf}
-  ${If} $CreatedPrograms == 1
-    RMDir "$LOCALAPPDATA\Programs"
+    StrCpy $R1 $CreatedTop
+    Call RemoveCreatedParents
   ${EndIf}
   ${If} $EntryExisted == 0
     DeleteRegKey SHCTX "${UNINSTALL_KEY}"
@@ -512,27 +653,102 @@ Function UndoInstall
   StrCpy $PlacedScr 0
   StrCpy $MovedOldScr 0
   StrCpy $CreatedDir 0
-  StrCpy $CreatedPrograms 0
+  StrCpy $CreatedTop ""
   StrCpy $EntryExisted 1
+  Pop $R3
+  Pop $R2
+  Pop $R1
 FunctionEnd
 
-; Moves FILE.new to FILE, the old FILE (if any) to FILE.old; sets the two
-; step variables. The error flag is set when a rename failed.
+; Whatever ends the install early (an Abort of NSIS's own too) undoes it.
+Function .onInstFailed
+  Call UndoInstall
+FunctionEnd
+
+; Moves FILE.new over FILE, keeping the old FILE (if any) as FILE.old; sets
+; the two step variables. $R0 is 1 when a step failed (nothing of FILE
+; changed but what the variables say), else 0.
 !macro PlaceFile file movedVar placedVar
-  ClearErrors
+  StrCpy $R0 1
+  StrCpy $0 1
   ${If} ${FileExists} "${file}"
-    Rename "${file}" "${file}.old"
-    ${IfNot} ${Errors}
+    Delete "${file}.old"
+    ; A second name keeps the old file under its own until the move.
+    System::Call 'kernel32::CreateHardLinkW(w "${file}.old", w "${file}", p 0) i .r0'
+    ${If} $0 = 0
+      System::Call 'kernel32::MoveFileExW(w "${file}", w "${file}.old", i 0) i .r0'
+    ${EndIf}
+    ${If} $0 <> 0
       StrCpy ${movedVar} 1
     ${EndIf}
   ${EndIf}
-  ${IfNot} ${Errors}
-    Rename "${file}.new" "${file}"
-    ${IfNot} ${Errors}
+  ${If} $0 <> 0
+    ; MOVEFILE_REPLACE_EXISTING: one step from the old file to the new.
+    System::Call 'kernel32::MoveFileExW(w "${file}.new", w "${file}", i 1) i .r0'
+    ${If} $0 <> 0
       StrCpy ${placedVar} 1
+      StrCpy $R0 0
     ${EndIf}
   ${EndIf}
 !macroend
+
+; Copies $R1 (in the installer's own folder) to $R2; $R0 is "" when it did,
+; else why not, for a person: $R3 names what was written.
+Function CopyNewFile
+  Push $0
+  Push $1
+  StrCpy $R0 ""
+  System::Call 'kernel32::CopyFileW(w "$R1", w "$R2", i 0) i .r0 ?e'
+  Pop $1
+  ${If} $0 = 0
+    ; ERROR_HANDLE_DISK_FULL, ERROR_DISK_FULL
+    ${If} $1 = 39
+    ${OrIf} $1 = 112
+      StrCpy $0 $R2 2
+      StrCpy $R0 "Not enough space on $0 ${U+2014} Frostel needs $NeedText. Nothing was installed."
+    ${Else}
+      StrCpy $R0 "$R3: nothing was installed."
+    ${EndIf}
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; $R0: the size of the file $R1 in KiB, rounded up to whole 4 KiB blocks.
+Function FileKiB
+  Push $0
+  StrCpy $R0 0
+  ClearErrors
+  FileOpen $0 "$R1" r
+  ${IfNot} ${Errors}
+    FileSeek $0 0 END $R0
+    FileClose $0
+  ${EndIf}
+  IntOp $R0 $R0 + 4095
+  IntOp $R0 $R0 / 4096
+  IntOp $R0 $R0 * 4
+  Pop $0
+FunctionEnd
+
+; $R0: 1 when the folder $R1 has $R2 KiB free (or its free space cannot be
+; told), else 0.
+Function HasSpace
+  Push $0
+  Push $1
+  StrCpy $R0 1
+  System::Call 'kernel32::GetDiskFreeSpaceExW(w "$R1", *l .r0, *l, *l) i .r1'
+  ${If} $1 <> 0
+    System::Int64Op $0 / 1024
+    Pop $0
+    System::Int64Op $0 < $R2
+    Pop $1
+    ${If} $1 = 1
+      StrCpy $R0 0
+    ${EndIf}
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
 
 ; The other kind of install's Frostel.scr (per-user for an all-users install
 ; and the other way round) in $R9, "" when there is none.
@@ -546,7 +762,7 @@ Function OtherFrostel
 FunctionEnd
 
 ; Records the current screen saver in the entry (unless it is this Frostel
-; already) and makes Frostel current. Previous*: the saver before this
+; already), for making Frostel current once the entry is complete. Previous*: the saver before this
 ; install; Original*: the one before any Frostel, for when the previous one
 ; is the other kind of install and gone by the time this one is removed.
 Function MakeFrostelCurrent
@@ -619,11 +835,8 @@ Function MakeFrostelCurrent
     WriteRegStr SHCTX "${UNINSTALL_KEY}" "OriginalScreenSaver" "$4"
     WriteRegStr SHCTX "${UNINSTALL_KEY}" "OriginalScreenSaveActive" "$5"
   ${EndIf}
-  WriteRegStr HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE" "$ScrPath"
-  WriteRegStr HKCU "${DESKTOP_KEY}" "ScreenSaveActive" "1"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "MadeCurrent" "1"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "MadeCurrentUser" "$6"
-  DetailPrint "Frostel is now the current screen saver."
 FunctionEnd
 
 Section "Frostel" SecMain
@@ -644,11 +857,35 @@ Section "Frostel" SecMain
   ${EndIf}
   StrCpy $EntryExisted 1
   StrCpy $CreatedDir 0
-  StrCpy $CreatedPrograms 0
+  StrCpy $CreatedTop ""
   StrCpy $MovedOldScr 0
   StrCpy $PlacedScr 0
   StrCpy $MovedOldUninstaller 0
   StrCpy $PlacedUninstaller 0
+
+  ; A newer Frostel of this kind stays unless /DOWNGRADE (or Yes) says.
+  ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "DisplayName"
+  ReadRegStr $1 SHCTX "${UNINSTALL_KEY}" "DisplayVersion"
+  ${If} $0 != ""
+  ${AndIf} $1 != ""
+    ${VersionCompare} "$1" "${VERSION}" $2
+    ${If} $2 == 1
+      ${If} $Downgrade != 1
+        SetErrorLevel 3
+        ${If} ${Silent}
+          Abort "Frostel $1 is installed, newer than this ${VERSION}: nothing was installed."
+        ${EndIf}
+        MessageBox MB_YESNO|MB_ICONEXCLAMATION|MB_DEFBUTTON2 "Frostel $1 is installed, newer than this Frostel ${VERSION}.$\n$\nReplace it with the older ${VERSION}?" IDYES +2
+        Abort "Frostel $1 is installed, newer than this ${VERSION}: nothing was installed."
+        SetErrorLevel 0
+      ${EndIf}
+      DetailPrint "Replacing Frostel $1 with the older ${VERSION}"
+    ${ElseIf} $2 == 2
+      DetailPrint "Upgrading Frostel $1 to ${VERSION}"
+    ${Else}
+      DetailPrint "Installing Frostel ${VERSION} again"
+    ${EndIf}
+  ${EndIf}
 
   ; Nothing is written while the Frostel.scr to be replaced runs.
   Call WaitUntilFrostelCloses
@@ -662,24 +899,32 @@ Section "Frostel" SecMain
   ; The steps below list themselves under names a person would not know
   ; (Frostel.scr.new): the list shows what they did instead.
   SetDetailsPrint none
-  ; The uninstall entry can be written: the rights are there. An entry made
-  ; here goes again if the install fails.
+  Call RemoveKilledRun
+  ; The uninstall entry can be written: the rights are there. A key made
+  ; here (never listed: no DisplayName yet) goes again if the install fails.
   ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "DisplayName"
   ${If} $0 == ""
     StrCpy $EntryExisted 0
   ${EndIf}
   ClearErrors
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "Frostel Screen Saver"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   ${If} ${Errors}
     StrCpy $EntryExisted 1
     !insertmacro FailInstall "Frostel cannot be registered for all users: administrator rights are needed. Install it only for you (/CURRENTUSER)."
   ${EndIf}
 
-  ${If} $AllUsers == 0
-  ${AndIf} $GivenDir == ""
-  ${AndIfNot} ${FileExists} "$LOCALAPPDATA\Programs\*.*"
-    StrCpy $CreatedPrograms 1
-  ${EndIf}
+  ; The folders above $INSTDIR that are not there yet.
+  StrCpy $0 "$INSTDIR"
+  ${Do}
+    ${GetParent} "$0" $1
+    ${If} $1 == ""
+    ${OrIf} $1 == $0
+    ${OrIf} ${FileExists} "$1\*.*"
+      ${ExitDo}
+    ${EndIf}
+    StrCpy $CreatedTop $1
+    StrCpy $0 $1
+  ${Loop}
   ${IfNot} ${FileExists} "$INSTDIR\*.*"
     StrCpy $CreatedDir 1
   ${EndIf}
@@ -690,30 +935,73 @@ Section "Frostel" SecMain
     !insertmacro FailInstall "The folder $INSTDIR cannot be made: nothing was installed."
   ${EndIf}
 
-  ; The new files beside the old ones (left-overs of an interrupted run go).
-  Delete "$ScrPath.new"
-  Delete "$ScrPath.old"
-  Delete "$INSTDIR\uninstall.exe.new"
-  Delete "$INSTDIR\uninstall.exe.old"
-  SetOverwrite try
+  ; Both files in the installer's own folder first: their size is known
+  ; before anything is written beside the installed ones.
+  InitPluginsDir
   ClearErrors
-  WriteUninstaller "$INSTDIR\uninstall.exe.new"
+  WriteUninstaller "$PLUGINSDIR\uninstall.exe"
+  File "/oname=$PLUGINSDIR\Frostel.scr" "${SCR}"
   ${If} ${Errors}
-    !insertmacro FailInstall "The uninstaller cannot be written to $INSTDIR: nothing was installed."
+    !insertmacro FailInstall "Frostel cannot be unpacked into $PLUGINSDIR: nothing was installed."
   ${EndIf}
-  ClearErrors
-  File "/oname=$ScrPath.new" "${SCR}"
-  ${If} ${Errors}
-    !insertmacro FailInstall "Frostel.scr cannot be written to $ScrPath: nothing was installed."
+  StrCpy $R1 "$PLUGINSDIR\Frostel.scr"
+  Call FileKiB
+  StrCpy $3 $R0
+  StrCpy $R1 "$PLUGINSDIR\uninstall.exe"
+  Call FileKiB
+  StrCpy $4 $R0
+  IntOp $0 $3 + $4
+  IntOp $0 $0 * 10
+  IntOp $0 $0 + 1023
+  IntOp $0 $0 / 1024
+  IntOp $1 $0 / 10
+  IntOp $2 $0 % 10
+  StrCpy $NeedText "$1.$2 MB"
+  ; Each folder the space of its file, both where they share a drive.
+  StrCpy $5 $ScrPath 3
+  StrCpy $6 $INSTDIR 3
+  ${If} $5 == $6
+    IntOp $4 $4 + $3
+    StrCpy $3 0
+  ${EndIf}
+  ${GetParent} "$ScrPath" $R1
+  StrCpy $R2 $3
+  Call HasSpace
+  StrCpy $7 $R0
+  StrCpy $R1 "$INSTDIR"
+  StrCpy $R2 $4
+  Call HasSpace
+  ${If} $R0 = 0
+  ${OrIf} $7 = 0
+    StrCpy $5 $INSTDIR 2
+    ${If} $7 = 0
+      StrCpy $5 $ScrPath 2
+    ${EndIf}
+    !insertmacro FailInstall "Not enough space on $5 ${U+2014} Frostel needs $NeedText. Nothing was installed."
   ${EndIf}
 
-  !insertmacro PlaceFile "$ScrPath" $MovedOldScr $PlacedScr
-  ${If} ${Errors}
-    !insertmacro FailInstall "Frostel.scr cannot be replaced at $ScrPath: nothing was installed."
+  ; The uninstaller first: a Frostel.scr in place always has one.
+  StrCpy $R1 "$PLUGINSDIR\uninstall.exe"
+  StrCpy $R2 "$INSTDIR\uninstall.exe.new"
+  StrCpy $R3 "The uninstaller cannot be written to $INSTDIR"
+  Call CopyNewFile
+  ${If} $R0 != ""
+    !insertmacro FailInstall "$R0"
   ${EndIf}
   !insertmacro PlaceFile "$INSTDIR\uninstall.exe" $MovedOldUninstaller $PlacedUninstaller
-  ${If} ${Errors}
+  ${If} $R0 <> 0
     !insertmacro FailInstall "The uninstaller cannot be replaced in $INSTDIR: nothing was installed."
+  ${EndIf}
+  StrCpy $R1 "$PLUGINSDIR\Frostel.scr"
+  StrCpy $R2 "$ScrPath.new"
+  StrCpy $R3 "Frostel.scr cannot be written to $ScrPath"
+  Call CopyNewFile
+  ${If} $R0 != ""
+    !insertmacro FailInstall "$R0"
+  ${EndIf}
+  !insertmacro PlaceFile "$ScrPath" $MovedOldScr $PlacedScr
+  ${If} $R0 <> 0
+    !insertmacro FailInstall "Frostel.scr cannot be replaced at $ScrPath: nothing was installed."
   ${EndIf}
   ; The old Frostel.scr can only be deleted when nothing runs it (one may
   ; have started since the check).
@@ -721,6 +1009,7 @@ Section "Frostel" SecMain
     ClearErrors
     Delete "$ScrPath.old"
     ${If} ${Errors}
+    ${OrIf} ${FileExists} "$ScrPath.old"
       !insertmacro FailInstall "Frostel is running ($ScrPath): nothing was installed. ${IN_USE_TEXT}"
     ${EndIf}
   ${EndIf}
@@ -732,18 +1021,20 @@ Section "Frostel" SecMain
   DetailPrint "Installed $INSTDIR\uninstall.exe"
   SetDetailsPrint none
 
+  ; The entry: every value first, DisplayName last.
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "VersionMajor" ${VERSION_MAJOR}
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "VersionMinor" ${VERSION_MINOR}
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$ScrPath"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "ScreenSaver" "$ScrPath"
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "URLInfoAbout" "https://quarlen.example/frostel/"
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
-  ${If} $CreatedPrograms == 1
-    WriteRegStr SHCTX "${UNINSTALL_KEY}" "CreatedProgramsFolder" "1"
+  ; An upgrade keeps what the first install made.
+  ${If} $CreatedTop != ""
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "CreatedParentFolder" "$CreatedTop"
   ${EndIf}
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   ${GetSize} "$SYSDIR" "/M=Frostel.scr /S=0K /G=0" $3 $1 $2
@@ -751,15 +1042,26 @@ Section "Frostel" SecMain
     IntOp $0 $0 + $3
   ${EndIf}
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $0
+  ${If} $MakeCurrent == 1
+    Call MakeFrostelCurrent
+  ${EndIf}
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  ${If} $AllUsers == 1
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "Frostel Screen Saver (all users)"
+  ${Else}
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "Frostel Screen Saver (current user)"
+  ${EndIf}
   SetDetailsPrint listonly
   DetailPrint "Registered Frostel with Apps & features."
 
   ${If} $MakeCurrent == 1
-    Call MakeFrostelCurrent
+    WriteRegStr HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE" "$ScrPath"
+    WriteRegStr HKCU "${DESKTOP_KEY}" "ScreenSaveActive" "1"
+    DetailPrint "Frostel is now the current screen saver."
   ${EndIf}
 
   ${If} $AllUsers == 1
-    StrCpy $FinishText "Frostel is installed for all users of this computer: pick it in the Screen Saver settings (Settings... shows its own settings there).$\r$\n$\r$\nTo remove it, use Apps && features."
+    StrCpy $FinishText "Frostel is installed for all users of this computer as $ScrPath, its uninstaller in $INSTDIR. Pick it in the Screen Saver settings (Settings... shows its own settings there).$\r$\n$\r$\nTo remove it, use Apps && features."
   ${Else}
     StrCpy $FinishText "Frostel is installed for you in $INSTDIR and is your current screen saver.$\r$\n$\r$\nTo remove it, use Apps && features."
   ${EndIf}
@@ -812,13 +1114,52 @@ Function un.onInit
   ${EndIf}
 FunctionEnd
 
+; $R0: what /REMOVESETTINGS removes, as the check box says it; $R1 1 when
+; that includes this computer's settings (the ones under HKLM, which the
+; saver reads where the user has none of its own). A per-user uninstall
+; keeps them while the install for all users is there, and where this user
+; may not change them.
+Function un.SettingsScope
+  Push $0
+  Push $1
+  StrCpy $R1 0
+  StrCpy $R0 "Also remove my Frostel &settings"
+  ; HKEY_LOCAL_MACHINE; KEY_READ, or DELETE | KEY_SET_VALUE.
+  System::Call 'advapi32::RegOpenKeyExW(p 0x80000002, w "${SETTINGS_KEY}", i 0, i 0x20019, *p .r0) i .r1'
+  ${If} $1 = 0
+    System::Call 'advapi32::RegCloseKey(p r0)'
+    StrCpy $R1 1
+    ${If} $AllUsers == 0
+      ReadRegStr $1 HKLM "${UNINSTALL_KEY}" "DisplayName"
+      ${If} $1 != ""
+        StrCpy $R1 0
+        StrCpy $R0 "Also remove my Frostel &settings (the install for all users keeps this computer's)"
+      ${Else}
+        System::Call 'advapi32::RegOpenKeyExW(p 0x80000002, w "${SETTINGS_KEY}", i 0, i 0x10002, *p .r0) i .r1'
+        ${If} $1 = 0
+          System::Call 'advapi32::RegCloseKey(p r0)'
+        ${Else}
+          StrCpy $R1 0
+          StrCpy $R0 "Also remove my Frostel &settings (this computer's need administrator rights)"
+        ${EndIf}
+      ${EndIf}
+    ${EndIf}
+    ${If} $R1 == 1
+      StrCpy $R0 "Also remove the Frostel &settings: mine and this computer's"
+    ${EndIf}
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+
 Function un.OptionsPage
+  Call un.SettingsScope
   !insertmacro MUI_HEADER_TEXT "Uninstall Frostel" "Remove the Frostel screen saver from this computer."
   nsDialogs::Create 1018
   Pop $0
   ${NSD_CreateLabel} 0 0 100% 24u "Frostel will be removed. If it is the current screen saver, the one before it becomes current again."
   Pop $0
-  ${NSD_CreateCheckBox} 10u 34u 100% 12u "Also remove my Frostel &settings"
+  ${NSD_CreateCheckBox} 10u 34u 100% 12u "$R0"
   Pop $CheckSettings
   ${If} $RemoveSettings == 1
     ${NSD_Check} $CheckSettings
@@ -897,6 +1238,9 @@ Section "Uninstall"
     Abort "Frostel is running ($ScrPath): nothing was removed. ${IN_USE_TEXT}"
   ${EndIf}
   SetDetailsPrint none
+  ; A killed install's Frostel.scr.old comes back first, so that what is
+  ; removed below is the install as it was.
+  Call un.RemoveKilledRun
   ClearErrors
   Delete "$ScrPath"
   SetDetailsPrint listonly
@@ -910,25 +1254,33 @@ Section "Uninstall"
   Call un.RestoreScreenSaver
 
   SetDetailsPrint none
-  Delete "$INSTDIR\uninstall.exe"
-  RMDir "$INSTDIR"
-  ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "CreatedProgramsFolder"
-  ${If} $0 == 1
-  ${AndIf} $AllUsers == 0
-    RMDir "$LOCALAPPDATA\Programs"
-  ${EndIf}
+  ; The entry goes before the uninstaller it names.
+  StrCpy $R1 ""
+  StrCpy $2 0
   ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $0 == $INSTDIR
+    ReadRegStr $R1 SHCTX "${UNINSTALL_KEY}" "CreatedParentFolder"
+    ReadRegStr $2 SHCTX "${UNINSTALL_KEY}" "CreatedProgramsFolder"
     DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  ${EndIf}
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  ${If} $AllUsers == 0
+    ${If} $2 == 1
+      ; What an entry of an older installer says.
+      RMDir "$LOCALAPPDATA\Programs"
+    ${EndIf}
+    Call un.RemoveCreatedParents
   ${EndIf}
   SetDetailsPrint listonly
   DetailPrint "Removed $INSTDIR\uninstall.exe and the Apps & features entry."
 
   ${If} $RemoveSettings == 1
+    Call un.SettingsScope
     SetDetailsPrint none
     DeleteRegKey HKCU "${SETTINGS_KEY}"
     DeleteRegKey /ifempty HKCU "Software\Quarlen"
-    ${If} $AllUsers == 1
+    ${If} $R1 == 1
       DeleteRegKey HKLM "${SETTINGS_KEY}"
       DeleteRegKey /ifempty HKLM "Software\Quarlen"
     ${EndIf}

@@ -21,7 +21,7 @@ deb=$(bash "$source_dir/packaging/make-deb.sh" "$frostel" "$scratch/out") || {
   echo "FAIL: make-deb.sh"
   exit 1
 }
-version=$(sed -n 's/^project(Frostel VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+version=$(head -n1 "$source_dir/VERSION")
 [ "$(basename "$deb")" = "frostel_${version}_$(dpkg --print-architecture).deb" ] || failed "package name $(basename "$deb")"
 
 # --- The files: exactly these, owned by root, with these modes.
@@ -42,6 +42,34 @@ for lib in libc6 libx11-6 zlib1g libstdc++6; do
   grep -q "\b$lib\b" <<<"$depends" || failed "Depends lacks $lib: $depends"
 done
 grep -q '@' <<<"$(dpkg-deb -f "$deb" Version Installed-Size Depends)" && failed "unfilled control field"
+
+# --- What apt brings on a system without any of it, with its default
+# options (recommends too): XScreenSaver with its GL part, which a GL hack
+# needs before XScreenSaver runs it. Simulated (apt-get -s) against an empty
+# list of installed packages, from this machine's package lists.
+[ "$(dpkg-deb -f "$deb" Recommends)" = "xscreensaver, xscreensaver-gl" ] ||
+  failed "Recommends: $(dpkg-deb -f "$deb" Recommends)"
+simulate() { # dpkg status file, apt-get options...
+  local status=$1
+  shift
+  apt-get install -s -o Dir::State::status="$status" -o Debug::NoLocking=1 "$@" "$deb" 2>&1
+}
+: >"$scratch/empty-status"
+if apt-cache show xscreensaver-gl >/dev/null 2>&1; then
+  simulate "$scratch/empty-status" >"$scratch/clean-install.log"
+  for package in frostel xscreensaver xscreensaver-gl; do
+    grep -q "^Inst $package " "$scratch/clean-install.log" ||
+      failed "apt's default install on a clean system brings no $package"
+  done
+  # An older package over a newer one is a downgrade apt asks about, no
+  # upgrade.
+  printf 'Package: frostel\nStatus: install ok installed\nPriority: optional\nSection: x11\nMaintainer: Quarlen <frostel@quarlen.example>\nArchitecture: %s\nVersion: 99.0.0\nDescription: newer\n\n' \
+    "$(dpkg --print-architecture)" >"$scratch/newer-status"
+  simulate "$scratch/newer-status" -y --no-install-recommends >"$scratch/downgrade.log" && failed "apt -y installs $deb over 99.0.0"
+  grep -q 'DOWNGRADED' "$scratch/downgrade.log" || failed "apt does not call $deb over 99.0.0 a downgrade"
+else
+  echo "(no package lists with xscreensaver-gl here: the clean install is not simulated)"
+fi
 
 # --- lintian: no errors (warnings and notes are shown; this binary is the
 # test build's: release_test.sh wants no tag at all of the release's, built

@@ -21,7 +21,16 @@
 #   bad options: refused (exit 2, a message on the pages), nothing installed;
 #     /D= for a per-user install;
 #   the pages: Only for me, the "make current" box following the user's
-#     choice, the progress page kept, our own Finish page.
+#     choice, the progress page kept, our own Finish pages;
+#   versions: an upgrade named on the first page, a downgrade refused (exit
+#     3) unless /DOWNGRADE; an immutable Frostel.scr or uninstall.exe
+#     (chattr +i) fails the upgrade and keeps the older install; what a
+#     per-user /REMOVESETTINGS removes;
+#   a full volume (a small tmpfs as C:\Tools, root only): fresh, a write
+#     that fails after the space check, an upgrade; nothing is left;
+#   installers killed (kill -9) as each file appears, fresh and upgrading,
+#     then installed or uninstalled again: nothing left, the entry complete
+#     or absent.
 #   installer_test.sh SETUP_EXE FROSTEL_SCR RESOURCE_PROBE REGISTRY_LOCK WINDOW_TEXT E2E_HELPER VERSION SCRATCH_DIR
 set -uo pipefail
 setup=$1
@@ -47,10 +56,14 @@ rm -rf "$scratch"
 mkdir -p "$scratch"
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 background_pids=()
+background_mounts=()
 cleanup() {
-  local pid
+  local pid mount
   for pid in "${background_pids[@]}"; do kill "$pid" 2>/dev/null; done
   [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1
+  for mount in "${background_mounts[@]}"; do umount "$mount" 2>/dev/null; done
+  [ -n "${WINEPREFIX:-}" ] && chattr -R -i "$WINEPREFIX/drive_c/windows/system32/Frostel.scr" \
+    "$WINEPREFIX/drive_c/Program Files/Frostel" 2>/dev/null
 }
 trap cleanup EXIT
 
@@ -224,7 +237,7 @@ fresh_prefix all-users
 wine "$setup" /S /MAKECURRENT
 expect "all-users install exits 0" 0 $?
 cmp -s "$scr" "$system32/Frostel.scr" && pass "Frostel.scr is in System32" || fail "System32 has no copy of Frostel.scr"
-expect "entry: name" "Frostel Screen Saver" "$(reg_value "$machine_entry" DisplayName)"
+expect "entry: name" "Frostel Screen Saver (all users)" "$(reg_value "$machine_entry" DisplayName)"
 expect "entry: version" "$version" "$(reg_value "$machine_entry" DisplayVersion)"
 expect "entry: publisher" "Quarlen" "$(reg_value "$machine_entry" Publisher)"
 uninstaller=$(reg_value "$machine_entry" UninstallString | tr -d '"')
@@ -241,7 +254,16 @@ expect "screen saver active" 1 "$(reg_value "$desktop" ScreenSaveActive)"
 bash "$here/scr_resources_test.sh" "$system32/Frostel.scr" "$probe" "$version" >"$scratch/resources.log" 2>&1 &&
   pass "the installed Frostel.scr has the version resource and every icon size" ||
   { cat "$scratch/resources.log"; fail "the installed Frostel.scr's resources"; }
-probe_value() { wine "$probe" "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^$2=//p" | head -n1; }
+# Tried again while Wine fails to start the probe (an empty answer).
+probe_value() {
+  local try value
+  for try in 1 2 3; do
+    value=$(wine "$probe" "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^$2=//p" | head -n1)
+    [ -n "$value" ] && break
+    sleep 0.5
+  done
+  printf '%s\n' "$value"
+}
 expect "the installer's description" "Frostel Screen Saver Setup" "$(probe_value "$(winepath -w "$setup")" FileDescription)"
 expect "the uninstaller's description" "Frostel Screen Saver Uninstaller" "$(probe_value "$uninstaller" FileDescription)"
 expect "the uninstaller's file name" "uninstall.exe" "$(probe_value "$uninstaller" OriginalFilename)"
@@ -334,7 +356,7 @@ expect "per-user install exits 0" 0 $?
 still_locked "per-user install"
 cmp -s "$scr" "$(unix "$user_scr")" && pass "Frostel.scr is in the user's programs folder" ||
   fail "no Frostel.scr at $user_dir"
-expect "per-user entry: name" "Frostel Screen Saver" "$(reg_value "$user_entry" DisplayName)"
+expect "per-user entry: name" "Frostel Screen Saver (current user)" "$(reg_value "$user_entry" DisplayName)"
 expect "per-user entry: uninstaller" "$user_uninstaller" "$(reg_value "$user_entry" UninstallString | tr -d '"')"
 expect "per-user install is the current screen saver" "$user_scr" "$(reg_value "$desktop" SCRNSAVE.EXE)"
 machine_files >"$scratch/machine-after"
@@ -624,8 +646,15 @@ uninstall 'C:\Tools\My Frostel\uninstall.exe' /S /BOGUS
 [ -f "$drive_c/Tools/My Frostel/Frostel.scr" ] && pass "the uninstaller refuses an unknown option" ||
   fail "the uninstaller ran with an unknown option"
 uninstall 'C:\Tools\My Frostel\uninstall.exe' /S
-[ ! -e "$drive_c/Tools/My Frostel" ] && [ -d "$drive_c/Tools" ] && pass "and its uninstaller removes only that folder" ||
-  fail "the /D= install's uninstaller left its folder or removed the parent"
+[ ! -e "$drive_c/Tools" ] && pass "and its uninstaller removes that folder and C:\Tools, which the install made" ||
+  fail "the /D= install's uninstaller left its folder or the C:\Tools the install made"
+# A parent that was there stays, with what is in it.
+mkdir -p "$drive_c/Tools/Other"
+wine "$setup" /S /CURRENTUSER '/D=C:\Tools\New\Frostel'
+uninstall 'C:\Tools\New\Frostel\uninstall.exe' /S
+[ -d "$drive_c/Tools/Other" ] && [ ! -e "$drive_c/Tools/New" ] && pass "a parent it did not make stays" ||
+  fail "the uninstaller removed a parent it did not make, or left C:\Tools\New"
+rm -rf "$drive_c/Tools"
 
 # --- Through the pages ----------------------------------------------------------
 fresh_prefix pages
@@ -698,6 +727,10 @@ if wait_window "Frostel Setup"; then
   sleep 3
   send_keys Return # Next
   sleep 1
+  wine "$window_text" "Frostel Setup" 2>/dev/null | tr -d '\r' >"$scratch/finish-all.text"
+  grep -qF "for all users of this computer as $all_scr, its uninstaller in C:\Program Files\Frostel." \
+    "$scratch/finish-all.text" && pass "the Finish page for all users says where Frostel went" ||
+    { cat "$scratch/finish-all.text"; fail "the Finish page for all users does not name the folders"; }
   send_keys Return # Finish
 else
   fail "the installer's window never appeared"
@@ -707,6 +740,242 @@ cmp -s "$scr" "$system32/Frostel.scr" && pass "For all users after Only for me i
   fail "no all-users install through the pages"
 expect "the unticked box stays unticked after switching" "$previous" "$(reg_value "$desktop" SCRNSAVE.EXE)"
 
+# --- Versions, failures undone, killed runs -------------------------------------
+# Installers of an older and a newer version, made from the same script and
+# Frostel.scr.
+IFS=. read -r major minor _ <<<"$version"
+older=0.9.0
+[ "$major" -gt 0 ] && older=$((major - 1)).9.0
+newer=$((major + 1)).0.0
+nsis_dir=$here/../../packaging/windows
+for v in "$older" "$newer"; do
+  (cd "$nsis_dir" && makensis -V1 -NOCD "-DVERSION=$v" "-DSCR=$scr" -DFINISH_BITMAP=../../resources/installer-finish.bmp \
+    "-DOUTFILE=$scratch/FrostelSetup-$v.exe" frostel.nsi) >"$scratch/makensis-$v.log" 2>&1 ||
+    { cat "$scratch/makensis-$v.log"; fail "makensis of a $v installer"; }
+done
+older_setup=$scratch/FrostelSetup-$older.exe
+newer_setup=$scratch/FrostelSetup-$newer.exe
+
+# The entry $1 as Apps & features lists it: "absent", "unlisted" (a key
+# without DisplayName), "complete" (every value, naming files that are
+# there), or what it lacks.
+entry_state() {
+  local out value name
+  out=$(reg_query "$1") || { echo absent; return; }
+  value() { sed -n "s/^ *$1 *REG_[A-Z_]* *//p" <<<"$out" | head -n1; }
+  [ -n "$(value DisplayName)" ] || { echo unlisted; return; }
+  for name in DisplayVersion Publisher InstallLocation ScreenSaver UninstallString QuietUninstallString; do
+    [ -n "$(value $name)" ] || { echo "listed without $name"; return; }
+  done
+  [ -f "$(unix "$(value UninstallString | tr -d '"')")" ] || { echo "listed, its uninstaller missing"; return; }
+  [ -f "$(unix "$(value ScreenSaver)")" ] || { echo "listed, its Frostel.scr missing"; return; }
+  echo complete
+}
+# Files beside the installed ones (NAME.new, NAME.old) of an all-users install.
+leftovers() {
+  find "$system32" -maxdepth 1 -iname 'frostel.scr.*'
+  find "$drive_c/Program Files/Frostel" -maxdepth 1 -name '*.new' -o -maxdepth 1 -name '*.old' 2>/dev/null
+}
+
+fresh_prefix versions
+wine "$older_setup" /S /MAKECURRENT
+expect "the $older installer installs" 0 $?
+# The first page says what it upgrades.
+wine "$setup" >/dev/null 2>&1 &
+gui=$!
+if wait_window "Frostel Setup"; then
+  wine "$window_text" "Frostel Setup" 2>/dev/null | tr -d '\r' >"$scratch/upgrade-page.text"
+  grep -qF "Upgrading Frostel $older to $version (installed for all users)." "$scratch/upgrade-page.text" &&
+    pass "the first page says it upgrades $older to $version" ||
+    { cat "$scratch/upgrade-page.text"; fail "the first page does not name the upgrade"; }
+  send_keys Escape # Cancel
+  sleep 1
+  send_keys Return # Yes, quit
+else
+  fail "the installer's window never appeared"
+fi
+finish_gui $gui "the cancelled installer" gui-upgrade-page
+# An installed file that cannot be moved (immutable): the upgrade fails
+# and the older install is as it was, both files and the entry.
+if touch "$drive_c/immutable-probe" && chattr +i "$drive_c/immutable-probe" 2>/dev/null; then
+  chattr -i "$drive_c/immutable-probe"
+  for file in "$system32/Frostel.scr" "$drive_c/Program Files/Frostel/uninstall.exe"; do
+    snapshot "$scratch/immutable.before"
+    chattr +i "$file"
+    wine "$setup" /S /MAKECURRENT
+    status=$?
+    chattr -i "$file"
+    expect "$(basename "$file") immutable: the upgrade exits 2" 2 $status
+    same_snapshot "$(basename "$file") immutable: the $older install is as it was" "$scratch/immutable.before"
+  done
+else
+  echo "(chattr +i does not work on this file system: the immutable-file cases are not tried)"
+fi
+rm -f "$drive_c/immutable-probe"
+wine "$setup" /S /MAKECURRENT
+expect "the upgrade from $older exits 0" 0 $?
+expect "the upgraded entry's version" "$version" "$(reg_value "$machine_entry" DisplayVersion)"
+expect "its VersionMajor" "$(printf '0x%x' "$major")" "$(reg_value "$machine_entry" VersionMajor)"
+expect "its VersionMinor" "$(printf '0x%x' "$minor")" "$(reg_value "$machine_entry" VersionMinor)"
+cmp -s "$scr" "$system32/Frostel.scr" && pass "the upgrade installed this Frostel.scr" || fail "the upgrade left the old Frostel.scr"
+expect "the upgraded uninstaller's version" "$version" "$(probe_value "$all_uninstaller" FileVersion)"
+# Downgrades: refused (exit 3, nothing changed) unless /DOWNGRADE.
+wine "$newer_setup" /S /MAKECURRENT
+snapshot "$scratch/downgrade.before"
+wine "$setup" /S /MAKECURRENT
+expect "over $newer: exits 3" 3 $?
+same_snapshot "over $newer: nothing changed" "$scratch/downgrade.before"
+wine "$setup" /S /MAKECURRENT /DOWNGRADE
+expect "over $newer with /DOWNGRADE: exits 0" 0 $?
+expect "and $version is installed" "$version" "$(reg_value "$machine_entry" DisplayVersion)"
+[ -z "$(leftovers)" ] && pass "no .new or .old files after the upgrades" || fail "files left: $(leftovers)"
+
+# Per-user: /REMOVESETTINGS removes what this user's saver reads, the
+# machine's key too while no install for all users is there; the box says so.
+uninstall "$all_uninstaller" /S
+wine "$setup" /S /CURRENTUSER
+wine reg add "$settings_key" /v 000_103 /t REG_DWORD /d 3 /f >/dev/null
+wine reg add "$user_settings_key" /v 000_103 /t REG_DWORD /d 2 /f >/dev/null
+uninstall "$user_uninstaller" /S /REMOVESETTINGS
+if reg_has_key "$settings_key" || reg_has_key "$user_settings_key"; then
+  fail "a per-user /REMOVESETTINGS left settings its saver reads"
+else
+  pass "a per-user /REMOVESETTINGS removes the user's and the machine's settings"
+fi
+wine "$setup" /S
+wine "$setup" /S /CURRENTUSER
+wine reg add "$settings_key" /v 000_103 /t REG_DWORD /d 3 /f >/dev/null
+wine "$user_uninstaller" >/dev/null 2>&1 &
+gui=$!
+if wait_window "Frostel Uninstall"; then
+  wine "$window_text" "Frostel Uninstall" 2>/dev/null | tr -d '\r' >"$scratch/uninstall-page.text"
+  grep -qF "Also remove my Frostel &settings (the install for all users keeps this computer's)" \
+    "$scratch/uninstall-page.text" && pass "with an install for all users the box keeps the machine's settings" ||
+    { cat "$scratch/uninstall-page.text"; fail "the box does not say which settings go"; }
+  send_to "Frostel Uninstall" alt+s  # the box
+  send_to "Frostel Uninstall" Return # Uninstall
+  sleep 2
+  send_to "Frostel Uninstall" Return # Close
+else
+  fail "the uninstaller's window never appeared"
+fi
+finish_gui $gui "the uninstaller" gui-uninstall-scope
+wait_uninstaller
+[ -n "$(reg_value "$settings_key" 000_103)" ] && pass "and keeps them" || fail "the machine's settings went"
+
+# A full volume: C:\Tools a small file system of its own (root only).
+fresh_prefix small-volume
+tools=$drive_c/Tools
+small_mounted=0
+if [ "$(id -u)" -eq 0 ] && mkdir -p "$tools" && mount -t tmpfs -o size=300k tmpfs "$tools" 2>/dev/null; then
+  small_mounted=1
+else
+  echo "(no tmpfs can be mounted here: the full-volume cases are not tried)"
+fi
+if [ $small_mounted -eq 1 ]; then
+  background_mounts+=("$tools")
+  snapshot "$scratch/small.before"
+  wine "$setup" /S /CURRENTUSER '/D=C:\Tools\Frostel'
+  expect "300 KiB free: the install exits 2" 2 $?
+  same_snapshot "300 KiB free: nothing is left" "$scratch/small.before"
+  wine "$setup" /CURRENTUSER '/D=C:\Tools\Frostel' >/dev/null 2>&1 &
+  gui=$!
+  if wait_window "Frostel Setup"; then
+    send_keys Return # Install
+    sleep 3
+    wine "$window_text" "Frostel Setup" 2>/dev/null | tr -d '\r' >"$scratch/small-box.text"
+    grep -qE "Not enough space on C: — Frostel needs [0-9]+\.[0-9] MB\." "$scratch/small-box.text" &&
+      pass "the pages say how much space Frostel needs" ||
+      { cat "$scratch/small-box.text"; fail "no plain message about the space"; }
+    grep -qF '.new' "$scratch/small-box.text" && fail "the pages name an internal file"
+    send_keys Return # OK
+    sleep 2
+    send_keys Return # Close
+  else
+    fail "the installer's window never appeared"
+  fi
+  finish_gui $gui "the installer on a full volume" gui-small
+  same_snapshot "the pages on a full volume leave nothing" "$scratch/small.before"
+  # Space enough by the check, but no room for a further file: the write
+  # fails, and what was placed already goes again.
+  mount -o remount,size=8m,nr_inodes=3 "$tools"
+  wine "$setup" /S /CURRENTUSER '/D=C:\Tools\Frostel'
+  expect "a write that fails on a full volume: exits 2" 2 $?
+  same_snapshot "and what was placed goes again" "$scratch/small.before"
+  # An upgrade where only the installed files fit.
+  mount -o remount,size=8m,nr_inodes=100 "$tools"
+  wine "$older_setup" /S /CURRENTUSER '/D=C:\Tools\Frostel'
+  used=$(du -sk "$tools" | cut -f1)
+  mount -o remount,size=$((used + 100))k "$tools"
+  snapshot "$scratch/small-upgrade.before"
+  wine "$setup" /S /CURRENTUSER '/D=C:\Tools\Frostel'
+  expect "a full volume: the upgrade exits 2" 2 $?
+  same_snapshot "a full volume: the $older install is as it was" "$scratch/small-upgrade.before"
+  uninstall 'C:\Tools\Frostel\uninstall.exe' /S
+  [ -z "$(ls -A "$tools")" ] && pass "and its uninstaller leaves nothing there" || fail "left on the volume: $(ls -A "$tools")"
+  wineserver -k >/dev/null 2>&1
+  umount "$tools" && rmdir "$tools"
+fi
+
+# Killed (kill -9) at moments of an install, then the next installer or
+# uninstaller: nothing is left and the entry is complete or absent. A
+# moment is a file appearing: a fresh install's, then an upgrade's.
+fresh_prefix killed
+kill_when() { # file, then the installer's options
+  local file=$1 pid deadline
+  shift
+  wine "$setup" "$@" &
+  pid=$!
+  deadline=$((SECONDS + 60))
+  while [ ! -e "$file" ] && kill -0 $pid 2>/dev/null && [ $SECONDS -lt $deadline ]; do :; done
+  if kill -9 $pid 2>/dev/null; then killed=$((killed + 1)); fi
+  wait $pid 2>/dev/null
+  [ -e "$file" ] || fail "$(basename "$file") never appeared"
+  local state
+  state=$(entry_state "$machine_entry")
+  [ "$state" = complete ] || [ "$state" = unlisted ] || [ "$state" = absent ] ||
+    fail "killed once $(basename "$file") appeared: the entry is $state"
+  current=$(reg_value "$desktop" SCRNSAVE.EXE)
+  [ "$current" != "$all_scr" ] || [ -f "$system32/Frostel.scr" ] ||
+    fail "killed once $(basename "$file") appeared: the current saver is a missing Frostel.scr"
+}
+installed_fully() { # what
+  expect "$1: the entry" complete "$(entry_state "$machine_entry")"
+  cmp -s "$scr" "$system32/Frostel.scr" && pass "$1: Frostel.scr is in place" || fail "$1: no Frostel.scr"
+  [ -z "$(leftovers)" ] && pass "$1: nothing beside it" || fail "$1: left: $(leftovers)"
+}
+removed_fully() { # what
+  expect "$1: the entry" absent "$(entry_state "$machine_entry")"
+  [ -z "$(find "$system32" -maxdepth 1 -iname 'frostel*')" ] && [ ! -e "$drive_c/Program Files/Frostel" ] &&
+    pass "$1: no file is left" || fail "$1: left: $(find "$system32" "$drive_c/Program Files" -iname 'frostel*')"
+  expect "$1: the previous saver is current" "$previous" "$(reg_value "$desktop" SCRNSAVE.EXE)"
+}
+killed=0
+dir=$drive_c/Program\ Files/Frostel
+fresh_moments=("$dir/uninstall.exe.new" "$dir/uninstall.exe" "$system32/Frostel.scr.new" "$system32/Frostel.scr")
+upgrade_moments=("$dir/uninstall.exe.new" "$dir/uninstall.exe.old" "$system32/Frostel.scr.new" "$system32/Frostel.scr.old")
+for i in 0 1 2 3; do
+  # A fresh install killed, then installed again.
+  kill_when "${fresh_moments[$i]}" /S /MAKECURRENT
+  wine "$setup" /S /MAKECURRENT
+  expect "killed fresh at $(basename "${fresh_moments[$i]}"), then installed: exits 0" 0 $?
+  installed_fully "killed fresh at $(basename "${fresh_moments[$i]}"), then installed"
+  # An upgrade killed, then uninstalled.
+  kill_when "${upgrade_moments[$i]}" /S /MAKECURRENT
+  uninstall "$all_uninstaller" /S
+  removed_fully "killed upgrading at $(basename "${upgrade_moments[$i]}"), then uninstalled"
+done
+# And the other way round: a fresh install killed once its uninstaller is
+# in place, then uninstalled; an upgrade killed, then installed.
+kill_when "$system32/Frostel.scr.new" /S /MAKECURRENT
+uninstall "$all_uninstaller" /S
+removed_fully "killed fresh, then uninstalled"
+wine "$setup" /S /MAKECURRENT
+kill_when "$system32/Frostel.scr.old" /S /MAKECURRENT
+wine "$setup" /S /MAKECURRENT
+installed_fully "killed upgrading, then installed"
+echo "($killed of 10 installers were still running when killed)"
+
 echo "installer checks done in $(($(date +%s) - start)) s"
 wineserver -k >/dev/null 2>&1
 drop_passed_prefix
@@ -714,4 +983,6 @@ if [ $failures -ne 0 ]; then
   echo "FAIL: $failures checks failed"
   exit 1
 fi
+# The fresh prefix too (about 700 MB), once every case passed.
+rm -rf "$template"
 echo PASS

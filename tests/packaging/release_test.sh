@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # scripts/release.sh from two clones of the same commit in different folders
-# (different paths and path lengths, each with its own build/release): the
-# same files, byte for byte, checksums that hold, and a Debian package of
-# which lintian -I --pedantic says nothing at all.
+# (different paths and path lengths, one with spaces, each with its own
+# build/release): the same files, byte for byte, checksums that hold, and a
+# Debian package of which lintian -I --pedantic says nothing at all. Then a
+# release of a commit that cannot build fails and leaves the release made
+# before as it was.
 #   release_test.sh SOURCE_DIR SCRATCH_DIR
 set -uo pipefail
 source_dir=$1
@@ -14,7 +16,7 @@ fi
 rm -rf "$scratch"
 mkdir -p "$scratch"
 fail=0
-clones=("$scratch/first/frostel" "$scratch/second/a-longer-folder/frostel-clone")
+clones=("$scratch/first/frostel" "$scratch/second/a longer folder/frostel clone")
 for clone in "${clones[@]}"; do
   mkdir -p "$(dirname "$clone")"
   if ! git clone -q --no-checkout "$source_dir" "$clone" || ! git -C "$clone" checkout -q "$commit"; then
@@ -27,7 +29,7 @@ for clone in "${clones[@]}"; do
     exit 1
   fi
 done
-version=$(sed -n 's/^project(Frostel VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+version=$(head -n1 "$source_dir/VERSION")
 deb=frostel_${version}_$(dpkg --print-architecture).deb
 expected="Frostel.scr FrostelSetup-$version.exe SHA256SUMS frostel-web-$version.zip $deb"
 for clone in "${clones[@]}"; do
@@ -59,5 +61,22 @@ if [ -n "$tags" ]; then
 else
   echo "ok: lintian -I --pedantic reports nothing"
 fi
+
+# A commit whose build fails (no version): the release before stays.
+first=${clones[0]}
+before=$(cat "$first/build/release/SHA256SUMS")
+echo "not a version" >"$first/VERSION"
+git -C "$first" -c user.name=test -c user.email=test@example.invalid commit -q -am "a version that cannot build"
+if FROSTEL_JOBS=${FROSTEL_JOBS:-2} bash "$first/scripts/release.sh" >"$first.failed.log" 2>&1; then
+  echo "FAIL: release.sh of a commit that cannot build succeeded"
+  fail=1
+elif [ "$(cat "$first/build/release/SHA256SUMS" 2>/dev/null)" = "$before" ] &&
+  (cd "$first/build/release" && sha256sum --quiet -c SHA256SUMS); then
+  echo "ok: a failed release leaves the one before in build/release"
+else
+  echo "FAIL: a failed release.sh changed build/release"
+  fail=1
+fi
+
 [ $fail -eq 0 ] && echo PASS
 exit $fail

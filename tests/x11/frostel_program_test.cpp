@@ -752,6 +752,7 @@ TEST_F(Frostel, MistakesEndItWithAMessage) {
   };
   const Case cases[] = {
       {{"--help"}, {}, 0, "Usage:"},
+      {{"-version"}, {}, 0, "frostel " FROSTEL_VERSION "\n"},
       {{"-speed", "warp"}, {}, 2, "no speed: 'warp'"},
       {{"-frobnicate"}, {}, 2, "unknown option '-frobnicate'"},
       {{"-window-id", "0x1ffffff0"}, {}, 1, "no window 0x1ffffff0"},

@@ -404,6 +404,9 @@
   function start(instance) {
     module = instance;
     description = JSON.parse(text(module._frostel_settings()));
+    // The panel's heading names the version of this build.
+    const heading = document.querySelector('#panel h1');
+    if (heading) heading.textContent = 'Frostel ' + text(module._frostel_version());
     loadStored();
     for (const [option, value] of Object.entries(usableStored())) set(option, value);
     // The link's values for this page, over the stored ones (not stored).

@@ -196,6 +196,9 @@ test('the settings panel changes the picture and the choice survives a reload', 
     assert.ok(await page.$(`#setting-${id}`), `the panel has ${id}`);
   }
   assert.equal(await page.$('#setting-monitors'), null, 'one canvas has no monitors to choose');
+  // Its heading names the version of this build, the file VERSION.
+  const version = fs.readFileSync(new URL('../../VERSION', import.meta.url), 'utf8').trim();
+  assert.equal(await page.$eval('#panel h1', (heading) => heading.textContent), `Frostel ${version}`);
   await page.$eval('#setting-background-color', (input) => {
     input.value = '#b01020';
     input.dispatchEvent(new Event('input', { bubbles: true }));
