@@ -141,6 +141,29 @@ std::string ExtraOptionsUsage() {
   return text;
 }
 
+std::string SaverOptionsUsage() {
+  return R"(Settings for this run (the stored settings otherwise; see -save):
+  -speed SPEED             very-slow, slow, normal, fast, insane (0-4)
+  -small-white-snowflakes COUNT
+  -small-flakes COUNT      how many small white flakes fall:
+                           none, very-few, a-few, normal, a-lot, a-bunch (0-5)
+  -big-blue-snowflakes COUNT
+  -big-flakes COUNT        how many big blue flakes fall (as above)
+  -background-color COLOR
+  -background-colour COLOR RRGGBB in hex (0a1430), or R,G,B with each from 0
+                           to 1 (0.04,0.08,0.19); neither needs quoting in a
+                           shell ('#RRGGBB' is taken too)
+  -show-framerate, -fps    show the frame-rate counter
+  -hide-framerate, -no-fps hide it
+)" + ExtraOptionsUsage() +
+         R"(
+  -save                    store the settings, with the options above, and
+                           end without drawing
+  -print-settings          print the settings in use and where they are kept
+  -help                    this text
+)";
+}
+
 std::string ExtraOptionsXml() {
   std::string xml;
   const ExtraSettingRow* rows = ExtraSettingRows();

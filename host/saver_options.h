@@ -55,8 +55,11 @@ constexpr unsigned long long kLongestDelayMicroseconds = 1000000;
 // otherwise the rate whose frames are that far apart (1 to 1000 a second).
 std::int32_t FrameRateLimitForDelay(unsigned long long microseconds);
 
-// The --help lines of the settings rows added since the classic ones and of
-// -delay, each ending in a newline.
+// The --help section of the saver's options ("Settings for this run ..."
+// down to -help), each line ending in a newline.
+std::string SaverOptionsUsage();
+
+// Its lines for the settings rows added since the classic ones and -delay.
 std::string ExtraOptionsUsage();
 
 // The <select> of frostel.xml (XScreenSaver's settings dialog) for each row

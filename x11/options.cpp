@@ -179,26 +179,8 @@ Where to draw (the first that applies):
   -display NAME            the X display to use (default $DISPLAY)
   -geometry WxH[+X+Y]      size and place of its own window (800x600)
 
-Settings for this run (the stored settings otherwise; see -save):
-  -speed SPEED             very-slow, slow, normal, fast, insane (0-4)
-  -small-white-snowflakes COUNT
-  -small-flakes COUNT      how many small white flakes fall:
-                           none, very-few, a-few, normal, a-lot, a-bunch (0-5)
-  -big-blue-snowflakes COUNT
-  -big-flakes COUNT        how many big blue flakes fall (as above)
-  -background-color COLOR
-  -background-colour COLOR RRGGBB in hex (0a1430), or R,G,B with each from 0
-                           to 1 (0.04,0.08,0.19); neither needs quoting in a
-                           shell ('#RRGGBB' is taken too)
-  -show-framerate, -fps    show the frame-rate counter
-  -hide-framerate, -no-fps hide it
-)" + hostkit::ExtraOptionsUsage() +
+)" + hostkit::SaverOptionsUsage() +
          R"(
-  -save                    store the settings, with the options above, and
-                           end without drawing
-  -print-settings          print the settings in use and where they are kept
-  -help                    this text
-
 Options may also be written with two dashes and '=' (--speed=fast).
 The settings file is $XDG_CONFIG_HOME/frostel/frostel.conf (or
 ~/.config/frostel/frostel.conf). Thread priority, resolution and mouse
