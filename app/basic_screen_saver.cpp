@@ -111,6 +111,7 @@ platform::ThreadPriority ThreadPriorityForSetting(std::uint32_t setting) {
 }
 
 void BasicScreenSaver::BeginFrames() {
+  firstStep_ = true;
   Initialize();
   pacer_.Start(Extra(ExtraSetting::FrameRateLimit), displayTiming, frameRateCeiling);
 }
@@ -122,10 +123,13 @@ bool BasicScreenSaver::Step() {
     Resumed();
     pacer_.Restart();
   }
-  const std::uint64_t taken = timeStep_.Taken();
-  const float elapsed = timeStep_.Look();
-  RenderFrame(elapsed);
-  if (timeStep_.Taken() == taken) timeStep_.TakeLooked();
+  // The first frame of a run begins the step, so however long Initialize
+  // took it moves nothing on.
+  if (firstStep_) {
+    timeStep_.Restart();
+    firstStep_ = false;
+  }
+  RenderFrame(timeStep_.Take());
   Present();
   pacer_.FrameShown();
   return true;

@@ -253,15 +253,8 @@ void SnowSaver::ApplyChangedSettings(bool countsChanged) {
   }
 }
 
-void SnowSaver::RenderFrame(float) {
-  // 1. The time step: the first frame's begins it, so however long
-  // Initialize took the first frame moves nothing on.
-  if (!stepStarted_) {
-    RestartTimeStep();
-    stepStarted_ = true;
-  }
-  const float dt = TakeTimeStep();
-
+void SnowSaver::RenderFrame(float dt) {
+  // 1. The time step, which the framework took.
   if (plan_.whole) {
     DrawWindow(dt);
   } else {

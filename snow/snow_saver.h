@@ -8,7 +8,7 @@
 //                count settings applied (fitted to their view with Match the
 //                screen), seed, 200-299 warm-up steps
 //   RenderFrame  one frame:
-//     1      the time step (TakeTimeStep)
+//     1      the time step (taken by the framework's Step)
 //     per view (the whole window, or each monitor's viewport and scissor, the
 //     primary's last; on monitors every scene is updated first, in order):
 //     2-5    clear, view matrix, Update every group of the view's scene
@@ -128,8 +128,8 @@ class SnowSaver : public BasicScreenSaver {
   // The fields of the product's rows; the framework's for the others.
   SettingField FieldOf(const SettingRow& row) override;
   void Initialize() override;
-  // The argument is not used: the frame takes its time step itself
-  // (TakeTimeStep, on the snowfall's clock), the first frame's being 0.
+  // Moves every group on by `elapsedSeconds` (the framework's time step, on
+  // the snowfall's clock) times the speed factor and draws them.
   void RenderFrame(float elapsedSeconds) override;
   void Present() override;
   void Shutdown() override;
@@ -203,7 +203,6 @@ class SnowSaver : public BasicScreenSaver {
   std::unique_ptr<RenderDevice> device_;
   SnowClock* clock_;
   // The first frame has begun the time step.
-  bool stepStarted_ = false;
   FrameRateCounter frameRate_;
   bool frameSavings_ = true;
   FlakePass framePass_;

@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
   }
 
   const double initStart = platform::HighResolutionMilliseconds();
-  saver->Initialize();
+  saver->BeginFrames();
   if (!saver->Device().window) {
     std::fprintf(stderr, "frostel-render: no offscreen %s context\n", shader ? "OpenGL ES 2 (EGL)" : "OpenGL");
     return 1;
@@ -138,8 +138,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < total; ++i) {
     const double frameStart = platform::HighResolutionMilliseconds();
     clock.Advance();
-    saver->RenderFrame(static_cast<float>(options.step));
-    saver->Present();
+    saver->Step();
     if (options.timing) {
       ReadBack(readBack, options.width, options.height, shader);
       const double end = platform::HighResolutionMilliseconds();
@@ -195,6 +194,6 @@ int main(int argc, char** argv) {
     std::printf("floor (clear, present, read back): %.3f ms\n", floor);
   }
 
-  saver->Shutdown();
+  saver->EndFrames();
   return status;
 }
