@@ -21,32 +21,13 @@
 namespace {
 
 // A list's or a switch's value as the saver holds it.
-std::int32_t SaverInteger(SnowSaver& saver, const SettingRow& row) {
-  if (row.keeper == SettingKeeper::Extra) return saver.extraSettings[row.id - kClassicSettingCount];
-  switch (static_cast<ClassicSetting>(row.id)) {
-    case ClassicSetting::SpeedLevel: return saver.speedLevel;
-    case ClassicSetting::SmallFlakeLevel: return static_cast<std::int32_t>(saver.smallFlakeLevel);
-    case ClassicSetting::BigFlakeLevel: return static_cast<std::int32_t>(saver.bigFlakeLevel);
-    case ClassicSetting::ShowFrameRate: return static_cast<std::int32_t>(saver.showFrameRate);
-    case ClassicSetting::MouseFilter: return saver.mouseFilter;
-    case ClassicSetting::ThreadPriority: return static_cast<std::int32_t>(saver.threadPriority);
-    default: ADD_FAILURE() << row.name << " is no list"; return 0;
-  }
-}
+std::int32_t SaverInteger(SnowSaver& saver, const SettingRow& row) { return saver.CurrentSettings().Integer(row); }
 
-// The same for frostel-render's options.
+// The same for a saver that frostel-render's options set up.
 std::int32_t RenderInteger(const RenderOptions& o, const SettingRow& row) {
-  if (&row == &ExtraSettingRowOf(ExtraSetting::Monitors)) return o.monitorMode;
-  if (&row == &ExtraSettingRowOf(ExtraSetting::Proportions)) return o.proportions;
-  if (&row == &ExtraSettingRowOf(ExtraSetting::FlakeAppearance)) return o.appearance;
-  if (&row == &ExtraSettingRowOf(ExtraSetting::SmoothEdges)) return o.smoothEdges;
-  switch (static_cast<ClassicSetting>(row.id)) {
-    case ClassicSetting::SpeedLevel: return o.speed;
-    case ClassicSetting::SmallFlakeLevel: return static_cast<std::int32_t>(o.smallFlakes);
-    case ClassicSetting::BigFlakeLevel: return static_cast<std::int32_t>(o.bigFlakes);
-    case ClassicSetting::ShowFrameRate: return o.showFrameRate ? 1 : 0;
-    default: ADD_FAILURE() << row.name << " is no frostel-render list"; return 0;
-  }
+  SnowSaver saver;
+  saver.ApplySettings(o.settings);
+  return SaverInteger(saver, row);
 }
 
 // The option's spellings: its name and its aliases.
@@ -258,13 +239,14 @@ TEST(SettingsTable, FrostelRenderTakesTheSameNamesAndDefaults) {
         break;
       }
       case SettingInput::Colour: {
-        EXPECT_FALSE(defaults.hasBackground) << "the saver's own default colour";
+        EXPECT_FALSE(defaults.settings.Has(row)) << "the saver's own default colour";
         RenderOptions o;
         ASSERT_TRUE(parse({name, "0.25,0.5,1"}, o));
-        ASSERT_TRUE(o.hasBackground);
-        EXPECT_EQ(o.background[0], 0.25f);
-        EXPECT_EQ(o.background[1], 0.5f);
-        EXPECT_EQ(o.background[2], 1.0f);
+        SnowSaver saver;
+        saver.ApplySettings(o.settings);
+        EXPECT_EQ(saver.backgroundColor.x, 0.25f);
+        EXPECT_EQ(saver.backgroundColor.y, 0.5f);
+        EXPECT_EQ(saver.backgroundColor.z, 1.0f);
         break;
       }
       default: ADD_FAILURE() << "an option of a kind frostel-render does not take"; break;

@@ -103,18 +103,8 @@ int main(int argc, char** argv) {
     saver->UseDevice(std::make_unique<GLDevice>(&render::OSMesaKind()));
   }
   saver->saverWindow = &surface;
-  saver->speedLevel = options.speed;
-  saver->smallFlakeLevel = options.smallFlakes;
-  saver->bigFlakeLevel = options.bigFlakes;
-  saver->showFrameRate = options.showFrameRate ? 1 : 0;
+  saver->ApplySettings(options.settings);
   saver->monitors = options.monitors;
-  saver->Extra(ExtraSetting::Monitors) = options.monitorMode;
-  saver->Extra(ExtraSetting::Proportions) = options.proportions;
-  saver->Extra(ExtraSetting::FlakeAppearance) = options.appearance;
-  saver->Extra(ExtraSetting::SmoothEdges) = options.smoothEdges;
-  if (options.hasBackground) {
-    saver->backgroundColor.Set(options.background[0], options.background[1], options.background[2]);
-  }
 
   const double initStart = platform::HighResolutionMilliseconds();
   saver->BeginFrames();
@@ -122,7 +112,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "frostel-render: no offscreen %s context\n", shader ? "OpenGL ES 2 (EGL)" : "OpenGL");
     return 1;
   }
-  if (options.smoothEdges > 1 && saver->Device().samples <= 1) {
+  if (saver->Extra(ExtraSetting::SmoothEdges) > 1 && saver->Device().samples <= 1) {
     std::fprintf(stderr, "frostel-render: no multisampled framebuffer here; drawing with 1 sample\n");
   }
 
