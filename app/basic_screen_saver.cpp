@@ -75,11 +75,13 @@ void BasicScreenSaver::PutDefault(const SettingRow& row, const SettingField& fie
   }
 }
 
-SettingValues BasicScreenSaver::CurrentSettings() {
+SettingValues BasicScreenSaver::CurrentSettings() const {
   SettingValues values;
+  // FieldOf hands out pointers for loading as well; they are only read here.
+  auto* self = const_cast<BasicScreenSaver*>(this);
   for (int i = 0; i < kSettingCount; ++i) {
     const SettingRow& row = SettingRows()[i];
-    const SettingField field = FieldOf(row);
+    const SettingField field = self->FieldOf(row);
     SettingValue value;
     if (field.integer) value.integer = *field.integer;
     if (field.number) value.number = *field.number;

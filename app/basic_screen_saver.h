@@ -124,8 +124,9 @@ class BasicScreenSaver {
   const FrameTimer& TimeStep() const { return timeStep_; }
 
   // Every row's value as it stands, and the rows `values` holds written in
-  // (a run's options, the web page's choices).
-  SettingValues CurrentSettings();
+  // (a run's options, the web page's choices, the dialog's): the one way a
+  // host reads and sets settings by row.
+  SettingValues CurrentSettings() const;
   void ApplySettings(const SettingValues& values);
 
   // A new setting's value (see app/extra_settings.h).
