@@ -202,7 +202,7 @@ void SnowSaver::Initialize() {
   const std::int32_t smooth = Extra(ExtraSetting::SmoothEdges);
   device.samplesOnlyIfAccelerated = smooth == kSmoothEdgesAutomatic;
   device.samplesWanted = smooth == kSmoothEdgesAutomatic ? kSmoothEdgesOn : (smooth > 1 ? smooth : 1);
-  device.CreateContext(saverWindow, 32);
+  contextResult_ = device.CreateContext(saverWindow, 32);
   // The drawing loop paces frames from these (app/frame_pacer.h).
   const int swapInterval = SwapIntervalForLimit(Extra(ExtraSetting::FrameRateLimit));
   const bool intervalTaken = device.SetSwapInterval(swapInterval);

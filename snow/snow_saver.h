@@ -180,6 +180,9 @@ class SnowSaver : public BasicScreenSaver {
   // The device frames are drawn with; NoDevice until the host gives one.
   RenderDevice& Device() { return *device_; }
   const RenderDevice& Device() const { return *device_; }
+  // What the last Initialize's context creation gave: kSuccess, or the step
+  // that failed (render/gl_context.h), for a host's message.
+  ResultCode ContextResult() const { return contextResult_; }
   // The device from the next Initialize on, chosen by the host with the
   // context kind it makes contexts with (null: NoDevice again). Give it
   // before the drawing thread starts; the saver owns it.
@@ -202,6 +205,7 @@ class SnowSaver : public BasicScreenSaver {
  private:
   std::unique_ptr<RenderDevice> device_;
   SnowClock* clock_;
+  ResultCode contextResult_ = kSuccess;
   // The first frame has begun the time step.
   FrameRateCounter frameRate_;
   bool frameSavings_ = true;

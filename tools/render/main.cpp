@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
   const double initStart = platform::HighResolutionMilliseconds();
   saver->BeginFrames();
   if (!saver->Device().window) {
-    std::fprintf(stderr, "frostel-render: no offscreen %s context\n", shader ? "OpenGL ES 2 (EGL)" : "OpenGL");
+    std::fprintf(stderr, "frostel-render: no offscreen %s context (%s)\n", shader ? "OpenGL ES 2 (EGL)" : "OpenGL",
+                 ResultText(saver->ContextResult()).c_str());
     return 1;
   }
   if (saver->Extra(ExtraSetting::SmoothEdges) > 1 && saver->Device().samples <= 1) {
