@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/setting_arguments.h"
 #include "tools/render/render_options.h"
 
 namespace {
@@ -36,40 +37,17 @@ std::vector<std::string> Written(const RenderOptions& o) {
                                    "--skip",   std::to_string(o.skip),
                                    "--step",   step,
                                    "--output", o.output};
-  // Each setting given, by its row, as an option takes it back.
-  for (int i = 0; i < kSettingCount; ++i) {
-    const SettingRow& row = SettingRows()[i];
-    if (!o.settings.Has(row) || !row.option) continue;
-    const std::string name = std::string("--") + row.option;
-    if (row.input == SettingInput::Colour) {
-      if (row.channel != 0) continue;
-      // Every decimal of each float: it reads back as the same float.
-      const auto channel = [&o](ClassicSetting c) { return static_cast<double>(o.settings.Number(SettingRowOf(c))); };
-      char colour[3 * 160];
-      std::snprintf(colour, sizeof colour, "%.150f,%.150f,%.150f", channel(ClassicSetting::BackgroundRed),
-                    channel(ClassicSetting::BackgroundGreen), channel(ClassicSetting::BackgroundBlue));
-      args.insert(args.end(), {name, colour});
-    } else if (row.input == SettingInput::Switch) {
-      const std::string off = row.offOption;
-      args.push_back(o.settings.Integer(row) ? name : "--" + off.substr(0, off.find(' ')));
-    } else {
-      args.insert(args.end(), {name, SettingWord(row, o.settings)});
-    }
-  }
+  const std::vector<std::string> settings = fuzz::SettingArguments(o.settings, "--", kShownInRender);
+  args.insert(args.end(), settings.begin(), settings.end());
   if (o.timing) args.push_back("--timing");
   if (o.help) args.push_back("--help");
   return args;
 }
 
 bool Same(const RenderOptions& a, const RenderOptions& b) {
-  bool same = a.width == b.width && a.height == b.height && a.seed == b.seed && a.frames == b.frames &&
-              a.skip == b.skip && a.step == b.step && a.output == b.output && a.timing == b.timing && a.help == b.help;
-  for (int i = 0; i < kSettingCount; ++i) {
-    const SettingRow& row = SettingRows()[i];
-    same = same && a.settings.Has(row) == b.settings.Has(row) && a.settings.Integer(row) == b.settings.Integer(row) &&
-           a.settings.Number(row) == b.settings.Number(row);
-  }
-  return same;
+  return a.width == b.width && a.height == b.height && a.seed == b.seed && a.frames == b.frames && a.skip == b.skip &&
+         a.step == b.step && a.output == b.output && a.timing == b.timing && a.help == b.help &&
+         fuzz::SameSettings(a.settings, b.settings);
 }
 
 }  // namespace
@@ -91,17 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!options.output.empty());
   // Every setting given is one its row takes (speed 0-4, flake levels 0-5,
   // background channels 0-1, ...).
-  for (int i = 0; i < kSettingCount; ++i) {
-    const SettingRow& row = SettingRows()[i];
-    if (!options.settings.Has(row)) continue;
-    FUZZ_CHECK(row.ShownIn(kShownInRender));
-    if (row.input == SettingInput::Colour) {
-      const float channel = options.settings.Number(row);
-      FUZZ_CHECK(channel >= 0.0f && channel <= 1.0f);
-    } else {
-      FUZZ_CHECK(SettingAccepts(row, options.settings.Integer(row)));
-    }
-  }
+  fuzz::CheckSettings(options.settings, kShownInRender);
 
   RenderOptions again;
   std::string againError;
