@@ -6,7 +6,7 @@
 // (PersistSettings, SnowSaver::ExchangeSettings), the configuration dialogs'
 // lists and tooltips, frostel's options, --help, frostel.xml and manual page,
 // frostel-render's options and the web page's panel all read it, and
-// tests/app/settings_table_test.cpp checks each of those places against it.
+// tests/x11/settings_table_test.cpp checks each of those places against it.
 // A new setting is one new row and one ExtraSetting entry
 // (app/extra_settings.h).
 //
