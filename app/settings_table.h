@@ -8,7 +8,8 @@
 // frostel-render's options and the web page's panel all read it, and
 // tests/x11/settings_table_test.cpp checks each of those places against it.
 // A new setting is one new row and one ExtraSetting entry
-// (app/extra_settings.h).
+// (app/extra_settings.h). The rows are plain data in app/settings_table.cpp;
+// the functions that parse and show their values are app/setting_text.cpp.
 //
 // The rows: the eleven classic values first, in ClassicSetting's order (the
 // order in which help texts and panels list them), then the settings added
