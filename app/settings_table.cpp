@@ -249,6 +249,13 @@ constexpr SettingRow ExtraRow(ExtraSetting setting, int index, const char* optio
   return r;
 }
 
+// `row` with the value that draws the classic picture.
+constexpr SettingRow WithClassicValue(SettingRow row, std::int32_t value) {
+  row.hasClassicValue = true;
+  row.classicValue = value;
+  return row;
+}
+
 constexpr SettingRow Monitors() {
   SettingRow r = ExtraRow(ExtraSetting::Monitors, 6, "monitors", "Monitors:", "Monitors",
                           "With several monitors: a snowfall of its own on each, one snowfall across all of them, or "
@@ -276,17 +283,24 @@ constexpr SettingRow kRows[] = {
              "as the computer can.",
              kFrameRateChoices, kFrameRateDisplayRefresh, 1, 1000, "frames a second", kNoFixedStep),
     Monitors(),
-    ExtraRow(ExtraSetting::SmoothEdges, 7, "smooth-edges", "Smooth Edges:", "Smooth Edges",
-             "Smooths the edges of the solid flakes by drawing with several samples a pixel where the graphics "
-             "driver offers it; Automatic does so only where the graphics card draws, not on a software renderer.",
-             kSmoothEdgeChoices, kSmoothEdgesAutomatic, 2, 16, "samples a pixel"),
-    ExtraRow(ExtraSetting::Proportions, 106, "proportions", "Proportions:", "Proportions",
-             "Classic draws every screen with the proportions of a 4:3 screen; Match the screen keeps the flakes "
-             "round and the snowfall filling any screen.",
-             kProportionChoices, kProportionsMatchScreen, 1, 0, nullptr),
-    ExtraRow(ExtraSetting::FlakeAppearance, 107, "flake-appearance", "Flake Appearance:", "Flake Appearance",
-             "Fade lets each flake come and go softly over half a second; Classic shows and takes it away at once.",
-             kAppearanceChoices, kAppearanceFade, 1, 0, nullptr),
+    WithClassicValue(
+        ExtraRow(ExtraSetting::SmoothEdges, 7, "smooth-edges", "Smooth Edges:", "Smooth Edges",
+                 "Smooths the edges of the solid flakes by drawing with several samples a pixel where the graphics "
+                 "driver offers it; Automatic does so only where the graphics card draws, not on a software renderer.",
+                 kSmoothEdgeChoices, kSmoothEdgesAutomatic, 2, 16, "samples a pixel"),
+        kSmoothEdgesOff),
+    WithClassicValue(
+        ExtraRow(ExtraSetting::Proportions, 106, "proportions", "Proportions:", "Proportions",
+                 "Classic draws every screen with the proportions of a 4:3 screen; Match the screen keeps the flakes "
+                 "round and the snowfall filling any screen.",
+                 kProportionChoices, kProportionsMatchScreen, 1, 0, nullptr),
+        kProportionsClassic),
+    WithClassicValue(
+        ExtraRow(ExtraSetting::FlakeAppearance, 107, "flake-appearance", "Flake Appearance:", "Flake Appearance",
+                 "Fade lets each flake come and go softly over half a second; Classic shows and takes "
+                 "it away at once.",
+                 kAppearanceChoices, kAppearanceFade, 1, 0, nullptr),
+        kAppearanceClassic),
 };
 static_assert(CountOf(kRows) == kSettingCount, "one row for each ClassicSetting and ExtraSetting");
 
@@ -336,6 +350,14 @@ SettingValues SettingValues::Defaults() {
     v.number = row.defaultNumber;
     if (row.defaultText) v.text = row.defaultText;
     values.Set(row, v);
+  }
+  return values;
+}
+
+SettingValues ClassicPicture() {
+  SettingValues values;
+  for (const SettingRow& row : kRows) {
+    if (row.hasClassicValue) values.SetInteger(row, row.classicValue);
   }
   return values;
 }

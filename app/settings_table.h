@@ -136,6 +136,10 @@ struct SettingRow {
   const char* numberMeaning = nullptr;
   // A stored number is taken whatever it is (the classic values).
   bool storedAsIs = false;
+  // For a setting added since the classic ones that changes the picture:
+  // the value that draws the classic frames byte for byte (ClassicPicture).
+  bool hasClassicValue = false;
+  std::int32_t classicValue = 0;
   unsigned places = 0;
   SettingChange change = SettingChange::Live;
   // A colour's channel: 0 red (the row with the option), 1 green, 2 blue.
@@ -200,6 +204,11 @@ class SettingValues {
   SettingValue values_[kSettingCount];
   bool given_[kSettingCount] = {};
 };
+
+// The value of every row that has one for the classic picture (Proportions
+// Classic, Flake Appearance Classic, Smooth Edges Off, ...): applied over a
+// saver's settings, the frames are the classic ones.
+SettingValues ClassicPicture();
 
 // Takes `text` as the value of `row`'s option, as every program takes it,
 // and sets it in `values` (a colour: its three rows). False, with nothing

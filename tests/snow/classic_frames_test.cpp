@@ -65,9 +65,10 @@ std::vector<std::uint64_t> Render(const ClassicCase& c, std::int32_t proportions
   saver.bigFlakeLevel = c.big;
   saver.speedLevel = c.speed;
   saver.showFrameRate = c.counter;
+  // The classic value of every row that has one (a new row that changes
+  // the picture gives its own), then the proportions this case draws with.
+  saver.ApplySettings(ClassicPicture());
   saver.Extra(ExtraSetting::Proportions) = proportions;
-  saver.Extra(ExtraSetting::FlakeAppearance) = kAppearanceClassic;
-  saver.Extra(ExtraSetting::SmoothEdges) = kSmoothEdgesOff;
   if (c.monitors) {
     std::string error;
     EXPECT_TRUE(ParseMonitorList(c.monitors, c.width, c.height, saver.monitors, error)) << error;

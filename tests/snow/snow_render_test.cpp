@@ -71,8 +71,7 @@ class RunningSaver {
     saver.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
     saver.saverWindow = surface.Window();
     saver.UseClock(&clock);
-    saver.Extra(ExtraSetting::Proportions) = kProportionsClassic;
-    saver.Extra(ExtraSetting::FlakeAppearance) = kAppearanceClassic;
+    saver.ApplySettings(ClassicPicture());
   }
   ~RunningSaver() { saver.EndFrames(); }
 

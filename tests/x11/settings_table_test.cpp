@@ -269,3 +269,26 @@ TEST(SettingsTable, TheDefaultsAreANewSaversAndFrostelRendersColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// The classic picture is a choice of every row that changes it, and only of
+// those rows.
+TEST(SettingsTable, TheClassicPictureIsAChoiceOfEachRowThatHasOne) {
+  const SettingValues classic = ClassicPicture();
+  int rows = 0;
+  for (int i = 0; i < kSettingCount; ++i) {
+    const SettingRow& row = SettingRows()[i];
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(classic.Has(row), row.hasClassicValue);
+    if (!row.hasClassicValue) continue;
+    ++rows;
+    EXPECT_EQ(row.keeper, SettingKeeper::Extra) << "the classic rows are the classic picture already";
+    EXPECT_GE(SettingChoiceIndex(row, row.classicValue), 0);
+    EXPECT_EQ(classic.Integer(row), row.classicValue);
+  }
+  EXPECT_GE(rows, 3);  // smooth edges, proportions, flake appearance
+  EXPECT_EQ(classic.Integer(ExtraSettingRowOf(ExtraSetting::SmoothEdges)), kSmoothEdgesOff);
+}
+
+}  // namespace
