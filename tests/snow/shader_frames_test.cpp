@@ -140,20 +140,7 @@ TEST(ShaderFramesHeap, HiddenCounterFrameAllocatesNothing) {
       saver.Step();
     }
     clock.Advance();
-    platform::testing::FailAllocationAfter(0);
-    allocation_counter::Start();
-    saver.Step();
-    const std::size_t news = allocation_counter::Stop();
-    void* probe = platform::Allocate(1);
-    platform::testing::FailAllocationAfter(-1);
-    const bool blockAllocated = probe != nullptr;
-    platform::Free(probe);
-    if (shown) {
-      EXPECT_TRUE(blockAllocated || news > 0);
-    } else {
-      EXPECT_EQ(news, 0u);
-      EXPECT_FALSE(blockAllocated);
-    }
+    allocation_counter::ExpectNoneUnlessCounterShown(allocation_counter::During([&] { saver.Step(); }), shown);
     saver.EndFrames();
   }
 }

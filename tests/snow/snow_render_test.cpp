@@ -422,21 +422,7 @@ TEST(SnowRender, HiddenCounterFrameAllocatesNothing) {
     for (int i = 0; i < 4; ++i) run.Next();
 
     run.clock.Advance();
-    platform::testing::FailAllocationAfter(0);
-    allocation_counter::Start();
-    run.saver.Step();
-    const std::size_t news = allocation_counter::Stop();
-    void* probe = platform::Allocate(1);
-    platform::testing::FailAllocationAfter(-1);
-    const bool assetAllocation = probe != nullptr;
-    platform::Free(probe);
-
-    if (shown) {
-      EXPECT_TRUE(assetAllocation || news > 0);
-    } else {
-      EXPECT_EQ(news, 0u);
-      EXPECT_FALSE(assetAllocation);
-    }
+    allocation_counter::ExpectNoneUnlessCounterShown(allocation_counter::During([&] { run.saver.Step(); }), shown);
   }
 }
 
