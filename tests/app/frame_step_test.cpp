@@ -132,7 +132,7 @@ TEST(Step, DrawsOneFrameAndNeverSleeps) {
 }
 
 // Each run begins its step at its first frame, however long the time
-// before it (a preview started again after its settings changed).
+// before it (a host that begins its frames again on the same saver).
 TEST(Step, EachRunsFirstFrameBeginsTheStep) {
   FakeClock pacerClock, frameClock;
   SteppedSaver s(pacerClock, frameClock);
