@@ -164,6 +164,11 @@ TEST(SettingsTable, FrostelTakesEveryRowsOptionAsTheTableSpellsIt) {
             EXPECT_FALSE(run({"-" + name, std::to_string(value)}, saver)) << name << " " << value;
           }
         }
+        // The manual page names every choice's word.
+        for (int c = 0; c < row.choiceCount; ++c) {
+          EXPECT_NE(man.find("\\fB" + ManSpelling(row.choices[c].word).substr(2) + "\\fR"), std::string::npos)
+              << row.choices[c].word;
+        }
         for (int c = 0; c < row.choiceCount; ++c) {
           const std::string label = std::string("_label=\"") + row.name + ": " + row.choices[c].text + "\" arg-set=\"-";
           bool found = false;
