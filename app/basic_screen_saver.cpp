@@ -75,11 +75,13 @@ void BasicScreenSaver::PutDefault(const SettingRow& row, const SettingField& fie
   }
 }
 
-SettingValues BasicScreenSaver::CurrentSettings() {
+SettingValues BasicScreenSaver::CurrentSettings() const {
   SettingValues values;
+  // FieldOf hands out pointers for loading as well; they are only read here.
+  auto* self = const_cast<BasicScreenSaver*>(this);
   for (int i = 0; i < kSettingCount; ++i) {
     const SettingRow& row = SettingRows()[i];
-    const SettingField field = FieldOf(row);
+    const SettingField field = self->FieldOf(row);
     SettingValue value;
     if (field.integer) value.integer = *field.integer;
     if (field.number) value.number = *field.number;
@@ -111,6 +113,7 @@ platform::ThreadPriority ThreadPriorityForSetting(std::uint32_t setting) {
 }
 
 void BasicScreenSaver::BeginFrames() {
+  firstStep_ = true;
   Initialize();
   pacer_.Start(Extra(ExtraSetting::FrameRateLimit), displayTiming, frameRateCeiling);
 }
@@ -122,10 +125,13 @@ bool BasicScreenSaver::Step() {
     Resumed();
     pacer_.Restart();
   }
-  const std::uint64_t taken = timeStep_.Taken();
-  const float elapsed = timeStep_.Look();
-  RenderFrame(elapsed);
-  if (timeStep_.Taken() == taken) timeStep_.TakeLooked();
+  // The first frame of a run begins the step, so however long Initialize
+  // took it moves nothing on.
+  if (firstStep_) {
+    timeStep_.Restart();
+    firstStep_ = false;
+  }
+  RenderFrame(timeStep_.Take());
   Present();
   pacer_.FrameShown();
   return true;

@@ -7,9 +7,10 @@
 // once per frame):
 //   after a pause: the time step is cut (FrameTimer), Resumed, the pacer
 //     starts a new schedule
-//   RenderFrame(the time step so far): the product takes its step
-//     (TakeTimeStep; the framework takes it for a product that does not),
-//     draws the frame through its device
+//   the time step taken (FrameTimer; the first frame's is 0: it begins the
+//     step)
+//   RenderFrame(the time step): the product draws the frame through its
+//     device, moving its picture on by the step
 //   Present
 //   the pacer notes the frame and knows when the next is due (NextFrameDue)
 //
@@ -65,8 +66,8 @@ class BasicScreenSaver {
   virtual void Initialize();
   // Slot 2: an unnamed hook, never called.
   virtual void Reserved();
-  // Slot 3: draws one frame. `elapsedSeconds` is the time step so far (the
-  // time since the last frame's step, cut after a pause).
+  // Slot 3: draws one frame. `elapsedSeconds` is its time step (the time
+  // since the last frame's, cut after a pause; 0 for a run's first frame).
   virtual void RenderFrame(float elapsedSeconds);
   // Slot 4: shows the frame just drawn.
   virtual void Present();
@@ -123,8 +124,9 @@ class BasicScreenSaver {
   const FrameTimer& TimeStep() const { return timeStep_; }
 
   // Every row's value as it stands, and the rows `values` holds written in
-  // (a run's options, the web page's choices).
-  SettingValues CurrentSettings();
+  // (a run's options, the web page's choices, the dialog's): the one way a
+  // host reads and sets settings by row.
+  SettingValues CurrentSettings() const;
   void ApplySettings(const SettingValues& values);
 
   // A new setting's value (see app/extra_settings.h).
@@ -198,13 +200,6 @@ class BasicScreenSaver {
   // Never destroyed through the framework type.
   ~BasicScreenSaver() = default;
 
-  // For a product that measures its own step within RenderFrame: ends the
-  // frame's time step and returns it (seconds since the previous one's end,
-  // cut after a pause); the framework then takes none for this frame.
-  // RestartTimeStep begins the step now (a product's first frame).
-  float TakeTimeStep() { return timeStep_.Take(); }
-  void RestartTimeStep() { timeStep_.Restart(); }
-
  private:
   // One value as the last load left it, in the form a save stores.
   struct LoadedValue {
@@ -230,11 +225,12 @@ class BasicScreenSaver {
     platform::Event& wake_;
   };
 
-
   platform::ThreadHandle startedThread_ = nullptr;
   std::atomic<bool> paused_{false};
   // Set by a pause; the next Step cuts its time step and calls Resumed.
   std::atomic<bool> resumePending_{false};
+  // The next Step is a run's first (BeginFrames sets it).
+  bool firstStep_ = true;
   SystemFrameClock systemFrameClock_;
   // Its first step begins at construction.
   FrameTimer timeStep_{systemFrameClock_};

@@ -44,3 +44,8 @@ constexpr std::int32_t kProportionsMatchScreen = 1;
 // appear and vanish at once.
 constexpr std::int32_t kAppearanceClassic = 0;
 constexpr std::int32_t kAppearanceFade = 1;
+
+// Whether these settings draw the frame for less (snow/lean_frame.h): with
+// every choice but the classic appearance. The thread rule reads it too, as
+// the cheaper frame needs fewer rasteriser threads.
+inline bool LeanFramesChosen(std::int32_t appearance) { return appearance != kAppearanceClassic; }

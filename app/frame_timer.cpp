@@ -14,15 +14,3 @@ float FrameTimer::Take() {
   ++taken_;
   return seconds;
 }
-
-float FrameTimer::Look() {
-  const float seconds = SecondsSince(clock_->Milliseconds());
-  lookedNext_ = clock_->Milliseconds();
-  return seconds;
-}
-
-void FrameTimer::TakeLooked() {
-  start_ = lookedNext_;
-  cutNext_ = false;
-  ++taken_;
-}

@@ -38,11 +38,6 @@ class FrameTimer {
   // Ends the current step and returns it, in seconds (cut after a pause); the
   // next begins with a fresh reading.
   float Take();
-  // The current step so far, as Take would end it now, without ending it.
-  // TakeLooked ends it as of that look: the next step begins at the reading
-  // Look made right after its own.
-  float Look();
-  void TakeLooked();
   // A pause came: the next step taken is at most kLongestStepAfterPause.
   void CutNextStep() { cutNext_ = true; }
 
@@ -56,7 +51,6 @@ class FrameTimer {
 
   FrameClock* clock_;
   double start_;
-  double lookedNext_ = 0.0;
   bool cutNext_ = false;
   std::uint64_t taken_ = 0;
 };

@@ -6,9 +6,10 @@
 // (PersistSettings, SnowSaver::ExchangeSettings), the configuration dialogs'
 // lists and tooltips, frostel's options, --help, frostel.xml and manual page,
 // frostel-render's options and the web page's panel all read it, and
-// tests/app/settings_table_test.cpp checks each of those places against it.
+// tests/x11/settings_table_test.cpp checks each of those places against it.
 // A new setting is one new row and one ExtraSetting entry
-// (app/extra_settings.h).
+// (app/extra_settings.h). The rows are plain data in app/settings_table.cpp;
+// the functions that parse and show their values are app/setting_text.cpp.
 //
 // The rows: the eleven classic values first, in ClassicSetting's order (the
 // order in which help texts and panels list them), then the settings added
@@ -118,6 +119,9 @@ struct SettingRow {
   // dialog's tooltip (null: the sentence).
   const char* help = nullptr;
   const char* tooltip = nullptr;
+  // What messages call a value of it ("no flake count: 'x'"; null: the
+  // name).
+  const char* valueNoun = nullptr;
   const SettingChoice* choices = nullptr;
   int choiceCount = 0;
   // The default: of an integer, a hundredths and a text row.
@@ -132,6 +136,10 @@ struct SettingRow {
   const char* numberMeaning = nullptr;
   // A stored number is taken whatever it is (the classic values).
   bool storedAsIs = false;
+  // For a setting added since the classic ones that changes the picture:
+  // the value that draws the classic frames byte for byte (ClassicPicture).
+  bool hasClassicValue = false;
+  std::int32_t classicValue = 0;
   unsigned places = 0;
   SettingChange change = SettingChange::Live;
   // A colour's channel: 0 red (the row with the option), 1 green, 2 blue.
@@ -139,6 +147,7 @@ struct SettingRow {
 
   bool ShownIn(unsigned place) const { return (places & place) != 0; }
   const char* Tooltip() const { return tooltip ? tooltip : help; }
+  const char* ValueNoun() const { return valueNoun ? valueNoun : name; }
 };
 
 // The rows of the settings added since the classic ones.
@@ -195,6 +204,11 @@ class SettingValues {
   SettingValue values_[kSettingCount];
   bool given_[kSettingCount] = {};
 };
+
+// The value of every row that has one for the classic picture (Proportions
+// Classic, Flake Appearance Classic, Smooth Edges Off, ...): applied over a
+// saver's settings, the frames are the classic ones.
+SettingValues ClassicPicture();
 
 // Takes `text` as the value of `row`'s option, as every program takes it,
 // and sets it in `values` (a colour: its three rows). False, with nothing

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/setting_arguments.h"
 #include "tools/render/render_options.h"
 
 namespace {
@@ -29,20 +30,15 @@ std::vector<std::string> Written(const RenderOptions& o) {
   char step[64];
   // Seventeen significant digits read back as the same double.
   std::snprintf(step, sizeof step, "%.17g", o.step);
-  std::vector<std::string> args = {
-      "--width",      std::to_string(o.width),     "--height",       std::to_string(o.height),
-      "--seed",       std::to_string(o.seed),      "--frames",       std::to_string(o.frames),
-      "--skip",       std::to_string(o.skip),      "--step",         step,
-      "--speed",      std::to_string(o.speed),     "--small-flakes", std::to_string(o.smallFlakes),
-      "--big-flakes", std::to_string(o.bigFlakes), "--output",       o.output};
-  if (o.hasBackground) {
-    // Every decimal of each float: it reads back as the same float.
-    char colour[3 * 160];
-    std::snprintf(colour, sizeof colour, "%.150f,%.150f,%.150f", static_cast<double>(o.background[0]),
-                  static_cast<double>(o.background[1]), static_cast<double>(o.background[2]));
-    args.insert(args.end(), {"--background-color", colour});
-  }
-  if (o.showFrameRate) args.push_back("--show-framerate");
+  std::vector<std::string> args = {"--width",  std::to_string(o.width),
+                                   "--height", std::to_string(o.height),
+                                   "--seed",   std::to_string(o.seed),
+                                   "--frames", std::to_string(o.frames),
+                                   "--skip",   std::to_string(o.skip),
+                                   "--step",   step,
+                                   "--output", o.output};
+  const std::vector<std::string> settings = fuzz::SettingArguments(o.settings, "--", kShownInRender);
+  args.insert(args.end(), settings.begin(), settings.end());
   if (o.timing) args.push_back("--timing");
   if (o.help) args.push_back("--help");
   return args;
@@ -50,11 +46,8 @@ std::vector<std::string> Written(const RenderOptions& o) {
 
 bool Same(const RenderOptions& a, const RenderOptions& b) {
   return a.width == b.width && a.height == b.height && a.seed == b.seed && a.frames == b.frames && a.skip == b.skip &&
-         a.step == b.step && a.speed == b.speed && a.smallFlakes == b.smallFlakes && a.bigFlakes == b.bigFlakes &&
-         a.hasBackground == b.hasBackground &&
-         (!a.hasBackground || (a.background[0] == b.background[0] && a.background[1] == b.background[1] &&
-                               a.background[2] == b.background[2])) &&
-         a.showFrameRate == b.showFrameRate && a.output == b.output && a.timing == b.timing && a.help == b.help;
+         a.step == b.step && a.output == b.output && a.timing == b.timing && a.help == b.help &&
+         fuzz::SameSettings(a.settings, b.settings);
 }
 
 }  // namespace
@@ -73,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(options.frames >= 1 && options.frames <= 100000);
   FUZZ_CHECK(options.skip >= 0 && options.skip <= 1000000);
   FUZZ_CHECK(std::isfinite(options.step) && options.step >= 0.0 && options.step <= 60.0);
-  FUZZ_CHECK(options.speed >= 0 && options.speed <= 4);
-  FUZZ_CHECK(options.smallFlakes <= 5 && options.bigFlakes <= 5);
   FUZZ_CHECK(!options.output.empty());
-  for (float channel : options.background) FUZZ_CHECK(channel >= 0.0f && channel <= 1.0f);
+  // Every setting given is one its row takes (speed 0-4, flake levels 0-5,
+  // background channels 0-1, ...).
+  fuzz::CheckSettings(options.settings, kShownInRender);
 
   RenderOptions again;
   std::string againError;

@@ -3,10 +3,10 @@
 // variable of that name instead.
 //
 // Checks: a refusal says why and an acceptance does not; what is accepted
-// lies in the documented ranges (levels 0-4 and 0-5, colour components 0 to
-// 1, window ids 1 to 0x1FFFFFFF, sides 1 to 16384, offsets 0 to 65535); and
-// the result written back as options parses to the same result. The value
-// parsers on their own: each level's name parses back to the level.
+// lies in the documented ranges (every setting a value its row takes, window
+// ids 1 to 0x1FFFFFFF, sides 1 to 16384, offsets 0 to 65535); and the result
+// written back as options parses to the same result. The value parsers on
+// their own: each choice's text parses back to its number.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/setting_arguments.h"
 #include "x11/options.h"
 
 namespace {
@@ -26,19 +27,10 @@ x11::ParsedCommandLine Parse(const std::vector<std::string>& args, const char* e
   return x11::ParseCommandLine(static_cast<int>(args.size() + 1), argv.data(), environment);
 }
 
-// A component as a plain decimal that reads back as the same float: no
-// exponent (the parser takes digits and '.' only) and every digit of the
-// float's exact value.
-std::string Decimal(float value) {
-  char text[256];
-  std::snprintf(text, sizeof text, "%.160f", static_cast<double>(value));
-  return text;
-}
-
 std::vector<std::string> Written(const x11::HostOptions& o) {
   std::vector<std::string> args;
   char text[64];
-  if (o.help) args.push_back("-help");
+  if (o.saver.help) args.push_back("-help");
   if (o.target == x11::DrawTarget::RootWindow) args.push_back("-root");
   if (o.target == x11::DrawTarget::GivenWindow) {
     std::snprintf(text, sizeof text, "0x%lx", o.windowId);
@@ -52,23 +44,11 @@ std::vector<std::string> Written(const x11::HostOptions& o) {
     if (g.positionGiven) geometry += "+" + std::to_string(g.x) + "+" + std::to_string(g.y);
     args.insert(args.end(), {"-geometry", geometry});
   }
-  const x11::SettingOverrides& s = o.overrides;
-  if (s.speedLevel) args.insert(args.end(), {"-speed", std::to_string(*s.speedLevel)});
-  if (s.smallFlakeLevel) args.insert(args.end(), {"-small-flakes", std::to_string(*s.smallFlakeLevel)});
-  if (s.bigFlakeLevel) args.insert(args.end(), {"-big-flakes", std::to_string(*s.bigFlakeLevel)});
-  if (s.backgroundColor) {
-    const Vec3& c = *s.backgroundColor;
-    args.insert(args.end(), {"-background-color", Decimal(c.x) + "," + Decimal(c.y) + "," + Decimal(c.z)});
-  }
-  if (s.showFrameRate) args.push_back(*s.showFrameRate ? "-show-framerate" : "-hide-framerate");
-  if (o.save) args.push_back("-save");
-  if (o.printSettings) args.push_back("-print-settings");
+  const std::vector<std::string> settings = fuzz::SettingArguments(o.saver.settings, "-", kShownInOptions);
+  args.insert(args.end(), settings.begin(), settings.end());
+  if (o.saver.save) args.push_back("-save");
+  if (o.saver.printSettings) args.push_back("-print-settings");
   return args;
-}
-
-bool SameColor(const std::optional<Vec3>& a, const std::optional<Vec3>& b) {
-  if (a.has_value() != b.has_value()) return false;
-  return !a || (a->x == b->x && a->y == b->y && a->z == b->z);
 }
 
 bool Same(const x11::HostOptions& a, const x11::HostOptions& b) {
@@ -76,12 +56,8 @@ bool Same(const x11::HostOptions& a, const x11::HostOptions& b) {
   const x11::WindowGeometry& h = b.geometry;
   return a.target == b.target && a.windowId == b.windowId && a.displayName == b.displayName && g.x == h.x &&
          g.y == h.y && g.width == h.width && g.height == h.height && g.positionGiven == h.positionGiven &&
-         g.sizeGiven == h.sizeGiven && a.overrides.speedLevel == b.overrides.speedLevel &&
-         a.overrides.smallFlakeLevel == b.overrides.smallFlakeLevel &&
-         a.overrides.bigFlakeLevel == b.overrides.bigFlakeLevel &&
-         SameColor(a.overrides.backgroundColor, b.overrides.backgroundColor) &&
-         a.overrides.showFrameRate == b.overrides.showFrameRate && a.help == b.help && a.save == b.save &&
-         a.printSettings == b.printSettings;
+         g.sizeGiven == h.sizeGiven && fuzz::SameSettings(a.saver.settings, b.saver.settings) &&
+         a.saver.help == b.saver.help && a.saver.save == b.saver.save && a.saver.printSettings == b.saver.printSettings;
 }
 
 void CheckRanges(const x11::HostOptions& o) {
@@ -90,35 +66,24 @@ void CheckRanges(const x11::HostOptions& o) {
   const x11::WindowGeometry& g = o.geometry;
   FUZZ_CHECK(g.width >= 1 && g.width <= 16384 && g.height >= 1 && g.height <= 16384);
   FUZZ_CHECK(g.x >= 0 && g.x <= 65535 && g.y >= 0 && g.y <= 65535);
-  const x11::SettingOverrides& s = o.overrides;
-  if (s.speedLevel) FUZZ_CHECK(*s.speedLevel >= 0 && *s.speedLevel <= 4);
-  if (s.smallFlakeLevel) FUZZ_CHECK(*s.smallFlakeLevel <= 5);
-  if (s.bigFlakeLevel) FUZZ_CHECK(*s.bigFlakeLevel <= 5);
-  if (s.backgroundColor) {
-    for (float c : {s.backgroundColor->x, s.backgroundColor->y, s.backgroundColor->z}) {
-      FUZZ_CHECK(std::isfinite(c) && c >= 0.0f && c <= 1.0f);
-    }
-  }
-  if (s.showFrameRate) FUZZ_CHECK(*s.showFrameRate <= 1);
+  fuzz::CheckSettings(o.saver.settings, kShownInOptions);
 }
 
+// The value parsers on their own: a list's or a switch's number is one the
+// row takes, and its choice's text parses back to it.
 void CheckValueParsers(const std::string& word) {
-  std::int32_t speed = -1;
-  if (x11::ParseSpeedLevel(word.c_str(), &speed)) {
-    FUZZ_CHECK(speed >= 0 && speed <= 4);
-    std::int32_t again = -1;
-    FUZZ_CHECK(x11::ParseSpeedLevel(x11::SpeedName(speed), &again) && again == speed);
-  }
-  std::uint32_t count = 99;
-  if (x11::ParseCountLevel(word.c_str(), &count)) {
-    FUZZ_CHECK(count <= 5);
-    std::uint32_t again = 99;
-    FUZZ_CHECK(x11::ParseCountLevel(x11::CountName(count), &again) && again == count);
+  for (int i = 0; i < kSettingCount; ++i) {
+    const SettingRow& row = SettingRows()[i];
+    if (row.input != SettingInput::List && row.input != SettingInput::Switch) continue;
+    std::int32_t value = 0;
+    if (!ParseSettingInteger(row, word.c_str(), &value)) continue;
+    FUZZ_CHECK(SettingAccepts(row, value));
+    const int choice = SettingChoiceIndex(row, value);
+    std::int32_t again = 0;
+    if (choice >= 0) FUZZ_CHECK(ParseSettingInteger(row, row.choices[choice].text, &again) && again == value);
   }
   unsigned long id = 0;
   if (x11::ParseWindowId(word.c_str(), &id)) FUZZ_CHECK(id >= 1 && id <= 0x1FFFFFFFul);
-  std::uint32_t show = 7;
-  if (x11::ParseShowHide(word.c_str(), &show)) FUZZ_CHECK(show <= 1);
 }
 
 }  // namespace

@@ -35,9 +35,11 @@ class GLContextKind {
   // Creates a context on `window` with a double-buffered RGBA format asking
   // for `depthBits` depth bits and nothing else (no alpha, stencil,
   // accumulation or auxiliary buffers), and makes it current on the calling
-  // thread. On failure gives back everything it obtained and returns kFail,
-  // or the operating system's error number where the system reports one
-  // (a positive value). `window` is never null here.
+  // thread. On failure gives back everything it obtained and returns the
+  // step that failed (kNoWindow, kNoDisplay, kNoPixelFormat, kNoDrawable,
+  // kNoContext, kNotCurrent: platform/result.h), or the system's error as a
+  // failure (ResultFromSystemError) where the system names one; never a
+  // value that reads as success. `window` is never null here.
   virtual ResultCode Create(void* window, std::uint8_t depthBits, GLContextHandles& out) = 0;
 
   // As Create, with a multisampled format of `samples` samples a pixel (or

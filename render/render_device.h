@@ -117,8 +117,8 @@ class RenderDevice {
   // lighting, depth test and texturing on, blend, culling and sphere map off,
   // colour opaque red, Decal, clear colour opaque black, the modelview the
   // identity and a projection of the device's own. kSuccess; on failure the
-  // device stays detached with nothing held and the result is kFail or the
-  // system's error number (positive).
+  // device stays detached with nothing held and the result is the context
+  // kind's: the step that failed (render/gl_context.h).
   // With no window: releases the context (harmless when detached); kSuccess.
   virtual ResultCode CreateContext(void* windowHandle, std::uint8_t depthBitsWanted) = 0;
   // Shows the back buffer.

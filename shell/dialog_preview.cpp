@@ -20,23 +20,16 @@ constexpr UINT kContextKnownMessage = WM_APP + 0x61;
 
 render::GLContextKind* previewKind = nullptr;
 
-// The choices the dialog shows, as the drawing thread takes them.
-struct ShownChoices {
-  Vec3 backgroundColor;
-  std::int32_t speedLevel = 0;
-  std::uint32_t smallFlakeLevel = 0;
-  std::uint32_t bigFlakeLevel = 0;
-  std::uint32_t showFrameRate = 0;
-};
-
-ShownChoices ChoicesOf(const SnowSaver& saver) {
-  ShownChoices c;
-  c.backgroundColor = saver.backgroundColor;
-  c.speedLevel = saver.speedLevel;
-  c.smallFlakeLevel = saver.smallFlakeLevel;
-  c.bigFlakeLevel = saver.bigFlakeLevel;
-  c.showFrameRate = saver.showFrameRate;
-  return c;
+// The choices the dialog shows, as the drawing thread takes them: every row
+// that a running snowfall takes without beginning again.
+SettingValues ChoicesOf(const SnowSaver& saver) {
+  const SettingValues current = saver.CurrentSettings();
+  SettingValues shown;
+  for (int i = 0; i < kSettingCount; ++i) {
+    const SettingRow& row = SettingRows()[i];
+    if (row.change != SettingChange::Restart && current.Has(row)) shown.Set(row, current.Of(row));
+  }
+  return shown;
 }
 
 class PreviewSnowfall final : public SnowSaver {
@@ -44,14 +37,16 @@ class PreviewSnowfall final : public SnowSaver {
   explicit PreviewSnowfall(HWND area) : area_(area) { frameRateCeiling = kPreviewFrameRate; }
 
   // Dialog thread.
-  void Hand(const ShownChoices& choices) {
+  void Hand(const SettingValues& choices) {
     std::lock_guard<std::mutex> hold(lock_);
     pending_ = choices;
     changed_ = true;
   }
   Vec3 ShownColor() {
     std::lock_guard<std::mutex> hold(lock_);
-    return pending_.backgroundColor;
+    return Vec3(pending_.Number(SettingRowOf(ClassicSetting::BackgroundRed)),
+                pending_.Number(SettingRowOf(ClassicSetting::BackgroundGreen)),
+                pending_.Number(SettingRowOf(ClassicSetting::BackgroundBlue)));
   }
   bool Draws() const { return draws_.load(); }
   bool ContextKnown() const { return known_.load(); }
@@ -73,7 +68,7 @@ class PreviewSnowfall final : public SnowSaver {
  private:
   HWND area_;
   std::mutex lock_;
-  ShownChoices pending_;
+  SettingValues pending_;
   bool changed_ = false;
   std::atomic<bool> draws_{false};
   std::atomic<bool> known_{false};
@@ -83,13 +78,15 @@ class PreviewSnowfall final : public SnowSaver {
     if (!changed_) return false;
     changed_ = false;
     if (countsChanged) {
-      *countsChanged = pending_.smallFlakeLevel != smallFlakeLevel || pending_.bigFlakeLevel != bigFlakeLevel;
+      const SettingValues current = CurrentSettings();
+      *countsChanged = false;
+      for (int i = 0; i < kSettingCount; ++i) {
+        const SettingRow& row = SettingRows()[i];
+        if (row.change == SettingChange::Counts && pending_.Has(row) && pending_.Integer(row) != current.Integer(row))
+          *countsChanged = true;
+      }
     }
-    backgroundColor = pending_.backgroundColor;
-    speedLevel = pending_.speedLevel;
-    smallFlakeLevel = pending_.smallFlakeLevel;
-    bigFlakeLevel = pending_.bigFlakeLevel;
-    showFrameRate = pending_.showFrameRate;
+    ApplySettings(pending_);
     return true;
   }
 };

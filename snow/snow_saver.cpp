@@ -194,7 +194,7 @@ void SnowSaver::BuildScene(SnowScene& built, int index) {
 }
 
 bool SnowSaver::LeanFrames() const {
-  return leanAllowed_ && Extra(ExtraSetting::FlakeAppearance) != kAppearanceClassic;
+  return leanAllowed_ && LeanFramesChosen(Extra(ExtraSetting::FlakeAppearance));
 }
 
 void SnowSaver::PrepareSprites(SnowScene& prepared) {
@@ -225,7 +225,7 @@ void SnowSaver::Initialize() {
   const std::int32_t smooth = Extra(ExtraSetting::SmoothEdges);
   device.samplesOnlyIfAccelerated = smooth == kSmoothEdgesAutomatic;
   device.samplesWanted = smooth == kSmoothEdgesAutomatic ? kSmoothEdgesOn : (smooth > 1 ? smooth : 1);
-  device.CreateContext(saverWindow, 32);
+  contextResult_ = device.CreateContext(saverWindow, 32);
   // The drawing loop paces frames from these (app/frame_pacer.h).
   const int swapInterval = SwapIntervalForLimit(Extra(ExtraSetting::FrameRateLimit));
   const bool intervalTaken = device.SetSwapInterval(swapInterval);
@@ -278,14 +278,8 @@ void SnowSaver::ApplyChangedSettings(bool countsChanged) {
   }
 }
 
-void SnowSaver::RenderFrame(float) {
-  // 1. The time step: the first frame's begins it, so however long
-  // Initialize took the first frame moves nothing on.
-  if (!stepStarted_) {
-    RestartTimeStep();
-    stepStarted_ = true;
-  }
-  const float dt = TakeTimeStep();
+void SnowSaver::RenderFrame(float dt) {
+  // 1. The time step, which the framework took.
   clearDepth_ = !lean_ || !device_->window || depthSlices_.NextFrame(*device_);
 
   if (plan_.whole) {

@@ -8,7 +8,7 @@
 //                count settings applied (fitted to their view with Match the
 //                screen), seed, 200-299 warm-up steps
 //   RenderFrame  one frame:
-//     1      the time step (TakeTimeStep)
+//     1      the time step (taken by the framework's Step)
 //     per view (the whole window, or each monitor's viewport and scissor, the
 //     primary's last; on monitors every scene is updated first, in order):
 //     2-5    clear, view matrix, Update every group of the view's scene
@@ -129,8 +129,8 @@ class SnowSaver : public BasicScreenSaver {
   // The fields of the product's rows; the framework's for the others.
   SettingField FieldOf(const SettingRow& row) override;
   void Initialize() override;
-  // The argument is not used: the frame takes its time step itself
-  // (TakeTimeStep, on the snowfall's clock), the first frame's being 0.
+  // Moves every group on by `elapsedSeconds` (the framework's time step, on
+  // the snowfall's clock) times the speed factor and draws them.
   void RenderFrame(float elapsedSeconds) override;
   void Present() override;
   void Shutdown() override;
@@ -189,6 +189,9 @@ class SnowSaver : public BasicScreenSaver {
   // The device frames are drawn with; NoDevice until the host gives one.
   RenderDevice& Device() { return *device_; }
   const RenderDevice& Device() const { return *device_; }
+  // What the last Initialize's context creation gave: kSuccess, or the step
+  // that failed (render/gl_context.h), for a host's message.
+  ResultCode ContextResult() const { return contextResult_; }
   // The device from the next Initialize on, chosen by the host with the
   // context kind it makes contexts with (null: NoDevice again). Give it
   // before the drawing thread starts; the saver owns it.
@@ -211,8 +214,8 @@ class SnowSaver : public BasicScreenSaver {
  private:
   std::unique_ptr<RenderDevice> device_;
   SnowClock* clock_;
+  ResultCode contextResult_ = kSuccess;
   // The first frame has begun the time step.
-  bool stepStarted_ = false;
   FrameRateCounter frameRate_;
   bool frameSavings_ = true;
   bool leanAllowed_ = true;

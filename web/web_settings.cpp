@@ -41,31 +41,6 @@ std::string Quoted(const char* text) {
   return out + "\"";
 }
 
-// A page's values as the table's rows hold them, and back.
-SettingValues ValuesOf(const PageSettings& p) {
-  SettingValues v;
-  v.SetNumber(SettingRowOf(ClassicSetting::BackgroundRed), p.backgroundColor.x);
-  v.SetNumber(SettingRowOf(ClassicSetting::BackgroundGreen), p.backgroundColor.y);
-  v.SetNumber(SettingRowOf(ClassicSetting::BackgroundBlue), p.backgroundColor.z);
-  v.SetInteger(SettingRowOf(ClassicSetting::SpeedLevel), p.speedLevel);
-  v.SetInteger(SettingRowOf(ClassicSetting::SmallFlakeLevel), static_cast<std::int32_t>(p.smallFlakeLevel));
-  v.SetInteger(SettingRowOf(ClassicSetting::BigFlakeLevel), static_cast<std::int32_t>(p.bigFlakeLevel));
-  v.SetInteger(SettingRowOf(ClassicSetting::ShowFrameRate), static_cast<std::int32_t>(p.showFrameRate));
-  for (int i = 0; i < kExtraSettingCount; ++i) v.SetInteger(ExtraSettingRows()[i], p.extra[i]);
-  return v;
-}
-
-void TakeValues(const SettingValues& v, PageSettings& p) {
-  p.backgroundColor.Set(v.Number(SettingRowOf(ClassicSetting::BackgroundRed)),
-                        v.Number(SettingRowOf(ClassicSetting::BackgroundGreen)),
-                        v.Number(SettingRowOf(ClassicSetting::BackgroundBlue)));
-  p.speedLevel = v.Integer(SettingRowOf(ClassicSetting::SpeedLevel));
-  p.smallFlakeLevel = static_cast<std::uint32_t>(v.Integer(SettingRowOf(ClassicSetting::SmallFlakeLevel)));
-  p.bigFlakeLevel = static_cast<std::uint32_t>(v.Integer(SettingRowOf(ClassicSetting::BigFlakeLevel)));
-  p.showFrameRate = static_cast<std::uint32_t>(v.Integer(SettingRowOf(ClassicSetting::ShowFrameRate)));
-  for (int i = 0; i < kExtraSettingCount; ++i) p.extra[i] = v.Integer(ExtraSettingRows()[i]);
-}
-
 // The word the panel shows: a switch is on or off.
 std::string PageWord(const SettingRow& row, const SettingValues& values) {
   if (row.input == SettingInput::Switch) return values.Integer(row) ? "on" : "off";
@@ -115,29 +90,15 @@ std::string Choices(const SettingRow& row) {
 }  // namespace
 
 PageSettings PageSettings::Defaults() {
-  SnowSaver saver;
-  PageSettings p{};
-  p.speedLevel = saver.speedLevel;
-  p.smallFlakeLevel = saver.smallFlakeLevel;
-  p.bigFlakeLevel = saver.bigFlakeLevel;
-  p.backgroundColor = saver.backgroundColor;
-  p.showFrameRate = saver.showFrameRate;
-  for (int i = 0; i < kExtraSettingCount; ++i) p.extra[i] = saver.extraSettings[i];
-  return p;
+  const SnowSaver saver;
+  return PageSettings{saver.CurrentSettings()};
 }
 
-void PageSettings::ApplyTo(SnowSaver& saver) const {
-  saver.speedLevel = speedLevel;
-  saver.smallFlakeLevel = smallFlakeLevel;
-  saver.bigFlakeLevel = bigFlakeLevel;
-  saver.backgroundColor = backgroundColor;
-  saver.showFrameRate = showFrameRate;
-  for (int i = 0; i < kExtraSettingCount; ++i) saver.extraSettings[i] = extra[i];
-}
+void PageSettings::ApplyTo(SnowSaver& saver) const { saver.ApplySettings(values); }
 
 const std::string& SettingsDescription() {
   static const std::string description = [] {
-    const SettingValues defaults = ValuesOf(PageSettings::Defaults());
+    const SettingValues defaults = PageSettings::Defaults().values;
     std::string out = "[";
     for (int i = 0; i < kSettingCount; ++i) {
       const SettingRow& row = SettingRows()[i];
@@ -157,14 +118,11 @@ bool SetSetting(PageSettings& settings, const char* option, const char* value) {
   if (!option || !value) return false;
   const SettingRow* row = FindRow(option);
   if (!row) return false;
-  SettingValues values = ValuesOf(settings);
-  if (!ParseSetting(*row, value, values)) return false;
-  TakeValues(values, settings);
-  return true;
+  return ParseSetting(*row, value, settings.values);
 }
 
 std::string CurrentValues(const PageSettings& settings) {
-  const SettingValues values = ValuesOf(settings);
+  const SettingValues& values = settings.values;
   std::string out = "{";
   for (int i = 0; i < kSettingCount; ++i) {
     const SettingRow& row = SettingRows()[i];
@@ -177,13 +135,7 @@ std::string CurrentValues(const PageSettings& settings) {
 
 Change ChangeFor(const char* option) {
   const SettingRow* row = option ? FindRow(option) : nullptr;
-  if (!row) return Change::Live;
-  switch (row->change) {
-    case SettingChange::Live: return Change::Live;
-    case SettingChange::Counts: return Change::Counts;
-    case SettingChange::Restart: return Change::Restart;
-  }
-  return Change::Live;
+  return row ? row->change : Change::Live;
 }
 
 }  // namespace web

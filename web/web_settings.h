@@ -14,32 +14,22 @@
 #include <string>
 
 #include "app/settings_table.h"
-#include "math/vec3.h"
 
 class SnowSaver;
 
 namespace web {
 
-// What changing a setting takes.
-enum class Change {
-  // The next frame shows it (colour, speed, the counter).
-  Live,
-  // The scene's groups are rebuilt (the counts).
-  Counts,
-  // The snowfall begins again with the settings (frame-rate limit,
-  // proportions, smooth edges), on a new canvas: a canvas keeps the WebGL
-  // context it was first given, with its attributes (antialiasing).
-  Restart,
-};
+// What changing a setting takes (the row's SettingChange): Live, the next
+// frame shows it (colour, speed, the counter); Counts, the scene's groups
+// are rebuilt; Restart, the snowfall begins again with the settings
+// (frame-rate limit, proportions, smooth edges), on a new canvas: a canvas
+// keeps the WebGL context it was first given, with its attributes
+// (antialiasing).
+using Change = SettingChange;
 
-// The settings of one page, as a SnowSaver holds them.
+// The settings of one page: every row's value, as the table holds them.
 struct PageSettings {
-  std::int32_t speedLevel;
-  std::uint32_t smallFlakeLevel;
-  std::uint32_t bigFlakeLevel;
-  Vec3 backgroundColor;
-  std::uint32_t showFrameRate;
-  std::int32_t extra[kExtraSettingCount];
+  SettingValues values;
 
   // A new SnowSaver's.
   static PageSettings Defaults();

@@ -250,7 +250,7 @@ class GlxContextKind final : public GLContextKind {
   // first and its own strings decide.
   ResultCode CreateWith(void* window, std::uint8_t depthBits, int samples, bool ifAccelerated, GLContextHandles& out) {
     auto* target = static_cast<X11Window*>(window);
-    if (!target->window || target->bound_) return kFail;
+    if (!target->window || target->bound_) return kNoWindow;
     IgnoreX11Errors();
     const int wantedSamples = samples;
 
@@ -259,7 +259,7 @@ class GlxContextKind final : public GLContextKind {
     state->display = XOpenDisplay(target->displayName);
     if (!state->display) {
       Destroy(state);
-      return kFail;
+      return kNoDisplay;
     }
     Display* display = state->display;
     state->target = static_cast<Window>(target->window);
@@ -270,7 +270,7 @@ class GlxContextKind final : public GLContextKind {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, state->target, &attributes)) {
       Destroy(state);
-      return kFail;
+      return kNoWindow;
     }
     state->width = attributes.width;
     state->height = attributes.height;
@@ -299,7 +299,7 @@ class GlxContextKind final : public GLContextKind {
       state->visual = withoutStencil;
       if (!MakeChild(state, attributes)) {
         Destroy(state);
-        return kFail;
+        return kNoDrawable;
       }
     } else if (multisampled && state->visual && multisampled->visualid == state->visual->visualid) {
       XFree(multisampled);
@@ -310,7 +310,7 @@ class GlxContextKind final : public GLContextKind {
       state->visual = multisampled;
       if (!MakeChild(state, attributes)) {
         Destroy(state);
-        return kFail;
+        return kNoDrawable;
       }
     } else if (state->visual && Usable(display, state->visual, depthBits)) {
       state->drawable = state->target;
@@ -318,15 +318,17 @@ class GlxContextKind final : public GLContextKind {
       if (state->visual) XFree(state->visual);
       state->visual = ChooseVisual(display, screen, depthBits);
       if (!state->visual || !MakeChild(state, attributes)) {
+        const ResultCode failed = state->visual ? kNoDrawable : kNoPixelFormat;
         Destroy(state);
-        return kFail;
+        return failed;
       }
     }
 
     state->context = glXCreateContext(display, state->visual, nullptr, True);
     if (!state->context || !glXMakeCurrent(display, state->drawable, state->context)) {
+      const ResultCode failed = state->context ? kNotCurrent : kNoContext;
       Destroy(state);
-      return kFail;
+      return failed;
     }
 
     if (decideFromContext && !CurrentRendererFacts().Software()) {

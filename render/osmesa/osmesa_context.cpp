@@ -119,17 +119,17 @@ class OSMesaContextKind final : public GLContextKind {
 
   ResultCode Create(void* window, std::uint8_t depthBits, GLContextHandles& out) override {
     auto* surface = static_cast<OffscreenSurface*>(window);
-    if (!surface->pixels || surface->boundContext_) return kFail;
+    if (!surface->pixels || surface->boundContext_) return kNoWindow;
     // RGBA colour; depth as asked, the surface's stencil, no accumulation
     // buffer.
     const int stencil = surface->stencilBits > 0 ? surface->stencilBits : 0;
     const int depth = stencil > 0 && depthBits > 24 ? 24 : depthBits;
     OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, depth, stencil, 0, nullptr);
-    if (!context) return kFail;
+    if (!context) return kNoContext;
     if (!OSMesaMakeCurrent(context, surface->pixels, GL_UNSIGNED_BYTE, surface->BufferWidth(),
                            surface->BufferHeight())) {
       OSMesaDestroyContext(context);
-      return kFail;
+      return kNotCurrent;
     }
     GLint obtained = 0;
     glGetIntegerv(GL_DEPTH_BITS, &obtained);

@@ -41,9 +41,9 @@ class EglContextKind final : public GLContextKind {
  public:
   ResultCode Create(void* window, std::uint8_t depthBits, GLContextHandles& out) override {
     auto* surface = static_cast<OffscreenSurface*>(window);
-    if (!surface->pixels || surface->boundContext_) return kFail;
+    if (!surface->pixels || surface->boundContext_) return kNoWindow;
     const EGLDisplay display = SurfacelessDisplay();
-    if (display == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_ES_API)) return kFail;
+    if (display == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_ES_API)) return kNoDisplay;
     const EGLint depth = depthBits > 24 ? 24 : depthBits;
     const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
                                        EGL_PBUFFER_BIT,
@@ -60,7 +60,7 @@ class EglContextKind final : public GLContextKind {
                                        EGL_NONE};
     EGLConfig config = nullptr;
     EGLint found = 0;
-    if (!eglChooseConfig(display, configAttributes, &config, 1, &found) || found < 1) return kFail;
+    if (!eglChooseConfig(display, configAttributes, &config, 1, &found) || found < 1) return kNoPixelFormat;
     const EGLint size[] = {EGL_WIDTH, surface->BufferWidth(), EGL_HEIGHT, surface->BufferHeight(), EGL_NONE};
     auto* target = new (std::nothrow) EglTarget;
     if (!target) return kOutOfMemory;
@@ -69,10 +69,20 @@ class EglContextKind final : public GLContextKind {
     if (target->pbuffer != EGL_NO_SURFACE) {
       target->context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
     }
-    if (target->context == EGL_NO_CONTEXT ||
-        !eglMakeCurrent(display, target->pbuffer, target->pbuffer, target->context) || !target->gl.Load(LookUp)) {
+    ResultCode failed = kSuccess;
+    if (target->pbuffer == EGL_NO_SURFACE) {
+      failed = kNoDrawable;
+    } else if (target->context == EGL_NO_CONTEXT) {
+      failed = kNoContext;
+    } else if (!eglMakeCurrent(display, target->pbuffer, target->pbuffer, target->context)) {
+      failed = kNotCurrent;
+    } else if (!target->gl.Load(LookUp)) {
+      // OpenGL ES 2 without the entry points the device draws with.
+      failed = kNoContext;
+    }
+    if (failed != kSuccess) {
       Destroy(display, target);
-      return kFail;
+      return failed;
     }
     GLint obtained = 0;
     target->gl.GetIntegerv(GL_DEPTH_BITS, &obtained);

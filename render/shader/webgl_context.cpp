@@ -196,10 +196,10 @@ class WebGLContextKind final : public GLContextKind {
     attributes.minorVersion = 0;
     attributes.enableExtensionsByDefault = EM_FALSE;
     const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(selector, &attributes);
-    if (context <= 0) return kFail;
+    if (context <= 0) return kNoContext;
     if (emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS) {
       emscripten_webgl_destroy_context(context);
-      return kFail;
+      return kNotCurrent;
     }
     // 32-bit indices, where the browser has them (the device narrows them
     // to 16 bits otherwise).

@@ -13,9 +13,11 @@ namespace render {
 namespace {
 
 // A failure the system did not give a reason for must still read as one.
+// The system's error as a failure (never a positive number, which would
+// read as success), or `fallback` when the system names none.
 ResultCode LastErrorOr(ResultCode fallback) {
   const DWORD error = GetLastError();
-  return error != 0 ? static_cast<ResultCode>(error) : fallback;
+  return error != 0 ? ResultFromSystemError(error) : fallback;
 }
 
 // Double-buffered RGBA with 16 colour bits and the depth bits asked for,
@@ -119,7 +121,7 @@ class WglContextKind final : public GLContextKind {
                           GLContextHandles& out) {
     HWND hwnd = static_cast<HWND>(window);
     HDC dc = GetDC(hwnd);
-    if (!dc) return kFail;
+    if (!dc) return kNoDrawable;
     int obtained = 1;
     const int format = samples > 1 ? MultisampledFormat(dc, depthBits, samples, ifAccelerated, &obtained) : 0;
     ReleaseDC(hwnd, dc);
@@ -142,16 +144,16 @@ class WglContextKind final : public GLContextKind {
   ResultCode CreateWithFormat(HWND hwnd, int chosen, std::uint8_t depthBits, GLContextHandles& out) {
     PIXELFORMATDESCRIPTOR pfd = ClassicDescriptor(depthBits);
     HDC dc = GetDC(hwnd);
-    if (!dc) return kFail;
+    if (!dc) return kNoDrawable;
     const int format = chosen ? chosen : ChoosePixelFormat(dc, &pfd);
     if (format == 0) {
       ReleaseDC(hwnd, dc);
-      return kFail;
+      return kNoPixelFormat;
     }
     if (chosen) DescribePixelFormat(dc, format, sizeof(pfd), &pfd);
     if (!SetPixelFormat(dc, format, &pfd)) {
       ReleaseDC(hwnd, dc);
-      return kFail;
+      return kNoPixelFormat;
     }
     // From here on the descriptor tells what was obtained; if the system
     // cannot describe it, no depth bits are claimed.
@@ -160,13 +162,13 @@ class WglContextKind final : public GLContextKind {
     SetLastError(0);
     HGLRC rc = wglCreateContext(dc);
     if (!rc) {
-      const ResultCode error = LastErrorOr(kFail);
+      const ResultCode error = LastErrorOr(kNoContext);
       ReleaseDC(hwnd, dc);
       return error;
     }
     SetLastError(0);
     if (!wglMakeCurrent(dc, rc)) {
-      const ResultCode error = LastErrorOr(kFail);
+      const ResultCode error = LastErrorOr(kNotCurrent);
       wglDeleteContext(rc);
       ReleaseDC(hwnd, dc);
       return error;

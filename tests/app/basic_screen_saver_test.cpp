@@ -74,7 +74,7 @@ TEST(BasicScreenSaver, ThreadPriorities) {
 
 TEST(BasicScreenSaver, DrawingLoopRunsFramesUntilStopped) {
   RecordingSaver s;
-  platform::SleepMilliseconds(60);
+  platform::SleepMilliseconds(200);
   int window = 0;
   ASSERT_TRUE(s.StartDrawing(&window));
   EXPECT_EQ(s.saverWindow, &window);
@@ -88,9 +88,10 @@ TEST(BasicScreenSaver, DrawingLoopRunsFramesUntilStopped) {
   EXPECT_EQ(s.shutdowns.load(), 1);
   EXPECT_EQ(s.frames.load(), s.presents.load());
   EXPECT_TRUE(s.presentAfterEveryFrame.load());
-  // The first step is the time since construction.
-  EXPECT_GE(s.firstElapsed, 0.055f);
-  EXPECT_LT(s.firstElapsed, 30.0f);
+  // A run's first frame begins the step (two readings of the clock apart):
+  // the 200 ms before the drawing started are not handed on.
+  EXPECT_GE(s.firstElapsed, 0.0f);
+  EXPECT_LT(s.firstElapsed, 0.19f);
 }
 
 TEST(BasicScreenSaver, StopDuringInitializeDrawsNoFrame) {

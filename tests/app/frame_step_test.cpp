@@ -30,16 +30,6 @@ TEST(FrameTimer, AStepRunsFromOneStepsEndToTheNext) {
   timer.Restart();                        // begins at 2000
   EXPECT_FLOAT_EQ(timer.Take(), 0.001f);  // read at 2001, the next begins at 2002
   EXPECT_EQ(timer.StepStart(), 2002.0);
-  // A look ends nothing; taking the look ends the step as of the look.
-  clock.drift = 0.0;
-  clock.now = 2052.0;
-  EXPECT_FLOAT_EQ(timer.Look(), 0.05f);
-  clock.now = 2080.0;
-  EXPECT_FLOAT_EQ(timer.Look(), 0.078f);
-  EXPECT_EQ(timer.Taken(), 2u);
-  timer.TakeLooked();
-  EXPECT_EQ(timer.Taken(), 3u);
-  EXPECT_EQ(timer.StepStart(), 2080.0);
 }
 
 TEST(FrameTimer, OnlyTheStepAfterAPauseIsCut) {
@@ -59,10 +49,7 @@ TEST(FrameTimer, OnlyTheStepAfterAPauseIsCut) {
   for (const auto& c : cases) {
     if (c.pause) timer.CutNextStep();
     clock.now += c.gap;
-    EXPECT_FLOAT_EQ(c.pause ? timer.Look() : timer.Take(), c.step) << c.what;
-    if (c.pause) {
-      EXPECT_FLOAT_EQ(timer.Take(), c.step) << c.what;
-    }
+    EXPECT_FLOAT_EQ(timer.Take(), c.step) << c.what;
   }
 }
 
@@ -101,24 +88,20 @@ TEST(FramePacer, TellsWhenTheNextFrameIsDueWithoutSleeping) {
   EXPECT_EQ(pacer.NextFrameDue(), never);
 }
 
-// A product that records its frames; it keeps no clock of its own unless
-// told to take its step.
+// A product that records its frames and the steps handed to them.
 class SteppedSaver final : public BasicScreenSaver {
  public:
   SteppedSaver(FakeClock& pacerClock, FakeClock& frameClock) {
     UsePacerClock(&pacerClock);
     UseFrameClock(&frameClock);
   }
-  bool takesStep = false;
   std::vector<std::string> calls;
   std::vector<float> elapsed;
-  std::vector<float> taken;
 
   void Initialize() override { calls.push_back("Initialize"); }
   void RenderFrame(float seconds) override {
     calls.push_back("RenderFrame");
     elapsed.push_back(seconds);
-    if (takesStep) taken.push_back(TakeTimeStep());
   }
   void Present() override { calls.push_back("Present"); }
   void Resumed() override { calls.push_back("Resumed"); }
@@ -138,32 +121,34 @@ TEST(Step, DrawsOneFrameAndNeverSleeps) {
   const std::vector<std::string> expected = {"Initialize",  "RenderFrame", "Present",
                                              "RenderFrame", "Present",     "Shutdown"};
   EXPECT_EQ(s.calls, expected);
-  // The step handed in is the time since the last frame's (the first since
-  // construction), on the frame clock; the framework took it.
+  // The step handed in is the time since the last frame's, on the frame
+  // clock; the first frame's begins it.
   ASSERT_EQ(s.elapsed.size(), 2u);
-  EXPECT_FLOAT_EQ(s.elapsed[0], 0.025f);
+  EXPECT_EQ(s.elapsed[0], 0.0f);
   EXPECT_FLOAT_EQ(s.elapsed[1], 0.04f);
   EXPECT_EQ(s.TimeStep().Taken(), 2u);
   EXPECT_TRUE(pacerClock.sleeps.empty());
   EXPECT_DOUBLE_EQ(s.NextFrameDue(), 25.0 + 2 * 1000.0 / 60.0);
 }
 
-// A product that takes its own step takes the only one of the frame.
-TEST(Step, AProductThatTakesItsStepTakesTheOnlyOne) {
+// Each run begins its step at its first frame, however long the time
+// before it (a host that begins its frames again on the same saver).
+TEST(Step, EachRunsFirstFrameBeginsTheStep) {
   FakeClock pacerClock, frameClock;
   SteppedSaver s(pacerClock, frameClock);
-  s.takesStep = true;
-  s.BeginFrames();
-  for (double at : {10.0, 50.0, 70.0}) {
-    frameClock.now = at;
-    EXPECT_TRUE(s.Step());
+  for (double start : {10.0, 90000.0}) {
+    frameClock.now = start;
+    s.BeginFrames();
+    for (double after : {25.0, 65.0, 85.0}) {
+      frameClock.now = start + after;
+      EXPECT_TRUE(s.Step());
+    }
+    s.EndFrames();
   }
-  EXPECT_EQ(s.TimeStep().Taken(), 3u);
-  ASSERT_EQ(s.taken.size(), 3u);
-  EXPECT_FLOAT_EQ(s.taken[0], 0.01f);
-  EXPECT_FLOAT_EQ(s.taken[1], 0.04f);
-  EXPECT_FLOAT_EQ(s.taken[2], 0.02f);
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(s.elapsed[i], s.taken[i]) << i;
+  EXPECT_EQ(s.TimeStep().Taken(), 6u);
+  ASSERT_EQ(s.elapsed.size(), 6u);
+  const float expected[] = {0.0f, 0.04f, 0.02f, 0.0f, 0.04f, 0.02f};
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(s.elapsed[i], expected[i]) << i;
 }
 
 TEST(Step, PausedDrawsNothingAndTheFrameAfterIsCut) {

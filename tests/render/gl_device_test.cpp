@@ -527,7 +527,8 @@ TEST(GLDevice, FailedCreationLeavesTheDeviceDetached) {
   TestSurface target;
   GLDevice device;
   device.UseContextKind(target.Kind());
-  EXPECT_EQ(device.CreateContext(target.DeadWindow(), 32), kFail);
+  // Whichever step the window system refuses, it is a failure.
+  EXPECT_TRUE(Failed(device.CreateContext(target.DeadWindow(), 32)));
   EXPECT_EQ(device.window, nullptr);
   EXPECT_EQ(device.deviceContext, nullptr);
   EXPECT_EQ(device.glContext, nullptr);
@@ -572,7 +573,7 @@ TEST(OffscreenSurface, RefusesSizesItCannotHold) {
   ASSERT_EQ(device.CreateContext(&surface, 16), kSuccess);
   GLDevice second;
   second.UseContextKind(&render::OSMesaKind());
-  EXPECT_EQ(second.CreateContext(&surface, 16), kFail);
+  EXPECT_EQ(second.CreateContext(&surface, 16), kNoWindow);
 }
 #endif
 

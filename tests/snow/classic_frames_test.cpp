@@ -16,6 +16,7 @@
 #include "render/gl.h"
 #include "render/gl_device.h"
 #include "snow/snow_saver.h"
+#include "tests/snow/stepped_frames.h"
 #include "tests/render/test_surface.h"
 
 namespace {
@@ -55,7 +56,7 @@ struct ClassicCase {
 std::vector<std::uint64_t> Render(const ClassicCase& c, std::int32_t proportions = kProportionsClassic) {
   TestSurface surface;
   EXPECT_TRUE(surface.Make(c.width, c.height));
-  SnowSaver saver;
+  ReadableSaver saver;
   SteppedClock clock(c.step, c.seed);
   saver.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
   saver.saverWindow = surface.Window();
@@ -64,23 +65,24 @@ std::vector<std::uint64_t> Render(const ClassicCase& c, std::int32_t proportions
   saver.bigFlakeLevel = c.big;
   saver.speedLevel = c.speed;
   saver.showFrameRate = c.counter;
+  // The classic value of every row that has one (a new row that changes
+  // the picture gives its own), then the proportions this case draws with.
+  saver.ApplySettings(ClassicPicture());
   saver.Extra(ExtraSetting::Proportions) = proportions;
-  saver.Extra(ExtraSetting::FlakeAppearance) = kAppearanceClassic;
-  saver.Extra(ExtraSetting::SmoothEdges) = kSmoothEdgesOff;
   if (c.monitors) {
     std::string error;
     EXPECT_TRUE(ParseMonitorList(c.monitors, c.width, c.height, saver.monitors, error)) << error;
     saver.Extra(ExtraSetting::Monitors) = c.monitorMode;
   }
-  saver.Initialize();
+  saver.BeginFrames();
   std::vector<std::uint64_t> out;
   for (int i = 1; i <= c.frames; ++i) {
     clock.Advance();
-    saver.RenderFrame(0.0f);
-    if (i % c.every == 0) out.push_back(FrameHash(c.width, c.height));
-    saver.Present();
+    saver.StepReading([&] {
+      if (i % c.every == 0) out.push_back(FrameHash(c.width, c.height));
+    });
   }
-  saver.Shutdown();
+  saver.EndFrames();
   return out;
 }
 

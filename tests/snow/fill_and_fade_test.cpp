@@ -13,6 +13,7 @@
 #include "render/gl.h"
 #include "render/gl_device.h"
 #include "snow/snow_saver.h"
+#include "tests/snow/stepped_frames.h"
 #include "tests/render/test_surface.h"
 
 namespace {
@@ -28,16 +29,16 @@ struct SaverRun {
     saver.Extra(ExtraSetting::Proportions) = proportions;
     saver.Extra(ExtraSetting::FlakeAppearance) = appearance;
   }
-  ~SaverRun() { saver.Shutdown(); }
+  ~SaverRun() { saver.EndFrames(); }
 
   // The next frame's RGB bytes, bottom row first.
   std::vector<std::uint8_t> Next() {
     clock.Advance();
-    saver.RenderFrame(0.0f);
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4), rgb;
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    saver.Present();
+    saver.StepReading([&] {
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    });
     for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), rgba.begin() + i, rgba.begin() + i + 3);
     return rgb;
   }
@@ -49,7 +50,7 @@ struct SaverRun {
   }
 
   TestSurface surface;
-  SnowSaver saver;
+  ReadableSaver saver;
   SteppedClock clock;
   int width, height;
   bool made = false;
@@ -135,7 +136,7 @@ Recorded Record(int width, int height, std::uint32_t seed, std::int32_t proporti
   // Both appearances drawn in full, to compare them to the byte (the lean
   // frames of Fade are a hair off; tests/snow/shader_frames_test.cpp).
   run.saver.UseLeanFrames(false);
-  run.saver.Initialize();
+  run.saver.BeginFrames();
   for (int frame = 0; frame < frames; ++frame) {
     out.frames.push_back(run.Next());
     std::vector<Particle> all;
@@ -216,7 +217,7 @@ TEST(MatchTheScreen, TheClassicViewGrowsToTheScreensShape) {
       SaverRun run(c.width, c.height, 7u, 0.1, matched ? kProportionsMatchScreen : kProportionsClassic,
                    kAppearanceFade);
       ASSERT_TRUE(run.made);
-      run.saver.Initialize();
+      run.saver.BeginFrames();
       run.Next();
       flakes[matched] = run.Flakes();
       projections[matched] = run.saver.Device().Projection();

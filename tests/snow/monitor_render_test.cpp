@@ -16,6 +16,7 @@
 #include "platform/memory.h"
 #include "render/gl.h"
 #include "snow/snow_saver.h"
+#include "tests/snow/stepped_frames.h"
 #include "tests/render/test_surface.h"
 #include "tests/support/test_texture.h"
 
@@ -106,23 +107,22 @@ template <typename SetUp>
 Picture FirstFrame(int width, int height, std::uint32_t seed, std::uint32_t marker, SetUp setUp) {
   TestSurface surface;
   EXPECT_TRUE(surface.Make(width, height));
-  SnowSaver saver;
+  ReadableSaver saver;
   SteppedClock clock(1.0 / 30.0, seed);
   saver.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
   saver.saverWindow = surface.Window();
   saver.UseClock(&clock);
   UseClassicPicture(saver);
   setUp(saver);
-  saver.Initialize();
+  saver.BeginFrames();
   glDisable(GL_SCISSOR_TEST);
   glClearColor(((marker >> 16) & 0xFF) / 255.0f, ((marker >> 8) & 0xFF) / 255.0f, (marker & 0xFF) / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   glClearColor(saver.backgroundColor.x, saver.backgroundColor.y, saver.backgroundColor.z, 1.0f);
   clock.Advance();
-  saver.RenderFrame(0.0f);
-  Picture p = Read(width, height);
-  saver.Present();
-  saver.Shutdown();
+  Picture p;
+  saver.StepReading([&] { p = Read(width, height); });
+  saver.EndFrames();
   return p;
 }
 
@@ -226,7 +226,7 @@ TEST(SnowProportions, ASpriteFlakeIsSquareOnlyWhenTheScreenIsMatched) {
     SCOPED_TRACE(c.proportions);
     TestSurface surface;
     ASSERT_TRUE(surface.Make(1920, 1080));
-    SnowSaver saver;
+    ReadableSaver saver;
     SteppedClock clock(1.0 / 30.0, 3u);
     saver.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
     saver.saverWindow = surface.Window();
@@ -234,7 +234,7 @@ TEST(SnowProportions, ASpriteFlakeIsSquareOnlyWhenTheScreenIsMatched) {
     saver.Extra(ExtraSetting::Proportions) = c.proportions;
     saver.Extra(ExtraSetting::FlakeAppearance) = kAppearanceClassic;  // shown from its birth on
     saver.backgroundColor.Set(0.0f, 0.0f, 0.0f);
-    saver.Initialize();
+    saver.BeginFrames();
     SnowScene& scene = saver.scene;
     ASSERT_GT(scene.GroupCount(), 0);
     for (std::int32_t i = 1; i < scene.GroupCount(); ++i) scene.enabled.items[i] = 0;
@@ -249,9 +249,9 @@ TEST(SnowProportions, ASpriteFlakeIsSquareOnlyWhenTheScreenIsMatched) {
     white.dirty = true;
     e.quadMesh.SetTexture(&white, 0);
     clock.Advance();
-    saver.RenderFrame(0.0f);
-    const Picture p = Read(1920, 1080);
-    saver.Shutdown();
+    Picture p;
+    saver.StepReading([&] { p = Read(1920, 1080); });
+    saver.EndFrames();
 
     int left = 1920, right = -1, bottom = 1080, top = -1;
     for (int y = 0; y < 1080; ++y) {
@@ -355,17 +355,16 @@ Picture SmoothFrame(int samples, std::uint32_t smallLevel, std::uint32_t bigLeve
   UseClassicPicture(saver);
   EXPECT_EQ(saver.Extra(ExtraSetting::SmoothEdges), kSmoothEdgesAutomatic) << "automatic by default";
   saver.Extra(ExtraSetting::SmoothEdges) = smooth;
-  saver.Initialize();
+  saver.BeginFrames();
   *obtained = saver.Device().samples;
   clock.Advance();
-  saver.RenderFrame(0.0f);
-  saver.Present();
+  saver.Step();
   // Swap resolved the samples into the surface's pixels.
   Picture p;
   p.width = 400;
   p.height = 300;
   for (int i = 0; i < 400 * 300; ++i) p.rgb.insert(p.rgb.end(), surface.pixels + i * 4, surface.pixels + i * 4 + 3);
-  saver.Shutdown();
+  saver.EndFrames();
   return p;
 }
 
@@ -495,7 +494,7 @@ StencilRun RunWithStencil(int stencilBits, bool depthOnlyClear, int width, int h
   // Every frame clears its depth (frames drawn for less clear it one frame
   // in a few).
   saver.UseLeanFrames(false);
-  saver.Initialize();
+  saver.BeginFrames();
   run.stencilBits = saver.Device().stencilBits;
   if (depthOnlyClear) saver.Device().stencilBits = 0;
   for (int frame = 0; frame < 4; ++frame) {
@@ -503,14 +502,13 @@ StencilRun RunWithStencil(int stencilBits, bool depthOnlyClear, int width, int h
     glClear(GL_STENCIL_BUFFER_BIT);
     glClearStencil(0);
     clock.Advance();
-    saver.RenderFrame(0.0f);
-    saver.Present();
+    saver.Step();
     GLubyte stencil = 0;
     glReadPixels(width / 2, height / 2, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil);
     run.stencilAfter.push_back(stencil);
     run.frames.emplace_back(surface.pixels, surface.pixels + static_cast<std::size_t>(width) * height * 4);
   }
-  saver.Shutdown();
+  saver.EndFrames();
   return run;
 }
 

@@ -36,14 +36,13 @@ StripCover CoverOf(const Shot& s, std::uint32_t seed, int strips, int frames, do
     EXPECT_TRUE(ParseMonitorList(s.monitors, s.width, s.height, saver.monitors, error)) << error;
     saver.Extra(ExtraSetting::Monitors) = kMonitorsSpan;
   }
-  saver.Initialize();
+  saver.BeginFrames();
   for (int i = 0; i < frames; ++i) {
     clock.Advance();
-    saver.RenderFrame(0.0f);
-    saver.Present();
+    saver.Step();
     cover.AddFrame(surface.pixels, surface.BufferWidth(), surface.BufferHeight());
   }
-  saver.Shutdown();
+  saver.EndFrames();
   return cover;
 }
 
@@ -97,17 +96,17 @@ TEST(FlakeAppearance, FadeLeavesNoFlakeToPop) {
       saver.saverWindow = &surface;
       saver.UseClock(&clock);
       saver.Extra(ExtraSetting::FlakeAppearance) = appearance;
-      saver.Initialize();
+      saver.BeginFrames();
       PopCounter pops;
       constexpr int kFrames = 301;
       for (int i = 0; i < kFrames; ++i) {
         clock.Advance();
-        saver.RenderFrame(0.0f);
+        saver.Step();
         Mat4 clip;
         Multiply(saver.Device().Projection(), saver.ViewMatrix(), clip);
         pops.Observe(saver.scene, clip);
       }
-      saver.Shutdown();
+      saver.EndFrames();
       perSecond[appearance == kAppearanceFade] = static_cast<double>(pops.Pops()) / ((kFrames - 1) * step);
       if (appearance == kAppearanceClassic) {
         EXPECT_GT(pops.Appeared(), 0);

@@ -14,6 +14,13 @@ bool Parse(std::vector<const char*> args, RenderOptions& options, std::string& e
   return ParseRenderOptions(static_cast<int>(args.size()), args.data(), options, error);
 }
 
+// A setting as the options leave it: given, or the saver's default.
+std::int32_t Setting(const RenderOptions& o, const SettingRow& row) {
+  return o.settings.Has(row) ? o.settings.Integer(row) : row.defaultValue;
+}
+std::int32_t Setting(const RenderOptions& o, ClassicSetting setting) { return Setting(o, SettingRowOf(setting)); }
+std::int32_t Setting(const RenderOptions& o, ExtraSetting setting) { return Setting(o, ExtraSettingRowOf(setting)); }
+
 TEST(RenderOptions, DefaultsAndEveryOption) {
   RenderOptions o;
   std::string error;
@@ -21,16 +28,9 @@ TEST(RenderOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(o.width, 640);
   EXPECT_EQ(o.height, 480);
   EXPECT_EQ(o.frames, 1);
-  EXPECT_EQ(o.speed, 2);
-  EXPECT_EQ(o.smallFlakes, 3u);
-  EXPECT_EQ(o.bigFlakes, 3u);
-  EXPECT_FALSE(o.hasBackground);
-  EXPECT_FALSE(o.showFrameRate);
+  // No setting given: the saver draws with its defaults.
+  for (int i = 0; i < kSettingCount; ++i) EXPECT_FALSE(o.settings.Has(SettingRows()[i])) << SettingRows()[i].name;
   EXPECT_EQ(o.monitors.count, 0);
-  EXPECT_EQ(o.monitorMode, kMonitorsEach);
-  EXPECT_EQ(o.proportions, kProportionsMatchScreen) << "the saver's default";
-  EXPECT_EQ(o.appearance, kAppearanceFade) << "the saver's default";
-  EXPECT_EQ(o.smoothEdges, kSmoothEdgesAutomatic);
   EXPECT_FALSE(o.noFiles);
   EXPECT_EQ(o.coverStrips, 0);
   EXPECT_FALSE(o.pops);
@@ -47,14 +47,14 @@ TEST(RenderOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(o.frames, 12);
   EXPECT_EQ(o.skip, 3);
   EXPECT_DOUBLE_EQ(o.step, 0.05);
-  EXPECT_EQ(o.speed, 4);
-  EXPECT_EQ(o.smallFlakes, 5u);
-  EXPECT_EQ(o.bigFlakes, 0u);
-  ASSERT_TRUE(o.hasBackground);
-  EXPECT_EQ(o.background[0], ByteToUnit(0x1A));
-  EXPECT_EQ(o.background[1], ByteToUnit(0x2B));
-  EXPECT_EQ(o.background[2], ByteToUnit(0x3C));
-  EXPECT_TRUE(o.showFrameRate);
+  EXPECT_EQ(Setting(o, ClassicSetting::SpeedLevel), 4);
+  EXPECT_EQ(Setting(o, ClassicSetting::SmallFlakeLevel), 5);
+  EXPECT_EQ(Setting(o, ClassicSetting::BigFlakeLevel), 0);
+  ASSERT_TRUE(o.settings.Has(SettingRowOf(ClassicSetting::BackgroundBlue)));
+  EXPECT_EQ(o.settings.Number(SettingRowOf(ClassicSetting::BackgroundRed)), ByteToUnit(0x1A));
+  EXPECT_EQ(o.settings.Number(SettingRowOf(ClassicSetting::BackgroundGreen)), ByteToUnit(0x2B));
+  EXPECT_EQ(o.settings.Number(SettingRowOf(ClassicSetting::BackgroundBlue)), ByteToUnit(0x3C));
+  EXPECT_EQ(Setting(o, ClassicSetting::ShowFrameRate), 1);
   EXPECT_TRUE(o.timing);
   EXPECT_EQ(o.output, "out/snow");
   EXPECT_EQ(FrameFileName(o.output, 7), "out/snow-0007.png");
@@ -68,27 +68,27 @@ TEST(RenderOptions, DefaultsAndEveryOption) {
   ASSERT_EQ(o.monitors.count, 2);
   EXPECT_EQ(o.monitors.monitors[1].x, 140);
   EXPECT_EQ(o.monitors.monitors[1].y, 10);
-  EXPECT_EQ(o.monitorMode, kMonitorsPrimaryOnly);
-  EXPECT_EQ(o.proportions, kProportionsClassic);
-  EXPECT_EQ(o.appearance, kAppearanceClassic);
-  EXPECT_EQ(o.smoothEdges, 4);
+  EXPECT_EQ(Setting(o, ExtraSetting::Monitors), kMonitorsPrimaryOnly);
+  EXPECT_EQ(Setting(o, ExtraSetting::Proportions), kProportionsClassic);
+  EXPECT_EQ(Setting(o, ExtraSetting::FlakeAppearance), kAppearanceClassic);
+  EXPECT_EQ(Setting(o, ExtraSetting::SmoothEdges), 4);
   EXPECT_TRUE(o.noFiles);
   EXPECT_EQ(o.coverStrips, 8);
   RenderOptions counted;
   ASSERT_TRUE(Parse({"--pops", "--appearance", "fade", "--proportions", "match-screen"}, counted, error)) << error;
   EXPECT_TRUE(counted.pops);
-  EXPECT_EQ(counted.appearance, kAppearanceFade);
-  EXPECT_EQ(counted.proportions, kProportionsMatchScreen);
+  EXPECT_EQ(Setting(counted, ExtraSetting::FlakeAppearance), kAppearanceFade);
+  EXPECT_EQ(Setting(counted, ExtraSetting::Proportions), kProportionsMatchScreen);
   // --smooth-edges takes the setting's words and numbers; --samples 1 is off.
   const std::pair<const char*, std::int32_t> smooth[] = {
       {"automatic", kSmoothEdgesAutomatic}, {"on", kSmoothEdgesOn}, {"off", kSmoothEdgesOff}, {"8", 8}, {"16", 16}};
   for (const auto& [text, value] : smooth) {
     RenderOptions fresh;
     ASSERT_TRUE(Parse({"--smooth-edges", text}, fresh, error)) << text << ": " << error;
-    EXPECT_EQ(fresh.smoothEdges, value) << text;
+    EXPECT_EQ(Setting(fresh, ExtraSetting::SmoothEdges), value) << text;
   }
   ASSERT_TRUE(Parse({"--samples", "1"}, o, error)) << error;
-  EXPECT_EQ(o.smoothEdges, kSmoothEdgesOff);
+  EXPECT_EQ(Setting(o, ExtraSetting::SmoothEdges), kSmoothEdgesOff);
   ASSERT_TRUE(Parse({"--help"}, o, error));
   EXPECT_TRUE(o.help);
 }

@@ -62,19 +62,18 @@ std::vector<std::uint8_t> DrawFrame(const FrameCase& c, Which which, std::uint32
                              std::to_string(c.width / 2) + "+0";
     if (!ParseMonitorList(list.c_str(), c.width, c.height, saver.monitors, error)) return {};
   }
-  saver.Initialize();
+  saver.BeginFrames();
   if (!saver.Device().window) return {};
   for (int i = 0; i <= skip; ++i) {
     clock.Advance();
-    saver.RenderFrame(0.0f);
-    saver.Present();
+    saver.Step();
   }
   std::vector<std::uint8_t> rgb;
   rgb.reserve(static_cast<std::size_t>(c.width) * c.height * 3);
   for (std::size_t i = 0; i < static_cast<std::size_t>(c.width) * c.height * 4; i += 4) {
     rgb.insert(rgb.end(), surface.pixels + i, surface.pixels + i + 3);
   }
-  saver.Shutdown();
+  saver.EndFrames();
   return rgb;
 }
 
@@ -137,30 +136,15 @@ TEST(ShaderFramesHeap, HiddenCounterFrameAllocatesNothing) {
     saver.showFrameRate = shown;
     saver.smallFlakeLevel = 5;
     saver.bigFlakeLevel = 5;
-    saver.Initialize();
+    saver.BeginFrames();
     ASSERT_NE(saver.Device().window, nullptr);
     for (int i = 0; i < 4; ++i) {
       clock.Advance();
-      saver.RenderFrame(0.0f);
-      saver.Present();
+      saver.Step();
     }
     clock.Advance();
-    platform::testing::FailAllocationAfter(0);
-    allocation_counter::Start();
-    saver.RenderFrame(0.0f);
-    saver.Present();
-    const std::size_t news = allocation_counter::Stop();
-    void* probe = platform::Allocate(1);
-    platform::testing::FailAllocationAfter(-1);
-    const bool blockAllocated = probe != nullptr;
-    platform::Free(probe);
-    if (shown) {
-      EXPECT_TRUE(blockAllocated || news > 0);
-    } else {
-      EXPECT_EQ(news, 0u);
-      EXPECT_FALSE(blockAllocated);
-    }
-    saver.Shutdown();
+    allocation_counter::ExpectNoneUnlessCounterShown(allocation_counter::During([&] { saver.Step(); }), shown);
+    saver.EndFrames();
   }
 }
 

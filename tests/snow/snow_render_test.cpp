@@ -17,6 +17,7 @@
 #include "platform/memory.h"
 #include "render/gl.h"
 #include "snow/snow_saver.h"
+#include "tests/snow/stepped_frames.h"
 #include "tests/render/test_surface.h"
 #include "tests/snow/allocation_counter.h"
 #include "render/gl_device.h"
@@ -70,22 +71,20 @@ class RunningSaver {
     saver.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
     saver.saverWindow = surface.Window();
     saver.UseClock(&clock);
-    saver.Extra(ExtraSetting::Proportions) = kProportionsClassic;
-    saver.Extra(ExtraSetting::FlakeAppearance) = kAppearanceClassic;
+    saver.ApplySettings(ClassicPicture());
   }
-  ~RunningSaver() { saver.Shutdown(); }
+  ~RunningSaver() { saver.EndFrames(); }
 
   // One frame as the drawing loop makes it, read back before it is shown.
-  Frame Next(float elapsedArgument = 0.0f) {
+  Frame Next() {
     clock.Advance();
-    saver.RenderFrame(elapsedArgument);
-    Frame f = ReadFrame(width_, height_);
-    saver.Present();
+    Frame f;
+    saver.StepReading([&] { f = ReadFrame(width_, height_); });
     return f;
   }
 
   TestSurface surface;
-  SnowSaver saver;
+  ReadableSaver saver;
   SteppedClock clock;
   bool made = false;
 
@@ -109,7 +108,7 @@ TEST(SnowRender, InitializeSetsUpContextCameraFontAndScene) {
   ASSERT_TRUE(run.made);
   SnowSaver& s = run.saver;
   s.backgroundColor.Set(0.25f, 0.5f, 0.75f);
-  s.Initialize();
+  s.BeginFrames();
 
   EXPECT_EQ(s.Device().window, run.surface.Window());
   EXPECT_TRUE(HasCurrentContext());
@@ -159,7 +158,7 @@ TEST(SnowRender, WarmUpFollowsTheSeed) {
   ASSERT_TRUE(run.made);
   run.saver.smallFlakeLevel = 4;
   run.saver.bigFlakeLevel = 1;
-  run.saver.Initialize();
+  run.saver.BeginFrames();
 
   TextureCache textures;
   SnowScene scene;
@@ -182,23 +181,22 @@ TEST(SnowRender, WarmUpFollowsTheSeed) {
 }
 
 // The picture: mostly the background colour, flakes in it, moving from frame
-// to frame; the same seed and step give the same pixels, and the elapsed
-// time handed to RenderFrame changes nothing.
+// to frame; the same seed and step give the same pixels.
 TEST(SnowRender, FramesShowTheSnowfallRepeatably) {
   RunningSaver a(31337u, 1.0 / 30.0);
   RunningSaver b(31337u, 1.0 / 30.0);
   RunningSaver c(31338u, 1.0 / 30.0);
   ASSERT_TRUE(a.made && b.made && c.made);
   std::vector<Frame> framesA, framesB;
-  a.saver.Initialize();
-  for (int i = 0; i < 6; ++i) framesA.push_back(a.Next(0.0f));
-  a.saver.Shutdown();
-  b.saver.Initialize();
-  for (int i = 0; i < 6; ++i) framesB.push_back(b.Next(i % 2 ? 100.0f : 0.0f));
-  b.saver.Shutdown();
-  c.saver.Initialize();
+  a.saver.BeginFrames();
+  for (int i = 0; i < 6; ++i) framesA.push_back(a.Next());
+  a.saver.EndFrames();
+  b.saver.BeginFrames();
+  for (int i = 0; i < 6; ++i) framesB.push_back(b.Next());
+  b.saver.EndFrames();
+  c.saver.BeginFrames();
   const Frame otherSeed = c.Next();
-  c.saver.Shutdown();
+  c.saver.EndFrames();
 
   for (int i = 0; i < 6; ++i) EXPECT_TRUE(framesA[i] == framesB[i]) << "frame " << i;
   ExpectSameParticles(a.saver.scene, b.saver.scene);
@@ -236,7 +234,7 @@ TEST(SnowRender, TimeStepIsScaledBySpeed) {
     RunningSaver run(5u, 0.040);
     ASSERT_TRUE(run.made);
     run.saver.speedLevel = level;
-    run.saver.Initialize();
+    run.saver.BeginFrames();
     std::vector<std::vector<Particle>> before;
     auto snapshot = [&] {
       before.clear();
@@ -291,7 +289,7 @@ TEST(SnowRender, TheFirstStepAfterAPauseIsCapped) {
   ASSERT_TRUE(run.made);
   SetClock clock;
   run.saver.UseClock(&clock);
-  run.saver.Initialize();
+  run.saver.BeginFrames();
   ASSERT_TRUE(run.saver.Step());  // starts the time step
 
   // The age one enabled, not respawned particle gains over one frame that
@@ -329,7 +327,7 @@ TEST(SnowRender, FrameLeavesTheStateTheNextOneStartsFrom) {
     RunningSaver run(8u, 0.02);
     ASSERT_TRUE(run.made);
     run.saver.showFrameRate = shown;
-    run.saver.Initialize();
+    run.saver.BeginFrames();
     run.Next();
     run.Next();
     // The overlay's projection is taken off the stack it was put on.
@@ -375,7 +373,7 @@ TEST(SnowRender, FrameRateCounterIsDrawnWhenShown) {
     run.saver.showFrameRate = shown;
     run.saver.smallFlakeLevel = 0;
     run.saver.bigFlakeLevel = 0;
-    run.saver.Initialize();
+    run.saver.BeginFrames();
     Frame f;
     for (int i = 0; i < 6; ++i) f = run.Next();
     if (shown) {
@@ -420,26 +418,11 @@ TEST(SnowRender, HiddenCounterFrameAllocatesNothing) {
     run.saver.showFrameRate = shown;
     run.saver.smallFlakeLevel = 5;
     run.saver.bigFlakeLevel = 5;
-    run.saver.Initialize();
+    run.saver.BeginFrames();
     for (int i = 0; i < 4; ++i) run.Next();
 
     run.clock.Advance();
-    platform::testing::FailAllocationAfter(0);
-    allocation_counter::Start();
-    run.saver.RenderFrame(0.0f);
-    run.saver.Present();
-    const std::size_t news = allocation_counter::Stop();
-    void* probe = platform::Allocate(1);
-    platform::testing::FailAllocationAfter(-1);
-    const bool assetAllocation = probe != nullptr;
-    platform::Free(probe);
-
-    if (shown) {
-      EXPECT_TRUE(assetAllocation || news > 0);
-    } else {
-      EXPECT_EQ(news, 0u);
-      EXPECT_FALSE(assetAllocation);
-    }
+    allocation_counter::ExpectNoneUnlessCounterShown(allocation_counter::During([&] { run.saver.Step(); }), shown);
   }
 }
 
@@ -476,13 +459,11 @@ std::vector<Frame> RenderRun(const SavingsCase& c, bool savings, int frames, Fla
   run.saver.bigFlakeLevel = c.big;
   run.saver.speedLevel = c.speed;
   run.saver.showFrameRate = c.counter;
-  run.saver.Initialize();
+  run.saver.BeginFrames();
   std::vector<Frame> out;
   for (int i = 0; i < frames; ++i) {
     run.clock.Advance();
-    run.saver.RenderFrame(0.0f);
-    out.push_back(ReadRgba(c.width, c.height));
-    run.saver.Present();
+    run.saver.StepReading([&] { out.push_back(ReadRgba(c.width, c.height)); });
     if (sprites) {
       const FlakePass& pass = run.saver.LastFramePass();
       sprites->drawn += pass.sprites.drawn;
@@ -539,7 +520,7 @@ TEST(SnowRender, GroupWithoutTextureDrawsAsWithoutSavings) {
     std::vector<Frame> frames;
     if (!run.made) return frames;
     run.saver.UseFrameSavings(savings);
-    run.saver.Initialize();
+    run.saver.BeginFrames();
     FlakeEmitter& first = *run.saver.scene.emitters.items[0];
     EXPECT_FALSE(first.meshInstance);
     first.quadMesh.boundTextures[0] = nullptr;
@@ -583,7 +564,7 @@ EdgeRun RenderEdgeCase(const EdgeCase& c, bool savings) {
   EXPECT_TRUE(run.made);
   if (!run.made) return {};
   run.saver.UseFrameSavings(savings);
-  run.saver.Initialize();
+  run.saver.BeginFrames();
   // The edges are those of the snowfall's projection.
   float projection[16];
   glGetFloatv(GL_PROJECTION_MATRIX, projection);
@@ -611,8 +592,7 @@ EdgeRun RenderEdgeCase(const EdgeCase& c, bool savings) {
 
   EdgeRun out;
   run.clock.Advance();
-  run.saver.RenderFrame(0.0f);
-  out.frame = ReadRgba(kW, kH);
+  run.saver.StepReading([&] { out.frame = ReadRgba(kW, kH); });
   out.pass = run.saver.LastFramePass();
   return out;
 }

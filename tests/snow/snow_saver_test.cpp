@@ -52,7 +52,7 @@ TEST(SnowSaver, WithoutADeviceTheSnowfallRunsUnseen) {
   int window = 0;
   s.saverWindow = &window;
   s.showFrameRate = 1;
-  s.Initialize();
+  s.BeginFrames();
   EXPECT_EQ(s.Device().window, nullptr);
   ASSERT_EQ(s.scene.GroupCount(), kFlakeGroupCount);
   const FlakeEmitter& first = *s.scene.emitters.items[0];
@@ -61,13 +61,12 @@ TEST(SnowSaver, WithoutADeviceTheSnowfallRunsUnseen) {
   for (std::int32_t i = 0; i < first.count; ++i) ages.push_back(first.items[i].age);
   for (int frame = 0; frame < 3; ++frame) {
     clock.Advance();
-    s.RenderFrame(0.0f);
-    s.Present();
+    s.Step();
   }
   int moved = 0;
   for (std::int32_t i = 0; i < first.count; ++i) moved += first.items[i].age != ages[static_cast<std::size_t>(i)];
   EXPECT_GT(moved, 0);
-  s.Shutdown();
+  s.EndFrames();
   EXPECT_EQ(s.Device().window, nullptr);
 }
 

@@ -13,10 +13,13 @@
 namespace {
 
 bool SameSettings(const web::PageSettings& a, const web::PageSettings& b) {
-  return a.speedLevel == b.speedLevel && a.smallFlakeLevel == b.smallFlakeLevel && a.bigFlakeLevel == b.bigFlakeLevel &&
-         a.backgroundColor.x == b.backgroundColor.x && a.backgroundColor.y == b.backgroundColor.y &&
-         a.backgroundColor.z == b.backgroundColor.z && a.showFrameRate == b.showFrameRate &&
-         std::memcmp(a.extra, b.extra, sizeof(a.extra)) == 0;
+  for (int i = 0; i < kSettingCount; ++i) {
+    const SettingRow& row = SettingRows()[i];
+    const SettingValue &x = a.values.Of(row), &y = b.values.Of(row);
+    if (a.values.Has(row) != b.values.Has(row) || x.integer != y.integer || x.number != y.number || x.text != y.text)
+      return false;
+  }
+  return true;
 }
 
 TEST(WebSettings, DescriptionHoldsTheClassicValuesAndEveryTableRowThatApplies) {
@@ -47,9 +50,11 @@ TEST(WebSettings, DescriptionHoldsTheClassicValuesAndEveryTableRowThatApplies) {
 TEST(WebSettings, DefaultsAreANewSaversAndTheirWordsReadBackTheSame) {
   SnowSaver saver;
   const web::PageSettings defaults = web::PageSettings::Defaults();
-  EXPECT_EQ(defaults.speedLevel, saver.speedLevel);
-  EXPECT_EQ(defaults.smallFlakeLevel, saver.smallFlakeLevel);
-  EXPECT_EQ(defaults.extra[static_cast<int>(ExtraSetting::SmoothEdges)], saver.Extra(ExtraSetting::SmoothEdges));
+  EXPECT_EQ(defaults.values.Integer(SettingRowOf(ClassicSetting::SpeedLevel)), saver.speedLevel);
+  EXPECT_EQ(defaults.values.Integer(SettingRowOf(ClassicSetting::SmallFlakeLevel)),
+            static_cast<std::int32_t>(saver.smallFlakeLevel));
+  EXPECT_EQ(defaults.values.Integer(ExtraSettingRowOf(ExtraSetting::SmoothEdges)),
+            saver.Extra(ExtraSetting::SmoothEdges));
   const std::string values = web::CurrentValues(defaults);
   EXPECT_NE(values.find("\"speed\":\"normal\""), std::string::npos) << values;
   EXPECT_NE(values.find("\"small-flakes\":\"normal\""), std::string::npos) << values;

@@ -347,7 +347,7 @@ TEST_F(GlxKind, AWindowThatIsNotThereFailsCleanly) {
   GLDevice device;
   device.UseContextKind(&render::GlxKind());
   const unsigned long errorsBefore = render::X11ErrorCount();
-  EXPECT_EQ(device.CreateContext(&target, 32), kFail);
+  EXPECT_EQ(device.CreateContext(&target, 32), kNoWindow);
   EXPECT_EQ(device.window, nullptr);
   EXPECT_EQ(device.glContext, nullptr);
   EXPECT_GT(render::X11ErrorCount(), errorsBefore);  // counted, not fatal
@@ -356,7 +356,7 @@ TEST_F(GlxKind, AWindowThatIsNotThereFailsCleanly) {
   render::X11Window nowhere;
   nowhere.displayName = ":none-such";
   nowhere.window = 1;
-  EXPECT_EQ(device.CreateContext(&nowhere, 32), kFail);
+  EXPECT_EQ(device.CreateContext(&nowhere, 32), kNoDisplay);
   EXPECT_EQ(device.window, nullptr);
 }
 
@@ -374,7 +374,7 @@ TEST_F(GlxKind, OneWindowTakesOneContextAndReleasingItLeavesAnotherCurrent) {
   second.UseContextKind(&render::GlxKind());
   third.UseContextKind(&render::GlxKind());
   ASSERT_EQ(first.CreateContext(&targetA, 24), kSuccess);
-  EXPECT_EQ(third.CreateContext(&targetA, 24), kFail);  // already drawn into
+  EXPECT_EQ(third.CreateContext(&targetA, 24), kNoWindow);  // already drawn into
   ASSERT_EQ(second.CreateContext(&targetB, 24), kSuccess);
   EXPECT_EQ(glXGetCurrentContext(), static_cast<GLXContext>(second.glContext));
   first.CreateContext(nullptr, 0);

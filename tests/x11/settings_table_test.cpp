@@ -21,32 +21,13 @@
 namespace {
 
 // A list's or a switch's value as the saver holds it.
-std::int32_t SaverInteger(SnowSaver& saver, const SettingRow& row) {
-  if (row.keeper == SettingKeeper::Extra) return saver.extraSettings[row.id - kClassicSettingCount];
-  switch (static_cast<ClassicSetting>(row.id)) {
-    case ClassicSetting::SpeedLevel: return saver.speedLevel;
-    case ClassicSetting::SmallFlakeLevel: return static_cast<std::int32_t>(saver.smallFlakeLevel);
-    case ClassicSetting::BigFlakeLevel: return static_cast<std::int32_t>(saver.bigFlakeLevel);
-    case ClassicSetting::ShowFrameRate: return static_cast<std::int32_t>(saver.showFrameRate);
-    case ClassicSetting::MouseFilter: return saver.mouseFilter;
-    case ClassicSetting::ThreadPriority: return static_cast<std::int32_t>(saver.threadPriority);
-    default: ADD_FAILURE() << row.name << " is no list"; return 0;
-  }
-}
+std::int32_t SaverInteger(SnowSaver& saver, const SettingRow& row) { return saver.CurrentSettings().Integer(row); }
 
-// The same for frostel-render's options.
+// The same for a saver that frostel-render's options set up.
 std::int32_t RenderInteger(const RenderOptions& o, const SettingRow& row) {
-  if (&row == &ExtraSettingRowOf(ExtraSetting::Monitors)) return o.monitorMode;
-  if (&row == &ExtraSettingRowOf(ExtraSetting::Proportions)) return o.proportions;
-  if (&row == &ExtraSettingRowOf(ExtraSetting::FlakeAppearance)) return o.appearance;
-  if (&row == &ExtraSettingRowOf(ExtraSetting::SmoothEdges)) return o.smoothEdges;
-  switch (static_cast<ClassicSetting>(row.id)) {
-    case ClassicSetting::SpeedLevel: return o.speed;
-    case ClassicSetting::SmallFlakeLevel: return static_cast<std::int32_t>(o.smallFlakes);
-    case ClassicSetting::BigFlakeLevel: return static_cast<std::int32_t>(o.bigFlakes);
-    case ClassicSetting::ShowFrameRate: return o.showFrameRate ? 1 : 0;
-    default: ADD_FAILURE() << row.name << " is no frostel-render list"; return 0;
-  }
+  SnowSaver saver;
+  saver.ApplySettings(o.settings);
+  return SaverInteger(saver, row);
 }
 
 // The option's spellings: its name and its aliases.
@@ -167,7 +148,7 @@ TEST(SettingsTable, FrostelTakesEveryRowsOptionAsTheTableSpellsIt) {
       std::vector<const char*> argv = {"frostel"};
       for (const std::string& a : args) argv.push_back(a.c_str());
       const x11::ParsedCommandLine parsed = x11::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), nullptr);
-      if (parsed.ok) x11::ApplyOverrides(parsed.options.overrides, saver);
+      if (parsed.ok) saver.ApplySettings(parsed.options.saver.settings);
       return parsed.ok;
     };
     switch (row.input) {
@@ -182,6 +163,11 @@ TEST(SettingsTable, FrostelTakesEveryRowsOptionAsTheTableSpellsIt) {
             SnowSaver saver;
             EXPECT_FALSE(run({"-" + name, std::to_string(value)}, saver)) << name << " " << value;
           }
+        }
+        // The manual page names every choice's word.
+        for (int c = 0; c < row.choiceCount; ++c) {
+          EXPECT_NE(man.find("\\fB" + ManSpelling(row.choices[c].word).substr(2) + "\\fR"), std::string::npos)
+              << row.choices[c].word;
         }
         for (int c = 0; c < row.choiceCount; ++c) {
           const std::string label = std::string("_label=\"") + row.name + ": " + row.choices[c].text + "\" arg-set=\"-";
@@ -258,13 +244,14 @@ TEST(SettingsTable, FrostelRenderTakesTheSameNamesAndDefaults) {
         break;
       }
       case SettingInput::Colour: {
-        EXPECT_FALSE(defaults.hasBackground) << "the saver's own default colour";
+        EXPECT_FALSE(defaults.settings.Has(row)) << "the saver's own default colour";
         RenderOptions o;
         ASSERT_TRUE(parse({name, "0.25,0.5,1"}, o));
-        ASSERT_TRUE(o.hasBackground);
-        EXPECT_EQ(o.background[0], 0.25f);
-        EXPECT_EQ(o.background[1], 0.5f);
-        EXPECT_EQ(o.background[2], 1.0f);
+        SnowSaver saver;
+        saver.ApplySettings(o.settings);
+        EXPECT_EQ(saver.backgroundColor.x, 0.25f);
+        EXPECT_EQ(saver.backgroundColor.y, 0.5f);
+        EXPECT_EQ(saver.backgroundColor.z, 1.0f);
         break;
       }
       default: ADD_FAILURE() << "an option of a kind frostel-render does not take"; break;
@@ -284,6 +271,29 @@ TEST(SettingsTable, TheDefaultsAreANewSaversAndFrostelRendersColour) {
   EXPECT_EQ(saver.backgroundColor.y, SettingRowOf(ClassicSetting::BackgroundGreen).defaultNumber);
   EXPECT_EQ(saver.backgroundColor.z, SettingRowOf(ClassicSetting::BackgroundBlue).defaultNumber);
   EXPECT_EQ(saver.reservedFactor, SettingRowOf(ClassicSetting::ReservedFactor).defaultNumber);
+}
+
+}  // namespace
+
+namespace {
+
+// The classic picture is a choice of every row that changes it, and only of
+// those rows.
+TEST(SettingsTable, TheClassicPictureIsAChoiceOfEachRowThatHasOne) {
+  const SettingValues classic = ClassicPicture();
+  int rows = 0;
+  for (int i = 0; i < kSettingCount; ++i) {
+    const SettingRow& row = SettingRows()[i];
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(classic.Has(row), row.hasClassicValue);
+    if (!row.hasClassicValue) continue;
+    ++rows;
+    EXPECT_EQ(row.keeper, SettingKeeper::Extra) << "the classic rows are the classic picture already";
+    EXPECT_GE(SettingChoiceIndex(row, row.classicValue), 0);
+    EXPECT_EQ(classic.Integer(row), row.classicValue);
+  }
+  EXPECT_GE(rows, 3);  // smooth edges, proportions, flake appearance
+  EXPECT_EQ(classic.Integer(ExtraSettingRowOf(ExtraSetting::SmoothEdges)), kSmoothEdgesOff);
 }
 
 }  // namespace

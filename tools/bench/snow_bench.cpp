@@ -128,12 +128,11 @@ struct OffscreenSaver {
     saver.smallFlakeLevel = smallLevel;
     saver.bigFlakeLevel = bigLevel;
   }
-  ~OffscreenSaver() { saver.Shutdown(); }
+  ~OffscreenSaver() { saver.EndFrames(); }
 
   void Frame() {
     clock.Advance();
-    saver.RenderFrame(0.0f);
-    saver.Present();
+    saver.Step();
     ReadBack(pixels, width, height);
   }
   void Floor() {
@@ -150,7 +149,7 @@ struct OffscreenSaver {
 
 void BM_Frame(benchmark::State& state) {
   OffscreenSaver run(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
-  run.saver.Initialize();
+  run.saver.BeginFrames();
   if (!run.saver.Device().window) {
     state.SkipWithError("no OSMesa context");
     return;
@@ -214,7 +213,7 @@ void PairFramesWithFloor(benchmark::State& state, OffscreenSaver& run) {
 void BM_FrameToFloor(benchmark::State& state) {
   OffscreenSaver run(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
   run.saver.UseFrameSavings(state.range(2) != 0);
-  run.saver.Initialize();
+  run.saver.BeginFrames();
   if (!run.saver.Device().window) {
     state.SkipWithError("no OSMesa context");
     return;
@@ -233,7 +232,7 @@ void BM_ScreenFrameToFloor(benchmark::State& state) {
   OffscreenSaver run(3, 3, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   run.saver.Extra(ExtraSetting::Proportions) = state.range(2) ? kProportionsMatchScreen : kProportionsClassic;
   run.saver.Extra(ExtraSetting::FlakeAppearance) = state.range(3) ? kAppearanceFade : kAppearanceClassic;
-  run.saver.Initialize();
+  run.saver.BeginFrames();
   if (!run.saver.Device().window) {
     state.SkipWithError("no OSMesa context");
     return;
@@ -281,7 +280,7 @@ void BM_InitializeToFirstFrame(benchmark::State& state) {
     state.PauseTiming();
     auto* run = new OffscreenSaver(3, 3);
     state.ResumeTiming();
-    run->saver.Initialize();
+    run->saver.BeginFrames();
     run->Frame();
     state.PauseTiming();
     delete run;

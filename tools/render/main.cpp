@@ -103,26 +103,17 @@ int main(int argc, char** argv) {
     saver->UseDevice(std::make_unique<GLDevice>(&render::OSMesaKind()));
   }
   saver->saverWindow = &surface;
-  saver->speedLevel = options.speed;
-  saver->smallFlakeLevel = options.smallFlakes;
-  saver->bigFlakeLevel = options.bigFlakes;
-  saver->showFrameRate = options.showFrameRate ? 1 : 0;
+  saver->ApplySettings(options.settings);
   saver->monitors = options.monitors;
-  saver->Extra(ExtraSetting::Monitors) = options.monitorMode;
-  saver->Extra(ExtraSetting::Proportions) = options.proportions;
-  saver->Extra(ExtraSetting::FlakeAppearance) = options.appearance;
-  saver->Extra(ExtraSetting::SmoothEdges) = options.smoothEdges;
-  if (options.hasBackground) {
-    saver->backgroundColor.Set(options.background[0], options.background[1], options.background[2]);
-  }
 
   const double initStart = platform::HighResolutionMilliseconds();
-  saver->Initialize();
+  saver->BeginFrames();
   if (!saver->Device().window) {
-    std::fprintf(stderr, "frostel-render: no offscreen %s context\n", shader ? "OpenGL ES 2 (EGL)" : "OpenGL");
+    std::fprintf(stderr, "frostel-render: no offscreen %s context (%s)\n", shader ? "OpenGL ES 2 (EGL)" : "OpenGL",
+                 ResultText(saver->ContextResult()).c_str());
     return 1;
   }
-  if (options.smoothEdges > 1 && saver->Device().samples <= 1) {
+  if (saver->Extra(ExtraSetting::SmoothEdges) > 1 && saver->Device().samples <= 1) {
     std::fprintf(stderr, "frostel-render: no multisampled framebuffer here; drawing with 1 sample\n");
   }
 
@@ -138,8 +129,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < total; ++i) {
     const double frameStart = platform::HighResolutionMilliseconds();
     clock.Advance();
-    saver->RenderFrame(static_cast<float>(options.step));
-    saver->Present();
+    saver->Step();
     if (options.timing) {
       ReadBack(readBack, options.width, options.height, shader);
       const double end = platform::HighResolutionMilliseconds();
@@ -195,6 +185,6 @@ int main(int argc, char** argv) {
     std::printf("floor (clear, present, read back): %.3f ms\n", floor);
   }
 
-  saver->Shutdown();
+  saver->EndFrames();
   return status;
 }

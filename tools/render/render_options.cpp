@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 namespace {
 
@@ -107,8 +106,7 @@ const char* RenderUsage() {
 bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error) {
   // Checked against the frame once its size is known.
   const char* monitorList = nullptr;
-  // The settings given, each by its row.
-  SettingValues settings;
+  SettingValues& settings = options.settings;
   bool off = false;
   for (int i = 0; i < argc; ++i) {
     const char* name = argv[i];
@@ -177,23 +175,6 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
       error = std::string("unknown option: ") + name;
       return false;
     }
-  }
-  const auto given = [&settings](const SettingRow& row, auto& field) {
-    if (settings.Has(row)) field = static_cast<std::remove_reference_t<decltype(field)>>(settings.Integer(row));
-  };
-  given(SettingRowOf(ClassicSetting::SpeedLevel), options.speed);
-  given(SettingRowOf(ClassicSetting::SmallFlakeLevel), options.smallFlakes);
-  given(SettingRowOf(ClassicSetting::BigFlakeLevel), options.bigFlakes);
-  given(SettingRowOf(ClassicSetting::ShowFrameRate), options.showFrameRate);
-  given(ExtraSettingRowOf(ExtraSetting::Monitors), options.monitorMode);
-  given(ExtraSettingRowOf(ExtraSetting::Proportions), options.proportions);
-  given(ExtraSettingRowOf(ExtraSetting::FlakeAppearance), options.appearance);
-  given(ExtraSettingRowOf(ExtraSetting::SmoothEdges), options.smoothEdges);
-  if (settings.Has(SettingRowOf(ClassicSetting::BackgroundRed))) {
-    options.hasBackground = true;
-    options.background[0] = settings.Number(SettingRowOf(ClassicSetting::BackgroundRed));
-    options.background[1] = settings.Number(SettingRowOf(ClassicSetting::BackgroundGreen));
-    options.background[2] = settings.Number(SettingRowOf(ClassicSetting::BackgroundBlue));
   }
   if (monitorList && options.pops) {
     error = "--pops counts one snowfall over the whole frame: not with --monitors";

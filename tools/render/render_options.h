@@ -19,25 +19,12 @@ struct RenderOptions {
   std::int32_t skip = 0;
   // Seconds between frames.
   double step = 1.0 / 30.0;
-  std::int32_t speed = 2;
-  std::uint32_t smallFlakes = 3;
-  std::uint32_t bigFlakes = 3;
-  // Unset: the saver's default colour (0.8, 0.9, 1.0). Red, green, blue
-  // from 0 to 1.
-  bool hasBackground = false;
-  float background[3] = {0.0f, 0.0f, 0.0f};
-  bool showFrameRate = false;
-  // The monitors the frame is divided among (none: the frame is one), and
-  // how (the Monitors setting's values).
+  // The settings the options gave, by the table's rows (--samples is
+  // smooth edges); the others are the saver's defaults.
+  SettingValues settings;
+  // The monitors the frame is divided among (none: the frame is one); how,
+  // is the Monitors setting.
   MonitorLayout monitors;
-  std::int32_t monitorMode = kMonitorsEach;
-  // The saver's defaults: Match the screen, Fade.
-  std::int32_t proportions = kProportionsMatchScreen;
-  std::int32_t appearance = kAppearanceFade;
-  // The Smooth Edges setting's value: Automatic (the default; single-sampled
-  // here, OSMesa being a software renderer), 1 off (the classic frame), or
-  // 2-16 samples a pixel.
-  std::int32_t smoothEdges = kSmoothEdgesAutomatic;
   Renderer renderer = Renderer::Classic;
   // Files are <output>-0001.png, <output>-0002.png, ...
   std::string output = "frame";
