@@ -274,7 +274,9 @@ void ToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32
 }
 void ToplevelClose(void* data, xdg_toplevel*) { EndRun(*static_cast<Output*>(data)->host); }
 void ToplevelBounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
-const xdg_toplevel_listener kToplevelListener = {ToplevelConfigure, ToplevelClose, ToplevelBounds};
+void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
+const xdg_toplevel_listener kToplevelListener = {ToplevelConfigure, ToplevelClose, ToplevelBounds,
+                                                 ToplevelCapabilities};
 
 void MakeSurface(Host& host, Output& output) {
   if (output.surface || !host.compositor) return;
