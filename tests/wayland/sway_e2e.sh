@@ -147,8 +147,10 @@ saver_pid=""
 
 # swayidle starts it at its timeout; the saver inhibits nothing, so the
 # idle time runs on and the second timeout fires while it draws.
-idle_cmd="echo \$\$ >'$work/idle.pid'; exec '$program' -background-color $colour >'$work/idle-saver.log' 2>&1"
-swayidle -w timeout 2 "sh -c \"$idle_cmd\" &" timeout 4 "touch '$work/still-idle'" >"$work/swayidle.log" 2>&1 &
+printf '#!/bin/sh\necho $$ >"%s"\nexec "%s" -background-color %s >"%s" 2>&1\n' "$work/idle.pid" "$program" "$colour" \
+  "$work/idle-saver.log" >"$work/idle-start.sh"
+chmod +x "$work/idle-start.sh"
+swayidle -w timeout 2 "'$work/idle-start.sh' &" timeout 4 "touch '$work/still-idle'" >"$work/swayidle.log" 2>&1 &
 idle_pid=$!
 idle_started=$SECONDS
 wait_for "swayidle to start frostel-wayland" 60 test -s "$work/idle.pid"

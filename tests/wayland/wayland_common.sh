@@ -90,6 +90,7 @@ stop_sway() {
 frames() {
   local pid=$1 log=$2 output=$3 before
   before=$(grep -c ': frames' "$log" || true)
+  usr1_blocked "$pid" || { echo -1; return; }
   kill -USR1 "$pid" 2>/dev/null || { echo -1; return; }
   local deadline=$((SECONDS + 20))
   while [ "$(grep -c ': frames' "$log" || true)" -le "$before" ]; do
@@ -97,6 +98,13 @@ frames() {
     sleep 0.05
   done
   grep ': frames' "$log" | tail -n 1 | tr ' ' '\n' | sed -n "s/^$output=//p" | grep . || echo 0
+}
+
+# SIGUSR1 blocked (frostel-wayland's first step): from then on it counts.
+usr1_blocked() {
+  local mask
+  mask=$(sed -n 's/^SigBlk:[[:space:]]*//p' "/proc/$1/status" 2>/dev/null) || return 1
+  [ -n "$mask" ] && (((0x$mask >> 9) & 1))
 }
 
 frames_above() {
