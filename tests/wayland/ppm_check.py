@@ -9,6 +9,13 @@
       the two captures differ in more than a few pixels
   ppm_check.py black FILE
       every pixel is black
+  ppm_check.py sharp FILE REFERENCE
+      drawn at the capture's own resolution, not magnified from half of it:
+      across the flakes' pixels a pixel equals its right neighbour about as
+      often at even columns as at odd ones (a nearest-neighbour 2x picture
+      repeats each even column's pixel), and its edges change colour about
+      as much as REFERENCE's (the same output at scale 1; a filtered 2x
+      picture's edges are soft)
 """
 import sys
 
@@ -76,6 +83,49 @@ def moved(a, b):
     print(f"{a}, {b}: {differ} sampled pixels differ")
 
 
+def edge_energy(px, w, h):
+    """Colour change between horizontal neighbours, per pixel (every other row)."""
+    total = 0
+    for y in range(0, h, 2):
+        row = y * w * 3
+        for i in range(row, row + (w - 1) * 3, 3):
+            d = abs(px[i] - px[i + 3]) + abs(px[i + 1] - px[i + 4]) + abs(px[i + 2] - px[i + 5])
+            if d > 30:
+                total += d
+    return total / (w * (h // 2))
+
+
+def sharp(path, reference):
+    w, h, px = read_ppm(path)
+    rw, rh, rpx = read_ppm(reference)
+    if (w, h) != (rw, rh):
+        sys.exit(f"{path}, {reference}: sizes differ")
+    # Nearest-neighbour magnification: every even column's pixel again in
+    # the odd one after it.
+    same = [0, 0]
+    pairs = [0, 0]
+    for y in range(0, h, 2):
+        row = y * w * 3
+        for x in range(0, w - 1):
+            a = px[row + x * 3:row + x * 3 + 3]
+            if sum(a) < 400:
+                continue
+            pairs[x % 2] += 1
+            if a == px[row + x * 3 + 3:row + x * 3 + 6]:
+                same[x % 2] += 1
+    if min(pairs) < 500:
+        sys.exit(f"{path}: too few flake pixels to judge ({pairs})")
+    even, odd = same[0] / pairs[0], same[1] / pairs[1]
+    if abs(even - odd) > 0.15:
+        sys.exit(f"{path}: neighbours equal at {even:.2f} of even and {odd:.2f} of odd columns: magnified")
+    # Filtered magnification: soft edges, far less change between neighbours
+    # than the same output drawn at scale 1.
+    ratio = edge_energy(px, w, h) / max(edge_energy(rpx, rw, rh), 1e-9)
+    if ratio < 0.8:
+        sys.exit(f"{path}: edges {ratio:.2f} as sharp as {reference}'s: magnified")
+    print(f"{path}: sharp (neighbours equal at {even:.2f}/{odd:.2f} of even/odd columns, edges {ratio:.2f} of scale 1)")
+
+
 def black(path):
     _, _, px = read_ppm(path)
     if any(px):
@@ -89,6 +139,8 @@ if __name__ == "__main__":
         snow(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5])
     elif cmd == "moved" and len(sys.argv) == 4:
         moved(sys.argv[2], sys.argv[3])
+    elif cmd == "sharp" and len(sys.argv) == 4:
+        sharp(sys.argv[2], sys.argv[3])
     elif cmd == "black" and len(sys.argv) == 3:
         black(sys.argv[2])
     else:

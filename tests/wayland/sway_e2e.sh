@@ -2,7 +2,7 @@
 # frostel-wayland in a private headless sway with two outputs of different
 # sizes (one sway for the whole script):
 #   layer surfaces: the snowfall on both outputs, moving; an output resized;
-#   an output added; a key (wtype), pointer motion beyond a few pixels (and
+#   an output added, and its scale set to 2 (a sharp buffer); a key (wtype), pointer motion beyond a few pixels (and
 #   not within them) and a click end it; SIGTERM ends it by that signal;
 #   swayidle starts it at its timeout and its idle still counts meanwhile;
 #   "Primary only" leaves the second output black
@@ -92,6 +92,15 @@ n3=$(frames "$saver_pid" "$log" HEADLESS-3)
 wait_for "frames on the added output at its size" 60 frames_above "$saver_pid" "$log" HEADLESS-3 $((n3 + 3))
 capture HEADLESS-3 added
 snow added 1024 768
+
+# Scale 2: the surface is 512 x 384, its buffer the output's 1024 x 768
+# pixels, as sharp as at scale 1.
+swaymsg output HEADLESS-3 scale 2 >/dev/null || fail "sway would not scale HEADLESS-3"
+n3=$(frames "$saver_pid" "$log" HEADLESS-3)
+wait_for "frames at scale 2" 60 frames_above "$saver_pid" "$log" HEADLESS-3 $((n3 + 5))
+capture HEADLESS-3 scaled
+snow scaled 1024 768
+python3 "$here/ppm_check.py" sharp "$work/scaled.ppm" "$work/added.ppm" || fail "HEADLESS-3 at scale 2 is magnified"
 
 # A key ends it (wtype's keys reach the layer surface that holds the keyboard).
 wtype a || fail "wtype failed"
