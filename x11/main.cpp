@@ -21,6 +21,7 @@
 // its events. (Before the drawing thread starts, one short-lived connection
 // asks which renderer the display has.)
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -32,10 +33,10 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/posix/settings_file.h"
 #include "render/glx/glx_context.h"
 #include "render/renderer_rule.h"
 #include "snow/snow_saver.h"
-#include "x11/host_settings.h"
 #include "x11/options.h"
 #include "x11/visibility.h"
 #include "x11/root_monitors.h"
@@ -59,6 +60,27 @@ constexpr int kDrawThreadGraceMilliseconds = 10000;
 int Fail(const std::string& message) {
   std::fprintf(stderr, "frostel: %s\n", message.c_str());
   return 1;
+}
+
+void PrintSettings(const SnowSaver& saver) {
+  const std::string path = platform::SettingsFilePath(saver.settingsKeyPath);
+  if (path.empty()) {
+    std::printf("settings file: (none: %s)\n", platform::NoSettingsFileReason().c_str());
+  } else {
+    std::printf("settings file: %s\n", path.c_str());
+  }
+  std::printf("speed: %s (%d)\n", x11::SpeedName(saver.speedLevel), saver.speedLevel);
+  std::printf("small white snowflakes: %s (%u)\n", x11::CountName(saver.smallFlakeLevel), saver.smallFlakeLevel);
+  std::printf("big blue snowflakes: %s (%u)\n", x11::CountName(saver.bigFlakeLevel), saver.bigFlakeLevel);
+  std::printf("background color: %.2f,%.2f,%.2f\n", static_cast<double>(saver.backgroundColor.x),
+              static_cast<double>(saver.backgroundColor.y), static_cast<double>(saver.backgroundColor.z));
+  std::printf("show framerate: %s\n", saver.showFrameRate ? "show" : "hide");
+  for (int i = 0; i < kExtraSettingCount; ++i) {
+    const ExtraSettingRow& row = ExtraSettingRows()[i];
+    std::printf("%s: %s\n", row.option, SettingIntegerText(row, saver.extraSettings[i]).c_str());
+  }
+  std::printf("(kept, no effect here) thread priority: %u, resolution: %s, filter mouse: %d\n", saver.threadPriority,
+              saver.resolution, saver.mouseFilter);
 }
 
 unsigned long PixelFor(Display* display, int screen, const Vec3& color) {
@@ -131,6 +153,15 @@ Window MakeOwnWindow(Display* display, const x11::HostOptions& options, const Ve
   return window;
 }
 
+// Processors this process may run on.
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
+}
+
 // Where the display's renderer is llvmpipe and LP_NUM_THREADS is unset: the
 // thread count for the frames the saver will draw, of width x height with
 // the samples the smooth edges setting asks for there (Automatic: none,
@@ -142,7 +173,15 @@ void ChooseRasteriserThreads(const char* displayName, int width, int height, con
   if (std::getenv("LP_NUM_THREADS")) return;
   render::RendererFacts facts;
   if (!render::QueryGlxRenderer(displayName, facts)) return;
-  x11::ChooseRasteriserThreads(facts, width, height, saver);
+  render::FrameWork frame;
+  frame.width = width;
+  frame.height = height;
+  const std::int32_t smooth = saver.Extra(ExtraSetting::SmoothEdges);
+  frame.samples = smooth > 1 ? smooth : 1;
+  frame.smallLevel = static_cast<int>(saver.smallFlakeLevel);
+  frame.bigLevel = static_cast<int>(saver.bigFlakeLevel);
+  const int threads = render::LlvmpipeThreadsToSet(nullptr, facts.renderer.c_str(), frame, UsableCores());
+  if (threads >= 0) setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
 }
 
 // Runs until a signal, a key press in our window, the window manager's close
@@ -208,6 +247,30 @@ struct DisplayCloser {
     XCloseDisplay(display);
   }
 };
+
+// Settings file first, then the options over it.
+void LoadSettings(const x11::HostOptions& options, SnowSaver& saver) {
+  saver.PersistSettings(nullptr, false, 0);
+  // No file is no problem (the defaults hold); one that cannot be read is
+  // worth a word. A save reports it itself, and refuses.
+  const std::string loadError = platform::LastSettingsFileError();
+  if (!loadError.empty() && !options.save)
+    std::fprintf(stderr, "frostel: %s; the defaults are used\n", loadError.c_str());
+  x11::ApplyOverrides(options.overrides, saver);
+}
+
+int SaveSettings(SnowSaver& saver) {
+  const std::string path = platform::SettingsFilePath(saver.settingsKeyPath);
+  // The user's choice: every value, not only those the options changed.
+  saver.ChooseAllSettings();
+  if (!saver.PersistSettings(nullptr, true, 0)) {
+    const std::string why = platform::LastSettingsFileError();
+    if (!why.empty()) return Fail("could not store the settings: " + why + "; the settings file was not changed");
+    return Fail("could not store the settings" + (path.empty() ? std::string() : " in " + path));
+  }
+  std::printf("settings stored in %s\n", path.c_str());
+  return 0;
+}
 
 struct TargetWindow {
   Window window = 0;
@@ -352,10 +415,10 @@ int main(int argc, char** argv) {
 
   auto* saver = static_cast<SnowSaver*>(gApplication);
   if (!saver) return Fail("out of memory");
-  x11::LoadSettings("frostel", options, *saver);
-  if (options.save) return x11::SaveSettings("frostel", *saver);
+  LoadSettings(options, *saver);
+  if (options.save) return SaveSettings(*saver);
   if (options.printSettings) {
-    x11::PrintSettings(*saver);
+    PrintSettings(*saver);
     return 0;
   }
 
