@@ -118,6 +118,7 @@ constexpr SettingRow BackgroundRed() {
   r.label = "Background Color:";
   r.option = "background-color";
   r.aliases = "background-colour";
+  r.valueNoun = "colour";
   r.help = "The colour behind the flakes.";
   r.tooltip = "Click here to change the color of background.";
   return r;
@@ -127,6 +128,7 @@ constexpr SettingRow Speed() {
   SettingRow r = Levels(ClassicSetting::SpeedLevel, 103, "Speed", kSpeedChoices, 2);
   r.label = "Speed:";
   r.option = "speed";
+  r.valueNoun = "speed";
   r.help = "How fast the flakes fall.";
   r.tooltip = "Changes the speed and style of how the snow is falling.";
   return r;
@@ -137,6 +139,7 @@ constexpr SettingRow SmallFlakes() {
   r.label = "Small White Snowflakes:";
   r.option = "small-flakes";
   r.aliases = "small-white-snowflakes";
+  r.valueNoun = "flake count";
   r.help = "How many small white flakes fall.";
   r.tooltip = "How many small white flakes are falling.";
   r.change = SettingChange::Counts;
@@ -148,6 +151,7 @@ constexpr SettingRow BigFlakes() {
   r.label = "Big Blue Snowflakes:";
   r.option = "big-flakes";
   r.aliases = "big-blue-snowflakes";
+  r.valueNoun = "flake count";
   r.help = "How many big blue flakes fall.";
   r.tooltip = "How many big blue flakes are falling.";
   r.change = SettingChange::Counts;

@@ -118,6 +118,9 @@ struct SettingRow {
   // dialog's tooltip (null: the sentence).
   const char* help = nullptr;
   const char* tooltip = nullptr;
+  // What messages call a value of it ("no flake count: 'x'"; null: the
+  // name).
+  const char* valueNoun = nullptr;
   const SettingChoice* choices = nullptr;
   int choiceCount = 0;
   // The default: of an integer, a hundredths and a text row.
@@ -139,6 +142,7 @@ struct SettingRow {
 
   bool ShownIn(unsigned place) const { return (places & place) != 0; }
   const char* Tooltip() const { return tooltip ? tooltip : help; }
+  const char* ValueNoun() const { return valueNoun ? valueNoun : name; }
 };
 
 // The rows of the settings added since the classic ones.

@@ -21,6 +21,10 @@ void TerminateThread(ThreadHandle thread);
 // Waits for a thread that is finishing and gives back its handle.
 void ReleaseThread(ThreadHandle thread);
 
+// The processors this process may run on (its affinity where the system
+// has one), at least 1.
+int UsableProcessors();
+
 // Asks the host's message loop to end (Windows: the quit message).
 void PostQuit();
 // Natively: whether PostQuit was called since the last ClearQuit.

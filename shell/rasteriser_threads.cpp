@@ -1,13 +1,12 @@
 #include "shell/rasteriser_threads.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
+#include <windows.h>
 
-#include "render/renderer_rule.h"
+#include <cstdio>
+
+#include "host/rasteriser_threads.h"
+#include "platform/win32/relaunch.h"
 #include "render/win32/wgl_context.h"
-#include "snow/snow_saver.h"
 
 namespace host {
 namespace {
@@ -17,14 +16,6 @@ bool VariableSet(const char* name) {
   char value[2];
   SetLastError(0);
   return GetEnvironmentVariableA(name, value, sizeof(value)) > 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND;
-}
-
-int Processors() {
-  const DWORD active = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
-  if (active > 0) return static_cast<int>(active);
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  return info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
 }
 
 // The size of the frames the command draws, in pixels.
@@ -47,231 +38,32 @@ void FrameSize(const SaverCommand& command, int* width, int* height) {
   }
 }
 
-// The variable that tells a saver which launcher started it (its process id).
-constexpr char kLauncherVariable[] = "FROSTEL_LAUNCHER";
-
-void ObjectName(char* out, std::size_t size, const char* what, DWORD launcher) {
-  std::snprintf(out, size, "Local\\Frostel.%s.%lu", what, static_cast<unsigned long>(launcher));
-}
-
-bool UnderWine() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
-
-// Waits for `object` while handing on whatever messages reach this thread
-// (it made a window for the probe): a launcher that stopped answering would
-// hold up the messages other programs send to every thread of the desktop.
-void WaitAnswering(HANDLE object) {
-  for (;;) {
-    const DWORD woke = MsgWaitForMultipleObjects(1, &object, FALSE, INFINITE, QS_ALLINPUT);
-    if (woke != WAIT_OBJECT_0 + 1) return;
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-  }
-}
-
-// Starts `program` with `commandLine` and this process's environment; the
-// saver it becomes may take the foreground.
-bool Start(const char* program, std::string commandLine, DWORD flags, PROCESS_INFORMATION* process) {
-  STARTUPINFOA startup;
-  std::memset(&startup, 0, sizeof(startup));
-  startup.cb = sizeof(startup);
-  std::memset(process, 0, sizeof(*process));
-  AllowSetForegroundWindow(ASFW_ANY);
-  return CreateProcessA(program, &commandLine[0], nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup,
-                        process) != FALSE;
-}
-
-// Waits for a saver started for this launcher: until it holds its mutex
-// (false if that does not happen within `startSeconds`), then until it
-// ends; its exit code from the mapping.
-bool WaitForAnnouncedSaver(DWORD self, HANDLE exitCodes, DWORD startSeconds, int* exitCode) {
-  char name[64];
-  ObjectName(name, sizeof(name), "Saver", self);
-  HANDLE alive = nullptr;
-  const DWORD start = GetTickCount();
-  while (!(alive = OpenMutexA(SYNCHRONIZE, FALSE, name))) {
-    if (GetTickCount() - start > startSeconds * 1000) return false;
-    Sleep(20);
-  }
-  // Ours once the saver's process has ended (abandoned) or let it go.
-  WaitAnswering(alive);
-  CloseHandle(alive);
-  DWORD code = 1;
-  if (const void* view = MapViewOfFile(exitCodes, FILE_MAP_READ, 0, 0, sizeof(DWORD))) {
-    std::memcpy(&code, view, sizeof(code));
-    UnmapViewOfFile(view);
-  }
-  *exitCode = static_cast<int>(code);
-  return true;
-}
-
-// Under Wine: Wine's loader with this program and its command line, the
-// variables set; false when it could not be started or no saver announced
-// itself.
-bool RunThroughWineLoader(const char* module, int* exitCode) {
-  char loader[MAX_PATH + 1];
-  const DWORD length = GetEnvironmentVariableA("WINELOADER", loader, sizeof(loader));
-  if (length == 0 || length >= sizeof(loader) || loader[0] != '/') return false;
-  std::string loaderPath = std::string("Z:") + loader;
-  for (char& c : loaderPath) {
-    if (c == '/') c = '\\';
-  }
-  const DWORD self = GetCurrentProcessId();
-  char name[64];
-  ObjectName(name, sizeof(name), "ExitCode", self);
-  HANDLE exitCodes = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD), name);
-  if (!exitCodes) return false;
-  char launcher[16];
-  std::snprintf(launcher, sizeof(launcher), "%lu", static_cast<unsigned long>(self));
-  SetEnvironmentVariableA(kLauncherVariable, launcher);
-  // The arguments as this process got them, after its own program name.
-  const char* arguments = GetCommandLineA();
-  if (*arguments == '"') {
-    ++arguments;
-    while (*arguments && *arguments != '"') ++arguments;
-    if (*arguments) ++arguments;
-  } else {
-    while (*arguments && *arguments != ' ' && *arguments != '\t') ++arguments;
-  }
-  std::string commandLine = std::string("\"") + loader + "\" \"" + module + "\"" + arguments;
-  PROCESS_INFORMATION process;
-  const bool started = Start(loaderPath.c_str(), commandLine, 0, &process);
-  SetEnvironmentVariableA(kLauncherVariable, nullptr);
-  bool ran = false;
-  if (started) {
-    // Wine gives no handle to wait on for a Unix program.
-    if (process.hThread) CloseHandle(process.hThread);
-    if (process.hProcess) CloseHandle(process.hProcess);
-    ran = WaitForAnnouncedSaver(self, exitCodes, 30, exitCode);
-  }
-  CloseHandle(exitCodes);
-  return ran;
-}
-
-// Elsewhere: this program again as a child in a job that ends it with this
-// process (whoever ends the saver, the system ending a preview say, ends
-// this process, not knowing of the child).
-bool RunChild(const char* module, int* exitCode) {
-  std::string commandLine = GetCommandLineA();
-  HANDLE job = CreateJobObjectA(nullptr, nullptr);
-  if (job) {
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
-    std::memset(&limits, 0, sizeof(limits));
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
-      CloseHandle(job);
-      job = nullptr;
-    }
-  }
-  PROCESS_INFORMATION process;
-  const bool started = Start(module, commandLine, CREATE_SUSPENDED, &process);
-  if (!started) {
-    if (job) CloseHandle(job);
-    return false;
-  }
-  if (job) AssignProcessToJobObject(job, process.hProcess);
-  ResumeThread(process.hThread);
-  CloseHandle(process.hThread);
-  WaitAnswering(process.hProcess);
-  DWORD code = 1;
-  if (!GetExitCodeProcess(process.hProcess, &code)) code = 1;
-  CloseHandle(process.hProcess);
-  if (job) CloseHandle(job);
-  *exitCode = static_cast<int>(code);
-  return true;
-}
-
-bool RunAgain(int threads, int* exitCode) {
-  char module[MAX_PATH + 1];
-  const DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return false;
-  char value[16];
-  std::snprintf(value, sizeof(value), "%d", threads);
-  if (!SetEnvironmentVariableA("LP_NUM_THREADS", value)) return false;
-  const bool ran = UnderWine() ? RunThroughWineLoader(module, exitCode) : RunChild(module, exitCode);
-  if (!ran) SetEnvironmentVariableA("LP_NUM_THREADS", nullptr);
-  return ran;
-}
-
-DWORD launcherId = 0;
-
-DWORD WINAPI EndWithLauncher(void* launcher) {
-  WaitForSingleObject(static_cast<HANDLE>(launcher), INFINITE);
-  ExitProcess(1);
-}
-
-// In a saver that a launcher started under Wine: announce it, and end when
-// the launcher does.
-void TieToLauncher() {
-  char value[16];
-  const DWORD length = GetEnvironmentVariableA(kLauncherVariable, value, sizeof(value));
-  SetEnvironmentVariableA(kLauncherVariable, nullptr);
-  if (length == 0 || length >= sizeof(value)) return;
-  const DWORD launcher = static_cast<DWORD>(std::strtoul(value, nullptr, 10));
-  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, launcher);
-  if (!process) return;
-  char name[64];
-  ObjectName(name, sizeof(name), "Saver", launcher);
-  // Held until this process ends; never closed.
-  if (!CreateMutexA(nullptr, TRUE, name)) {
-    CloseHandle(process);
-    return;
-  }
-  launcherId = launcher;
-  HANDLE watcher = CreateThread(nullptr, 0, EndWithLauncher, process, 0, nullptr);
-  if (watcher) CloseHandle(watcher);
-}
-
 }  // namespace
 
-bool RunWithRasteriserThreads(const SaverCommand& command, int* exitCode) {
-  TieToLauncher();
+bool RunWithRasteriserThreads(const SaverCommand& command, BasicScreenSaver* saver, int* exitCode) {
+  platform::TieToLauncher();
   // Not the configuration dialog: its live preview is a small picture whose
   // cost hardly depends on the count (docs/PERFORMANCE.md), and a dialog
   // started again through Wine's loader lost keys typed right after it
   // opened on a busy machine.
   if (command.mode != SaverMode::FullScreen && command.mode != SaverMode::Preview) return false;
-  if (VariableSet("LP_NUM_THREADS")) return false;
+  if (!saver || VariableSet("LP_NUM_THREADS")) return false;
   if (command.mode == SaverMode::Preview && !IsWindow(reinterpret_cast<HWND>(command.window))) return false;
   render::RendererFacts facts;
   if (!render::ProbeWglRenderer(facts)) return false;
   int width = 0;
   int height = 0;
   FrameSize(command, &width, &height);
-  render::FrameWork frame;
-  frame.width = width;
-  frame.height = height;
-  // The samples the smooth edges setting asks for on a software renderer
-  // (Automatic: none) and the flake levels, from the settings as the saver
-  // will load them.
-  if (auto* saver = dynamic_cast<SnowSaver*>(gApplication)) {
-    saver->PersistSettings(nullptr, false, 0);
-    const std::int32_t smooth = saver->Extra(ExtraSetting::SmoothEdges);
-    frame.samples = smooth > 1 ? smooth : 1;
-    frame.smallLevel = static_cast<int>(saver->smallFlakeLevel);
-    frame.bigLevel = static_cast<int>(saver->bigFlakeLevel);
-  }
-  const int threads = render::LlvmpipeThreadsToSet(nullptr, facts.renderer.c_str(), frame, Processors());
-  return threads >= 0 && RunAgain(threads, exitCode);
+  // The settings as the saver will load them: the samples its smooth edges
+  // ask for and its flake levels.
+  saver->PersistSettings(nullptr, false, 0);
+  const int threads = hostkit::RasteriserThreadsToSet(nullptr, facts, *saver, width, height);
+  if (threads < 0) return false;
+  char value[16];
+  std::snprintf(value, sizeof(value), "%d", threads);
+  return platform::RunAgainWith("LP_NUM_THREADS", value, exitCode);
 }
 
-void ReportExitCode(int code) {
-  if (!launcherId) return;
-  char name[64];
-  ObjectName(name, sizeof(name), "ExitCode", launcherId);
-  HANDLE exitCodes = OpenFileMappingA(FILE_MAP_WRITE, FALSE, name);
-  if (!exitCodes) return;
-  if (void* view = MapViewOfFile(exitCodes, FILE_MAP_WRITE, 0, 0, sizeof(DWORD))) {
-    const DWORD value = static_cast<DWORD>(code);
-    std::memcpy(view, &value, sizeof(value));
-    UnmapViewOfFile(view);
-  }
-  CloseHandle(exitCodes);
-}
+void ReportExitCode(int code) { platform::ReportExitCode(code); }
 
 }  // namespace host

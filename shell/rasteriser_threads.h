@@ -9,26 +9,20 @@
 // again, at once, with the variable set, waits for it and exits with its
 // exit code. (Not the configuration dialog: see RunWithRasteriserThreads.)
 //
-// Under Wine the driver reads the Unix environment, which a Windows process
-// inherits from its parent unchanged: only a Unix program that Wine starts
-// gets the Windows environment as its own. So there the launcher starts
-// Wine's loader (WINELOADER) with the same program and command line; the
-// saver it starts announces itself through a named mutex it holds for its
-// life (and its exit code through a named mapping), and ends when the
-// launcher does. Elsewhere the launcher starts the program itself as a
-// child in a job that ends it with the launcher.
-#include <windows.h>
-
+// How it starts again, under Wine and elsewhere, is platform/win32/relaunch.h;
+// the thread count is host/rasteriser_threads.h's.
+#include "app/basic_screen_saver.h"
 #include "shell/command_line.h"
 
 namespace host {
 
 // True when the saver ran as such a child (its exit code in *exitCode);
 // false when it runs in this process: the variable is set, the renderer is
-// no llvmpipe, no context can be made, or the child could not be started.
-// In a saver started that way, ties it to its launcher instead (and returns
-// false).
-bool RunWithRasteriserThreads(const SaverCommand& command, int* exitCode);
+// no llvmpipe, no context can be made, there is no saver, or the child
+// could not be started. The saver's settings are loaded to see what it will
+// draw. In a saver started that way, ties it to its launcher instead (and
+// returns false).
+bool RunWithRasteriserThreads(const SaverCommand& command, BasicScreenSaver* saver, int* exitCode);
 
 // In a saver a launcher started: hands `code` to the launcher. Call it
 // last, right before the process exits.

@@ -226,7 +226,7 @@ int ScreenSaverMain(HINSTANCE instance, const char* arguments) {
 int ScreenSaverProgramMain(HINSTANCE instance, const char* arguments) {
   const SaverCommand command = ParseSaverCommandLine(arguments);
   int code = 0;
-  if (!SaverAlreadyRuns(command) && host::RunWithRasteriserThreads(command, &code)) return code;
+  if (!SaverAlreadyRuns(command) && host::RunWithRasteriserThreads(command, gApplication, &code)) return code;
   code = ScreenSaverMain(instance, arguments);
   host::ReportExitCode(code);
   return code;

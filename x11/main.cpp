@@ -21,7 +21,6 @@
 // its events. (Before the drawing thread starts, one short-lived connection
 // asks which renderer the display has.)
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -32,8 +31,9 @@
 #include <cstring>
 #include <string>
 
+#include "host/rasteriser_threads.h"
+#include "host/settings_io.h"
 #include "platform/clock.h"
-#include "platform/posix/settings_file.h"
 #include "render/glx/glx_context.h"
 #include "render/renderer_rule.h"
 #include "snow/snow_saver.h"
@@ -60,27 +60,6 @@ constexpr int kDrawThreadGraceMilliseconds = 10000;
 int Fail(const std::string& message) {
   std::fprintf(stderr, "frostel: %s\n", message.c_str());
   return 1;
-}
-
-void PrintSettings(const SnowSaver& saver) {
-  const std::string path = platform::SettingsFilePath(saver.settingsKeyPath);
-  if (path.empty()) {
-    std::printf("settings file: (none: %s)\n", platform::NoSettingsFileReason().c_str());
-  } else {
-    std::printf("settings file: %s\n", path.c_str());
-  }
-  std::printf("speed: %s (%d)\n", x11::SpeedName(saver.speedLevel), saver.speedLevel);
-  std::printf("small white snowflakes: %s (%u)\n", x11::CountName(saver.smallFlakeLevel), saver.smallFlakeLevel);
-  std::printf("big blue snowflakes: %s (%u)\n", x11::CountName(saver.bigFlakeLevel), saver.bigFlakeLevel);
-  std::printf("background color: %.2f,%.2f,%.2f\n", static_cast<double>(saver.backgroundColor.x),
-              static_cast<double>(saver.backgroundColor.y), static_cast<double>(saver.backgroundColor.z));
-  std::printf("show framerate: %s\n", saver.showFrameRate ? "show" : "hide");
-  for (int i = 0; i < kExtraSettingCount; ++i) {
-    const ExtraSettingRow& row = ExtraSettingRows()[i];
-    std::printf("%s: %s\n", row.option, SettingIntegerText(row, saver.extraSettings[i]).c_str());
-  }
-  std::printf("(kept, no effect here) thread priority: %u, resolution: %s, filter mouse: %d\n", saver.threadPriority,
-              saver.resolution, saver.mouseFilter);
 }
 
 unsigned long PixelFor(Display* display, int screen, const Vec3& color) {
@@ -153,34 +132,16 @@ Window MakeOwnWindow(Display* display, const x11::HostOptions& options, const Ve
   return window;
 }
 
-// Processors this process may run on.
-int UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  return online > 0 ? static_cast<int>(online) : 1;
-}
-
 // Where the display's renderer is llvmpipe and LP_NUM_THREADS is unset: the
-// thread count for the frames the saver will draw, of width x height with
-// the samples the smooth edges setting asks for there (Automatic: none,
-// llvmpipe being a software renderer). llvmpipe reads the variable when Mesa
-// makes its screen for a connection, so this comes before the drawing
-// thread opens its own; no other thread runs yet to read the environment
-// meanwhile.
-void ChooseRasteriserThreads(const char* displayName, int width, int height, const SnowSaver& saver) {
+// thread count for the frames the saver will draw (host/rasteriser_threads.h).
+// llvmpipe reads the variable when Mesa makes its screen for a connection,
+// so this comes before the drawing thread opens its own; no other thread
+// runs yet to read the environment meanwhile.
+void ChooseRasteriserThreads(const char* displayName, int width, int height, SnowSaver& saver) {
   if (std::getenv("LP_NUM_THREADS")) return;
   render::RendererFacts facts;
   if (!render::QueryGlxRenderer(displayName, facts)) return;
-  render::FrameWork frame;
-  frame.width = width;
-  frame.height = height;
-  const std::int32_t smooth = saver.Extra(ExtraSetting::SmoothEdges);
-  frame.samples = smooth > 1 ? smooth : 1;
-  frame.smallLevel = static_cast<int>(saver.smallFlakeLevel);
-  frame.bigLevel = static_cast<int>(saver.bigFlakeLevel);
-  const int threads = render::LlvmpipeThreadsToSet(nullptr, facts.renderer.c_str(), frame, UsableCores());
+  const int threads = hostkit::RasteriserThreadsToSet(nullptr, facts, saver, width, height);
   if (threads >= 0) setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
 }
 
@@ -247,30 +208,6 @@ struct DisplayCloser {
     XCloseDisplay(display);
   }
 };
-
-// Settings file first, then the options over it.
-void LoadSettings(const x11::HostOptions& options, SnowSaver& saver) {
-  saver.PersistSettings(nullptr, false, 0);
-  // No file is no problem (the defaults hold); one that cannot be read is
-  // worth a word. A save reports it itself, and refuses.
-  const std::string loadError = platform::LastSettingsFileError();
-  if (!loadError.empty() && !options.save)
-    std::fprintf(stderr, "frostel: %s; the defaults are used\n", loadError.c_str());
-  x11::ApplyOverrides(options.overrides, saver);
-}
-
-int SaveSettings(SnowSaver& saver) {
-  const std::string path = platform::SettingsFilePath(saver.settingsKeyPath);
-  // The user's choice: every value, not only those the options changed.
-  saver.ChooseAllSettings();
-  if (!saver.PersistSettings(nullptr, true, 0)) {
-    const std::string why = platform::LastSettingsFileError();
-    if (!why.empty()) return Fail("could not store the settings: " + why + "; the settings file was not changed");
-    return Fail("could not store the settings" + (path.empty() ? std::string() : " in " + path));
-  }
-  std::printf("settings stored in %s\n", path.c_str());
-  return 0;
-}
 
 struct TargetWindow {
   Window window = 0;
@@ -408,19 +345,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   const x11::HostOptions& options = parsed.options;
-  if (options.help) {
+  if (options.saver.help) {
     std::fputs(x11::UsageText(argv[0]).c_str(), stdout);
     return 0;
   }
 
   auto* saver = static_cast<SnowSaver*>(gApplication);
   if (!saver) return Fail("out of memory");
-  LoadSettings(options, *saver);
-  if (options.save) return SaveSettings(*saver);
-  if (options.printSettings) {
-    PrintSettings(*saver);
-    return 0;
-  }
+  // Settings file first, then the options over it; -save and
+  // -print-settings end here.
+  const int settingsStatus = hostkit::RunSettingsCommands("frostel", options.saver, *saver);
+  if (settingsStatus >= 0) return settingsStatus;
 
   int endedBy = 0;
   const int status = RunOnDisplay(options, *saver, stopSignals, argc, argv, &endedBy);

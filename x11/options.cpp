@@ -6,9 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/option_words.h"
-#include "snow/snow_saver.h"
-#include "x11/extra_options.h"
+#include "platform/hex_digit.h"
+#include "app/frame_pacer.h"
 
 namespace x11 {
 namespace {
@@ -51,48 +50,18 @@ bool ParseGeometry(const char* text, WindowGeometry* out) {
   return true;
 }
 
-enum class Option {
-  Help,
-  Root,
-  WindowId,
-  Display,
-  Geometry,
-  Speed,
-  SmallFlakes,
-  BigFlakes,
-  Background,
-  ShowFrameRate,
-  HideFrameRate,
-  Save,
-  PrintSettings,
-};
+enum class Option { Root, WindowId, Display, Geometry };
 
 struct OptionName {
   const char* name;
   Option option;
-  bool takesValue;  // false: a value may still be given with '=' (ShowFrameRate only)
 };
 
 const OptionName kOptions[] = {
-    {"help", Option::Help, false},
-    {"h", Option::Help, false},
-    {"root", Option::Root, false},
-    {"window-id", Option::WindowId, true},
-    {"display", Option::Display, true},
-    {"geometry", Option::Geometry, true},
-    {"speed", Option::Speed, true},
-    {"small-white-snowflakes", Option::SmallFlakes, true},
-    {"small-flakes", Option::SmallFlakes, true},
-    {"big-blue-snowflakes", Option::BigFlakes, true},
-    {"big-flakes", Option::BigFlakes, true},
-    {"background-color", Option::Background, true},
-    {"background-colour", Option::Background, true},
-    {"show-framerate", Option::ShowFrameRate, false},
-    {"fps", Option::ShowFrameRate, false},
-    {"hide-framerate", Option::HideFrameRate, false},
-    {"no-fps", Option::HideFrameRate, false},
-    {"save", Option::Save, false},
-    {"print-settings", Option::PrintSettings, false},
+    {"root", Option::Root},
+    {"window-id", Option::WindowId},
+    {"display", Option::Display},
+    {"geometry", Option::Geometry},
 };
 
 const OptionName* FindOption(const std::string& name) {
@@ -129,48 +98,6 @@ bool ParseWindowId(const char* text, unsigned long* id) {
   return true;
 }
 
-bool ParseSpeedLevel(const char* text, std::int32_t* level) {
-  return ParseSettingInteger(SettingRowOf(ClassicSetting::SpeedLevel), text, level);
-}
-
-namespace {
-
-bool ParseUnsigned(ClassicSetting setting, const char* text, std::uint32_t* out) {
-  std::int32_t value = 0;
-  if (!ParseSettingInteger(SettingRowOf(setting), text, &value)) return false;
-  *out = static_cast<std::uint32_t>(value);
-  return true;
-}
-
-const char* ChoiceText(ClassicSetting setting, std::int64_t value) {
-  const SettingRow& row = SettingRowOf(setting);
-  const bool inRange = value >= INT32_MIN && value <= INT32_MAX;
-  const int index = inRange ? SettingChoiceIndex(row, static_cast<std::int32_t>(value)) : -1;
-  return index >= 0 ? row.choices[index].text : "?";
-}
-
-}  // namespace
-
-bool ParseCountLevel(const char* text, std::uint32_t* level) {
-  return ParseUnsigned(ClassicSetting::SmallFlakeLevel, text, level);
-}
-
-bool ParseColor(const char* text, Vec3* color) {
-  SettingValues values;
-  if (!ParseSetting(SettingRowOf(ClassicSetting::BackgroundRed), text, values)) return false;
-  color->Set(values.Number(SettingRowOf(ClassicSetting::BackgroundRed)),
-             values.Number(SettingRowOf(ClassicSetting::BackgroundGreen)),
-             values.Number(SettingRowOf(ClassicSetting::BackgroundBlue)));
-  return true;
-}
-
-bool ParseShowHide(const char* text, std::uint32_t* show) {
-  return ParseUnsigned(ClassicSetting::ShowFrameRate, text, show);
-}
-
-const char* SpeedName(std::int32_t level) { return ChoiceText(ClassicSetting::SpeedLevel, level); }
-const char* CountName(std::uint32_t level) { return ChoiceText(ClassicSetting::SmallFlakeLevel, level); }
-
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char* xscreensaverWindow) {
   ParsedCommandLine result;
   HostOptions& o = result.options;
@@ -183,35 +110,27 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char
   };
 
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i] ? argv[i] : "";
-    if (arg.size() < 2 || arg[0] != '-') return fail("unexpected argument '" + arg + "'");
-    std::string name = arg.substr(arg[1] == '-' ? 2 : 1);
-    std::optional<std::string> value;
-    const std::size_t eq = name.find('=');
-    if (eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name.resize(eq);
-    }
-    const OptionName* option = FindOption(name);
+    hostkit::OptionArgument arg;
+    if (!hostkit::SplitOption(argv[i], &arg))
+      return fail("unexpected argument '" + std::string(argv[i] ? argv[i] : "") + "'");
+    const OptionName* option = FindOption(arg.name);
     if (!option) {
       std::string error;
-      const ExtraOptionResult extra = ParseExtraOption(name, value, argc, argv, &i, o.overrides.extra, &error);
-      if (extra == ExtraOptionResult::Taken) continue;
-      if (extra == ExtraOptionResult::Failed) return fail(error);
-      return fail("unknown option '" + arg + "'");
+      const hostkit::OptionStatus taken = hostkit::TakeSaverOption(arg, argc, argv, &i, o.saver, &error);
+      if (taken == hostkit::OptionStatus::Taken) continue;
+      if (taken == hostkit::OptionStatus::Failed) return fail(error);
+      return fail("unknown option '" + arg.typed + "'");
     }
-    if (option->takesValue && !value) {
-      if (i + 1 >= argc || !argv[i + 1]) return fail("option '" + arg + "' needs a value");
+    std::optional<std::string> value = arg.value;
+    if (option->option != Option::Root && !value) {
+      if (i + 1 >= argc || !argv[i + 1]) return fail("option '" + arg.typed + "' needs a value");
       value = argv[++i];
     }
-    if (!option->takesValue && value && option->option != Option::ShowFrameRate) {
-      return fail("option '-" + name + "' takes no value");
-    }
+    if (option->option == Option::Root && value) return fail("option '-" + arg.name + "' takes no value");
     const char* v = value ? value->c_str() : nullptr;
     const std::string quoted = value ? "'" + *value + "'" : std::string();
 
     switch (option->option) {
-      case Option::Help: o.help = true; break;
       case Option::Root: root = true; break;
       case Option::WindowId:
         if (!ParseWindowId(v, &o.windowId)) return fail("no window id: " + quoted + " (decimal or 0x hex)");
@@ -224,38 +143,6 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char
       case Option::Geometry:
         if (!ParseGeometry(v, &o.geometry)) return fail("no geometry: " + quoted + " (WIDTHxHEIGHT[+X+Y])");
         break;
-      case Option::Speed: {
-        std::int32_t level = 0;
-        if (!ParseSpeedLevel(v, &level)) {
-          return fail("no speed: " + quoted + " (very-slow, slow, normal, fast, insane or 0-4)");
-        }
-        o.overrides.speedLevel = level;
-        break;
-      }
-      case Option::SmallFlakes:
-      case Option::BigFlakes: {
-        std::uint32_t level = 0;
-        if (!ParseCountLevel(v, &level)) {
-          return fail("no flake count: " + quoted + " (none, very-few, a-few, normal, a-lot, a-bunch or 0-5)");
-        }
-        (option->option == Option::SmallFlakes ? o.overrides.smallFlakeLevel : o.overrides.bigFlakeLevel) = level;
-        break;
-      }
-      case Option::Background: {
-        Vec3 color;
-        if (!ParseColor(v, &color)) return fail("no colour: " + quoted + " (RRGGBB hex, or R,G,B from 0 to 1)");
-        o.overrides.backgroundColor = color;
-        break;
-      }
-      case Option::ShowFrameRate: {
-        std::uint32_t show = 1;
-        if (v && !ParseShowHide(v, &show)) return fail("show or hide? " + quoted);
-        o.overrides.showFrameRate = show;
-        break;
-      }
-      case Option::HideFrameRate: o.overrides.showFrameRate = 0u; break;
-      case Option::Save: o.save = true; break;
-      case Option::PrintSettings: o.printSettings = true; break;
     }
   }
 
@@ -277,17 +164,6 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char
   return result;
 }
 
-void ApplyOverrides(const SettingOverrides& overrides, SnowSaver& saver) {
-  if (overrides.speedLevel) saver.speedLevel = *overrides.speedLevel;
-  if (overrides.smallFlakeLevel) saver.smallFlakeLevel = *overrides.smallFlakeLevel;
-  if (overrides.bigFlakeLevel) saver.bigFlakeLevel = *overrides.bigFlakeLevel;
-  if (overrides.backgroundColor) saver.backgroundColor = *overrides.backgroundColor;
-  if (overrides.showFrameRate) saver.showFrameRate = *overrides.showFrameRate;
-  for (int i = 0; i < kExtraSettingCount; ++i) {
-    if (overrides.extra[i]) saver.extraSettings[i] = *overrides.extra[i];
-  }
-}
-
 std::string UsageText(const char* program) {
   const std::string name = program && program[0] ? program : "frostel";
   return "Usage: " + name + R"( [OPTION]...
@@ -303,26 +179,8 @@ Where to draw (the first that applies):
   -display NAME            the X display to use (default $DISPLAY)
   -geometry WxH[+X+Y]      size and place of its own window (800x600)
 
-Settings for this run (the stored settings otherwise; see -save):
-  -speed SPEED             very-slow, slow, normal, fast, insane (0-4)
-  -small-white-snowflakes COUNT
-  -small-flakes COUNT      how many small white flakes fall:
-                           none, very-few, a-few, normal, a-lot, a-bunch (0-5)
-  -big-blue-snowflakes COUNT
-  -big-flakes COUNT        how many big blue flakes fall (as above)
-  -background-color COLOR
-  -background-colour COLOR RRGGBB in hex (0a1430), or R,G,B with each from 0
-                           to 1 (0.04,0.08,0.19); neither needs quoting in a
-                           shell ('#RRGGBB' is taken too)
-  -show-framerate, -fps    show the frame-rate counter
-  -hide-framerate, -no-fps hide it
-)" + ExtraOptionsUsage() +
+)" + hostkit::SaverOptionsUsage() +
          R"(
-  -save                    store the settings, with the options above, and
-                           end without drawing
-  -print-settings          print the settings in use and where they are kept
-  -help                    this text
-
 Options may also be written with two dashes and '=' (--speed=fast).
 The settings file is $XDG_CONFIG_HOME/frostel/frostel.conf (or
 ~/.config/frostel/frostel.conf). Thread priority, resolution and mouse

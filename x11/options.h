@@ -1,6 +1,6 @@
 #pragma once
-// The command line of the X11 host, as pure functions: where to draw, the
-// settings that a run may override, and what else the user asked for.
+// The command line of the X11 host, as pure functions: where to draw, and
+// the saver's own options (host/saver_options.h).
 //
 // Options take one or two leading dashes (-speed fast, --speed=fast); values
 // follow as the next argument or after '='. Where to draw, first match wins:
@@ -13,26 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_table.h"
-#include "math/vec3.h"
-
-class SnowSaver;
+#include "host/saver_options.h"
 
 namespace x11 {
 
 enum class DrawTarget { OwnWindow, RootWindow, GivenWindow };
-
-// The settings one run may set, named as the configuration dialog names
-// them. Unset members keep the stored value.
-struct SettingOverrides {
-  std::optional<std::int32_t> speedLevel;        // --speed
-  std::optional<std::uint32_t> smallFlakeLevel;  // --small-white-snowflakes
-  std::optional<std::uint32_t> bigFlakeLevel;    // --big-blue-snowflakes
-  std::optional<Vec3> backgroundColor;           // --background-color
-  std::optional<std::uint32_t> showFrameRate;    // --show-framerate / --hide-framerate
-  // The settings table's rows (x11/extra_options.h), by ExtraSetting.
-  std::optional<std::int32_t> extra[kExtraSettingCount];
-};
 
 // Size and place of our own window (-geometry).
 struct WindowGeometry {
@@ -49,12 +34,8 @@ struct HostOptions {
   unsigned long windowId = 0;  // for GivenWindow
   std::optional<std::string> displayName;
   WindowGeometry geometry;
-  SettingOverrides overrides;
-  bool help = false;
-  // Store the settings (with the overrides) and end without drawing.
-  bool save = false;
-  // Print the settings in use and the settings file, and end.
-  bool printSettings = false;
+  // The settings of this run, -save, -print-settings and -help.
+  hostkit::SaverOptions saver;
 };
 
 struct ParsedCommandLine {
@@ -71,23 +52,6 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char
 // An X window id: decimal or 0x/0X hex digits only, 1 to 0x1FFFFFFF (the 29
 // bits of an XID). False for anything else.
 bool ParseWindowId(const char* text, unsigned long* id);
-
-// The value words of the dialog's lists, matched without case and with
-// '-', '_' and ' ' alike ("very-slow", "Very Slow"), or the list index.
-bool ParseSpeedLevel(const char* text, std::int32_t* level);   // 0 "Very Slow" .. 4 "Insane"
-bool ParseCountLevel(const char* text, std::uint32_t* level);  // 0 "None" .. 5 "A bunch"
-// "RRGGBB" or "#RRGGBB" (each byte / 255 as the dialog's colour chooser
-// gives it), or "R,G,B" with three numbers from 0 to 1. The forms without
-// '#' pass through a shell unquoted.
-bool ParseColor(const char* text, Vec3* color);
-// "show"/"hide", "on"/"off", "yes"/"no", "true"/"false", "1"/"0".
-bool ParseShowHide(const char* text, std::uint32_t* show);
-
-// The dialog's texts for a level ("Normal"); "?" outside the list.
-const char* SpeedName(std::int32_t level);
-const char* CountName(std::uint32_t level);
-
-void ApplyOverrides(const SettingOverrides& overrides, SnowSaver& saver);
 
 // The frame-rate ceiling of a run (the drawing thread's frameRateCeiling):
 // kPreviewFrameRate for a given window at most half the screen's width and

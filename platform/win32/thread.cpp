@@ -64,4 +64,12 @@ void PostQuit() {
   PostQuitMessage(0);
 }
 
+int UsableProcessors() {
+  const DWORD active = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+  if (active > 0) return static_cast<int>(active);
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
+}
+
 }  // namespace platform

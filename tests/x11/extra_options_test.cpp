@@ -7,7 +7,7 @@
 
 #include "app/settings_table.h"
 #include "snow/snow_saver.h"
-#include "x11/extra_options.h"
+#include "host/saver_options.h"
 #include "x11/options.h"
 #include "x_test_support.h"
 
@@ -19,7 +19,7 @@ x11::ParsedCommandLine Parse(std::vector<std::string> args) {
   return x11::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), nullptr);
 }
 
-constexpr int kLimit = static_cast<int>(ExtraSetting::FrameRateLimit);
+const SettingRow& kLimit = ExtraSettingRowOf(ExtraSetting::FrameRateLimit);
 
 TEST(ExtraOptions, FrameRateLimitAndDelaySetTheLimit) {
   const struct {
@@ -46,14 +46,14 @@ TEST(ExtraOptions, FrameRateLimitAndDelaySetTheLimit) {
     const x11::ParsedCommandLine parsed = Parse(c.args);
     SCOPED_TRACE(::testing::PrintToString(c.args));
     ASSERT_TRUE(parsed.ok) << parsed.error;
-    ASSERT_TRUE(parsed.options.overrides.extra[kLimit].has_value());
-    EXPECT_EQ(*parsed.options.overrides.extra[kLimit], c.limit);
+    ASSERT_TRUE(parsed.options.saver.settings.Has(kLimit));
+    EXPECT_EQ(parsed.options.saver.settings.Integer(kLimit), c.limit);
     SnowSaver saver;
-    x11::ApplyOverrides(parsed.options.overrides, saver);
+    saver.ApplySettings(parsed.options.saver.settings);
     EXPECT_EQ(saver.Extra(ExtraSetting::FrameRateLimit), c.limit);
   }
   // Without either, the stored value stays.
-  EXPECT_FALSE(Parse({"-speed", "fast"}).options.overrides.extra[kLimit].has_value());
+  EXPECT_FALSE(Parse({"-speed", "fast"}).options.saver.settings.Has(kLimit));
 }
 
 TEST(ExtraOptions, ValuesOutsideTheTableAreRefused) {
@@ -104,8 +104,8 @@ TEST(ExtraOptions, HelpAndTheSettingsFileOfferTheTable) {
   const std::string xml = xtest::ReadFile(FROSTEL_X11_SOURCE_DIR "/frostel.xml");
   ASSERT_FALSE(xml.empty());
   // The file holds the rows' selects exactly as the table makes them (to
-  // update it, paste x11::ExtraOptionsXml() into the second column's vgroup).
-  EXPECT_NE(xml.find(x11::ExtraOptionsXml()), std::string::npos) << x11::ExtraOptionsXml();
+  // update it, paste hostkit::ExtraOptionsXml() into the second column's vgroup).
+  EXPECT_NE(xml.find(hostkit::ExtraOptionsXml()), std::string::npos) << hostkit::ExtraOptionsXml();
   EXPECT_NE(xml.find("arg=\"-delay %\""), std::string::npos);
 }
 

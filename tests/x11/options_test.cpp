@@ -2,6 +2,7 @@
 // the options the XScreenSaver settings file hands it.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -17,6 +18,15 @@ x11::ParsedCommandLine Parse(std::vector<std::string> args, const char* environm
   std::vector<const char*> argv = {"frostel"};
   for (const std::string& a : args) argv.push_back(a.c_str());
   return x11::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), environment);
+}
+
+const SettingRow& Row(ClassicSetting setting) { return SettingRowOf(setting); }
+
+// The value the command line gave a row, if it gave one.
+std::optional<std::int32_t> Given(const x11::ParsedCommandLine& parsed, ClassicSetting setting) {
+  const SettingValues& values = parsed.options.saver.settings;
+  if (!values.Has(Row(setting))) return std::nullopt;
+  return values.Integer(Row(setting));
 }
 
 TEST(HostCommandLine, ChoosesWhereToDraw) {
@@ -81,15 +91,16 @@ TEST(HostCommandLine, SetsTheDialogsSettingsForOneRun) {
       Parse({"-speed", "insane", "--small-white-snowflakes=a-bunch", "-big-blue-snowflakes", "None",
              "-background-color", "#FF8000", "-show-framerate"});
   ASSERT_TRUE(parsed.ok) << parsed.error;
-  const x11::SettingOverrides& o = parsed.options.overrides;
-  EXPECT_EQ(o.speedLevel, 4);
-  EXPECT_EQ(o.smallFlakeLevel, 5u);
-  EXPECT_EQ(o.bigFlakeLevel, 0u);
-  ASSERT_TRUE(o.backgroundColor.has_value());
-  EXPECT_EQ(o.backgroundColor->x, 1.0f);
-  EXPECT_EQ(o.backgroundColor->y, 128 * 0.003921569f);  // as the dialog's colour chooser gives it
-  EXPECT_EQ(o.backgroundColor->z, 0.0f);
-  EXPECT_EQ(o.showFrameRate, 1u);
+  const SettingValues& o = parsed.options.saver.settings;
+  EXPECT_EQ(Given(parsed, ClassicSetting::SpeedLevel), 4);
+  EXPECT_EQ(Given(parsed, ClassicSetting::SmallFlakeLevel), 5);
+  EXPECT_EQ(Given(parsed, ClassicSetting::BigFlakeLevel), 0);
+  ASSERT_TRUE(o.Has(Row(ClassicSetting::BackgroundBlue)));
+  EXPECT_EQ(o.Number(Row(ClassicSetting::BackgroundRed)), 1.0f);
+  // As the dialog's colour chooser gives it.
+  EXPECT_EQ(o.Number(Row(ClassicSetting::BackgroundGreen)), 128 * 0.003921569f);
+  EXPECT_EQ(o.Number(Row(ClassicSetting::BackgroundBlue)), 0.0f);
+  EXPECT_EQ(Given(parsed, ClassicSetting::ShowFrameRate), 1);
 
   // Unset options leave the stored values alone.
   SnowSaver saver;
@@ -98,13 +109,13 @@ TEST(HostCommandLine, SetsTheDialogsSettingsForOneRun) {
   const x11::ParsedCommandLine some = Parse({"--big-flakes", "4", "--hide-framerate"});
   ASSERT_TRUE(some.ok);
   saver.showFrameRate = 1;
-  x11::ApplyOverrides(some.options.overrides, saver);
+  saver.ApplySettings(some.options.saver.settings);
   EXPECT_EQ(saver.speedLevel, 1);
   EXPECT_EQ(saver.smallFlakeLevel, 2u);
   EXPECT_EQ(saver.bigFlakeLevel, 4u);
   EXPECT_EQ(saver.showFrameRate, 0u);
   EXPECT_EQ(saver.backgroundColor.x, 0.8f);
-  x11::ApplyOverrides(parsed.options.overrides, saver);
+  saver.ApplySettings(parsed.options.saver.settings);
   EXPECT_EQ(saver.speedLevel, 4);
   EXPECT_EQ(saver.smallFlakeLevel, 5u);
   EXPECT_EQ(saver.bigFlakeLevel, 0u);
@@ -117,34 +128,27 @@ TEST(HostCommandLine, LevelWordsAreTheDialogsListTexts) {
                                                          {"slow", 1},      {"normal", 2},    {"fast", 3},
                                                          {"insane", 4},    {"0", 0},         {"4", 4}};
   for (const auto& [text, level] : speeds) {
-    std::int32_t parsed = -1;
-    EXPECT_TRUE(x11::ParseSpeedLevel(text, &parsed)) << text;
-    EXPECT_EQ(parsed, level) << text;
+    const x11::ParsedCommandLine parsed = Parse({"-speed", text});
+    EXPECT_TRUE(parsed.ok) << text;
+    EXPECT_EQ(Given(parsed, ClassicSetting::SpeedLevel), level) << text;
   }
   for (const char* bad : {"", "5", "-1", "medium", "veryslow", "2x"}) {
-    std::int32_t parsed = -7;
-    EXPECT_FALSE(x11::ParseSpeedLevel(bad, &parsed)) << bad;
-    EXPECT_EQ(parsed, -7);
+    const x11::ParsedCommandLine parsed = Parse({"-speed", bad});
+    EXPECT_FALSE(parsed.ok) << bad;
+    EXPECT_EQ(parsed.error, std::string("no speed: '") + bad + "' (very-slow, slow, normal, fast, insane or 0-4)");
   }
-  const std::pair<const char*, std::uint32_t> counts[] = {{"none", 0},  {"very-few", 1}, {"A few", 2}, {"normal", 3},
-                                                          {"a-lot", 4}, {"a_bunch", 5},  {"5", 5}};
+  const std::pair<const char*, std::int32_t> counts[] = {{"none", 0},  {"very-few", 1}, {"A few", 2}, {"normal", 3},
+                                                         {"a-lot", 4}, {"a_bunch", 5},  {"5", 5}};
   for (const auto& [text, level] : counts) {
-    std::uint32_t parsed = 99;
-    EXPECT_TRUE(x11::ParseCountLevel(text, &parsed)) << text;
-    EXPECT_EQ(parsed, level) << text;
+    const x11::ParsedCommandLine parsed = Parse({"-small-flakes", text});
+    EXPECT_EQ(Given(parsed, ClassicSetting::SmallFlakeLevel), level) << text;
   }
   for (const char* bad : {"6", "lots", "", "0x1"}) {
-    std::uint32_t parsed = 99;
-    EXPECT_FALSE(x11::ParseCountLevel(bad, &parsed)) << bad;
+    const x11::ParsedCommandLine parsed = Parse({"-big-flakes", bad});
+    EXPECT_FALSE(parsed.ok) << bad;
+    EXPECT_EQ(parsed.error,
+              std::string("no flake count: '") + bad + "' (none, very-few, a-few, normal, a-lot, a-bunch or 0-5)");
   }
-  for (std::int32_t level = 0; level <= 4; ++level) {
-    std::int32_t back = -1;
-    EXPECT_TRUE(x11::ParseSpeedLevel(x11::SpeedName(level), &back));
-    EXPECT_EQ(back, level);
-  }
-  EXPECT_STREQ(x11::SpeedName(2), "Normal");
-  EXPECT_STREQ(x11::CountName(5), "A bunch");
-  EXPECT_STREQ(x11::SpeedName(7), "?");
 }
 
 TEST(HostCommandLine, Colours) {
@@ -173,14 +177,15 @@ TEST(HostCommandLine, Colours) {
       {"", false, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    Vec3 color(9.0f, 9.0f, 9.0f);
-    EXPECT_EQ(x11::ParseColor(c.text, &color), c.ok) << c.text;
+    const x11::ParsedCommandLine parsed = Parse({"-background-colour", c.text});
+    EXPECT_EQ(parsed.ok, c.ok) << c.text;
+    const SettingValues& o = parsed.options.saver.settings;
     if (c.ok) {
-      EXPECT_EQ(color.x, c.r) << c.text;
-      EXPECT_EQ(color.y, c.g) << c.text;
-      EXPECT_EQ(color.z, c.b) << c.text;
+      EXPECT_EQ(o.Number(Row(ClassicSetting::BackgroundRed)), c.r) << c.text;
+      EXPECT_EQ(o.Number(Row(ClassicSetting::BackgroundGreen)), c.g) << c.text;
+      EXPECT_EQ(o.Number(Row(ClassicSetting::BackgroundBlue)), c.b) << c.text;
     } else {
-      EXPECT_EQ(color.x, 9.0f) << c.text;
+      EXPECT_EQ(parsed.error, std::string("no colour: '") + c.text + "' (RRGGBB hex, or R,G,B from 0 to 1)");
     }
   }
 }
@@ -195,42 +200,47 @@ TEST(HostCommandLine, OtherOptions) {
   EXPECT_EQ(parsed.options.geometry.x, 10);
   EXPECT_EQ(parsed.options.geometry.y, 20);
   EXPECT_TRUE(parsed.options.geometry.positionGiven);
-  EXPECT_TRUE(parsed.options.save);
-  EXPECT_TRUE(parsed.options.printSettings);
-  EXPECT_TRUE(parsed.options.help);
+  EXPECT_TRUE(parsed.options.saver.save);
+  EXPECT_TRUE(parsed.options.saver.printSettings);
+  EXPECT_TRUE(parsed.options.saver.help);
 
   const x11::ParsedCommandLine sizeOnly = Parse({"--geometry=64x48"});
   ASSERT_TRUE(sizeOnly.ok);
   EXPECT_EQ(sizeOnly.options.geometry.width, 64u);
   EXPECT_FALSE(sizeOnly.options.geometry.positionGiven);
-  EXPECT_TRUE(Parse({"-fps"}).options.overrides.showFrameRate == 1u);
-  EXPECT_TRUE(Parse({"--show-framerate=hide"}).options.overrides.showFrameRate == 0u);
-  EXPECT_FALSE(Parse({}).options.overrides.showFrameRate.has_value());
-  EXPECT_FALSE(Parse({}).options.help);
+  EXPECT_EQ(Given(Parse({"-fps"}), ClassicSetting::ShowFrameRate), 1);
+  EXPECT_EQ(Given(Parse({"--show-framerate=hide"}), ClassicSetting::ShowFrameRate), 0);
+  EXPECT_EQ(Given(Parse({"--no-fps"}), ClassicSetting::ShowFrameRate), 0);
+  EXPECT_FALSE(Given(Parse({}), ClassicSetting::ShowFrameRate).has_value());
+  EXPECT_FALSE(Parse({}).options.saver.help);
 }
 
 TEST(HostCommandLine, MistakesAreReported) {
-  const std::vector<std::vector<std::string>> bad = {
-      {"-speed"},                      // value missing
-      {"-speed", "warp"},              // not a speed
-      {"--small-flakes=7"},            // not a count
-      {"-window-id", "nope"},          // not a window
-      {"-window-id"},                  //
-      {"-background-color", "blue"},   // not a colour
-      {"-geometry", "0x10"},           // no size
-      {"-geometry", "10x10+5"},        // half a position
-      {"-geometry", "20000x10"},       // too big
-      {"-display="},                   // empty
-      {"-frobnicate"},                 // unknown
-      {"--save=yes"},                  // takes no value
-      {"--show-framerate=sometimes"},  //
-      {"stray"},                       // not an option
-      {"-"},                           //
+  const std::pair<std::vector<std::string>, const char*> bad[] = {
+      {{"-speed"}, "option '-speed' needs a value"},
+      {{"--smooth-edges"}, "option '--smooth-edges' needs a value"},
+      {{"-speed", "warp"}, "no speed: 'warp' (very-slow, slow, normal, fast, insane or 0-4)"},
+      {{"--small-flakes=7"}, "no flake count: '7' (none, very-few, a-few, normal, a-lot, a-bunch or 0-5)"},
+      {{"-window-id", "nope"}, "no window id: 'nope' (decimal or 0x hex)"},
+      {{"-window-id"}, "option '-window-id' needs a value"},
+      {{"-background-color", "blue"}, "no colour: 'blue' (RRGGBB hex, or R,G,B from 0 to 1)"},
+      {{"-geometry", "0x10"}, "no geometry: '0x10' (WIDTHxHEIGHT[+X+Y])"},
+      {{"-geometry", "10x10+5"}, "no geometry: '10x10+5' (WIDTHxHEIGHT[+X+Y])"},
+      {{"-geometry", "20000x10"}, "no geometry: '20000x10' (WIDTHxHEIGHT[+X+Y])"},
+      {{"-display="}, "empty display name"},
+      {{"-frobnicate"}, "unknown option '-frobnicate'"},
+      {{"--save=yes"}, "option '-save' takes no value"},
+      {{"--root=yes"}, "option '-root' takes no value"},
+      {{"--hide-framerate=no"}, "option '-hide-framerate' takes no value"},
+      {{"--show-framerate=sometimes"}, "show or hide? 'sometimes'"},
+      {{"-monitors", "all"}, "no Monitors: 'all' (each, span, primary-only)"},
+      {{"stray"}, "unexpected argument 'stray'"},
+      {{"-"}, "unexpected argument '-'"},
   };
-  for (const auto& args : bad) {
+  for (const auto& [args, error] : bad) {
     const x11::ParsedCommandLine parsed = Parse(args);
     EXPECT_FALSE(parsed.ok) << ::testing::PrintToString(args);
-    EXPECT_FALSE(parsed.error.empty()) << ::testing::PrintToString(args);
+    EXPECT_EQ(parsed.error, error) << ::testing::PrintToString(args);
   }
 }
 
@@ -280,32 +290,36 @@ TEST(XScreenSaverSettingsFile, EveryArgumentIsUnderstood) {
     }
     const x11::ParsedCommandLine parsed = Parse(args);
     ASSERT_TRUE(parsed.ok) << argument << ": " << parsed.error;
-    const x11::SettingOverrides& o = parsed.options.overrides;
+    const SettingValues& o = parsed.options.saver.settings;
     // The label ends with the dialog's text for the value it sets.
     const std::string value = label.substr(label.find(": ") + 2);
-    if (o.speedLevel) {
-      EXPECT_EQ(value, x11::SpeedName(*o.speedLevel)) << label;
-      speeds.insert(*o.speedLevel);
+    bool any = false;
+    for (int i = 0; i < kSettingCount; ++i) any = any || o.Has(SettingRows()[i]);
+    EXPECT_TRUE(any) << argument;
+    const auto choiceText = [&o](ClassicSetting setting) {
+      const SettingRow& row = Row(setting);
+      return std::string(row.choices[SettingChoiceIndex(row, o.Integer(row))].text);
+    };
+    if (const auto speed = Given(parsed, ClassicSetting::SpeedLevel)) {
+      EXPECT_EQ(value, choiceText(ClassicSetting::SpeedLevel)) << label;
+      speeds.insert(*speed);
     }
-    if (o.smallFlakeLevel) {
-      EXPECT_EQ(value, x11::CountName(*o.smallFlakeLevel)) << label;
-      small.insert(*o.smallFlakeLevel);
+    if (const auto level = Given(parsed, ClassicSetting::SmallFlakeLevel)) {
+      EXPECT_EQ(value, choiceText(ClassicSetting::SmallFlakeLevel)) << label;
+      small.insert(static_cast<std::uint32_t>(*level));
     }
-    if (o.bigFlakeLevel) {
-      EXPECT_EQ(value, x11::CountName(*o.bigFlakeLevel)) << label;
-      big.insert(*o.bigFlakeLevel);
+    if (const auto level = Given(parsed, ClassicSetting::BigFlakeLevel)) {
+      EXPECT_EQ(value, choiceText(ClassicSetting::BigFlakeLevel)) << label;
+      big.insert(static_cast<std::uint32_t>(*level));
     }
-    if (o.showFrameRate) {
-      EXPECT_EQ(value, *o.showFrameRate ? "Show" : "Hide") << label;
-      frameRate.insert(*o.showFrameRate);
+    if (const auto shown = Given(parsed, ClassicSetting::ShowFrameRate)) {
+      EXPECT_EQ(value, *shown ? "Show" : "Hide") << label;
+      frameRate.insert(static_cast<std::uint32_t>(*shown));
     }
-    if (o.backgroundColor) {
-      colours.insert({o.backgroundColor->x, o.backgroundColor->y, o.backgroundColor->z});
+    if (o.Has(Row(ClassicSetting::BackgroundRed))) {
+      colours.insert({o.Number(Row(ClassicSetting::BackgroundRed)), o.Number(Row(ClassicSetting::BackgroundGreen)),
+                      o.Number(Row(ClassicSetting::BackgroundBlue))});
     }
-    bool extra = false;
-    for (const auto& e : o.extra) extra = extra || e.has_value();
-    EXPECT_TRUE(o.speedLevel || o.smallFlakeLevel || o.bigFlakeLevel || o.backgroundColor || o.showFrameRate || extra)
-        << argument;
   }
   EXPECT_EQ(stored, 5 + kExtraSettingCount);  // one "as stored" entry per setting
   // Every entry of the dialog's lists is offered.

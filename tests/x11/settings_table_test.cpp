@@ -167,7 +167,7 @@ TEST(SettingsTable, FrostelTakesEveryRowsOptionAsTheTableSpellsIt) {
       std::vector<const char*> argv = {"frostel"};
       for (const std::string& a : args) argv.push_back(a.c_str());
       const x11::ParsedCommandLine parsed = x11::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), nullptr);
-      if (parsed.ok) x11::ApplyOverrides(parsed.options.overrides, saver);
+      if (parsed.ok) saver.ApplySettings(parsed.options.saver.settings);
       return parsed.ok;
     };
     switch (row.input) {
