@@ -38,9 +38,9 @@
 #include "render/gl_device.h"
 #include "render/wayland/wayland_egl_context.h"
 #include "snow/snow_saver.h"
+#include "host/rasteriser_threads.h"
+#include "host/settings_io.h"
 #include "wayland/usage.h"
-#include "x11/host_settings.h"
-#include "x11/options.h"
 #include "xdg-shell-client.h"
 // The generated header names an argument `namespace`, a C++ keyword.
 #define namespace namespace_
@@ -587,7 +587,7 @@ void Disconnect(Host& host) {
 }
 
 // llvmpipe's threads for the largest output's frames.
-void ChooseThreads(const Host& host, const SnowSaver& saver) {
+void ChooseThreads(const Host& host, SnowSaver& saver) {
   if (std::getenv("LP_NUM_THREADS")) return;
   render::RendererFacts facts;
   if (!render::QueryEglRenderer(facts)) return;
@@ -599,12 +599,14 @@ void ChooseThreads(const Host& host, const SnowSaver& saver) {
       height = output->modeHeight;
     }
   }
-  if (width > 0) x11::ChooseRasteriserThreads(facts, width, height, saver);
+  if (width <= 0) return;
+  const int threads = hostkit::RasteriserThreadsToSet(std::getenv("LP_NUM_THREADS"), facts, saver, width, height);
+  if (threads >= 0) setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
 }
 
 // Connects, draws until the end and disconnects. Returns the exit status;
 // *endedBy is the signal that ended the run, or 0.
-int Run(Host& host, const sigset_t& stopSignals, const SnowSaver& loaded, int* endedBy) {
+int Run(Host& host, const sigset_t& stopSignals, SnowSaver& loaded, int* endedBy) {
   host.display = wl_display_connect(nullptr);
   if (!host.display) {
     const char* name = std::getenv("WAYLAND_DISPLAY");
@@ -674,8 +676,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, parsed.error.c_str(), argv[0] ? argv[0] : kProgram);
     return 2;
   }
-  const x11::HostOptions& options = parsed.options;
-  if (options.help) {
+  if (parsed.saver.help) {
     std::fputs(wayland::UsageText(argv[0]).c_str(), stdout);
     return 0;
   }
@@ -683,12 +684,8 @@ int main(int argc, char** argv) {
 
   auto* saver = static_cast<SnowSaver*>(gApplication);
   if (!saver) return Fail("out of memory");
-  x11::LoadSettings(kProgram, options, *saver);
-  if (options.save) return x11::SaveSettings(kProgram, *saver);
-  if (options.printSettings) {
-    x11::PrintSettings(*saver);
-    return 0;
-  }
+  const int settingsStatus = hostkit::RunSettingsCommands(kProgram, parsed.saver, *saver);
+  if (settingsStatus >= 0) return settingsStatus;
   host.settings = saver->CurrentSettings();
   host.monitorsMode = saver->Extra(ExtraSetting::Monitors);
 

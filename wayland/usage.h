@@ -1,13 +1,14 @@
 #pragma once
-// frostel-wayland's command line: frostel's settings options and -save,
-// -print-settings and -help (x11/options.h parses them), and -xdg-shell.
-// Where to draw is Wayland's: every output. The X11 targets (-root,
-// -window-id) are refused; -display and -geometry mean nothing here and are
-// ignored with a warning. $XSCREENSAVER_WINDOW is not read.
+// frostel-wayland's command line: the saver's options of every host
+// (host/saver_options.h: the settings, -save, -print-settings, -help) and
+// -xdg-shell. Where to draw is Wayland's: every output. frostel's X11
+// targets (-root, -window-id) are refused; -display and -geometry mean
+// nothing here and are skipped, with their values, with a warning.
+// $XSCREENSAVER_WINDOW is not read.
 #include <string>
 #include <vector>
 
-#include "x11/options.h"
+#include "host/saver_options.h"
 
 namespace wayland {
 
@@ -15,7 +16,7 @@ struct ParsedArguments {
   bool ok = false;
   std::string error;
   std::vector<std::string> warnings;
-  x11::HostOptions options;
+  hostkit::SaverOptions saver;
   // Fullscreen xdg-shell toplevels even where the layer shell is offered.
   bool xdgShell = false;
 };
