@@ -170,8 +170,8 @@ class WaylandEglContextKind final : public GLContextKind {
     state->sizedScale = target->scale > 0 ? target->scale : 1;
     state->eglWindow = wl_egl_window_create(target->surface, state->width, state->height);
     if (state->eglWindow) {
-      state->surface = eglCreateWindowSurface(display, config, reinterpret_cast<EGLNativeWindowType>(state->eglWindow),
-                                              nullptr);
+      state->surface =
+          eglCreateWindowSurface(display, config, reinterpret_cast<EGLNativeWindowType>(state->eglWindow), nullptr);
     }
     if (state->surface != EGL_NO_SURFACE) state->context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
     if (state->context == EGL_NO_CONTEXT || !eglMakeCurrent(display, state->surface, state->surface, state->context)) {
