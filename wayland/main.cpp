@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/posix/stop_signals.h"
 #include "render/gl_device.h"
 #include "render/wayland/wayland_egl_context.h"
 #include "snow/snow_saver.h"
@@ -646,17 +647,6 @@ int Run(Host& host, const sigset_t& stopSignals, SnowSaver& loaded, int* endedBy
   return 0;
 }
 
-// Cleaned up; now end the way the sender asked for.
-void EndBySignal(int signalNumber) {
-  std::fflush(nullptr);
-  signal(signalNumber, SIG_DFL);
-  sigset_t ended;
-  sigemptyset(&ended);
-  sigaddset(&ended, signalNumber);
-  pthread_sigmask(SIG_UNBLOCK, &ended, nullptr);
-  raise(signalNumber);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -690,6 +680,6 @@ int main(int argc, char** argv) {
 
   int endedBy = 0;
   const int status = Run(host, stopSignals, *saver, &endedBy);
-  if (status == 0 && endedBy != 0) EndBySignal(endedBy);
+  if (status == 0 && endedBy != 0) platform::EndBySignal(endedBy);
   return status;
 }

@@ -21,14 +21,22 @@ struct DisplayCache {
 };
 DisplayCache cache;
 
-EGLDisplay DisplayFor(wl_display* connection) {
-  if (cache.connection == connection && cache.display != EGL_NO_DISPLAY) return cache.display;
+// The EGL display of `platform` on `native`, initialised; none where EGL
+// lacks the platform or will not initialise it.
+EGLDisplay InitializedDisplay(EGLenum platform, void* native) {
   auto getPlatformDisplay =
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (!getPlatformDisplay) return EGL_NO_DISPLAY;
-  EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, connection, nullptr);
+  EGLDisplay d = getPlatformDisplay(platform, native, nullptr);
   EGLint major = 0, minor = 0;
   if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) return EGL_NO_DISPLAY;
+  return d;
+}
+
+EGLDisplay DisplayFor(wl_display* connection) {
+  if (cache.connection == connection && cache.display != EGL_NO_DISPLAY) return cache.display;
+  const EGLDisplay d = InitializedDisplay(EGL_PLATFORM_WAYLAND_KHR, connection);
+  if (d == EGL_NO_DISPLAY) return EGL_NO_DISPLAY;
   cache.connection = connection;
   cache.display = d;
   return d;
@@ -205,12 +213,8 @@ bool MakeWaylandContextCurrent(WaylandWindow& window) {
 }
 
 bool QueryEglRenderer(RendererFacts& out) {
-  auto getPlatformDisplay =
-      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-  if (!getPlatformDisplay) return false;
-  EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  EGLint major = 0, minor = 0;
-  if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) return false;
+  const EGLDisplay display = InitializedDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
+  if (display == EGL_NO_DISPLAY) return false;
   bool found = false;
   const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
   EGLConfig config = nullptr;

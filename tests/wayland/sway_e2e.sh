@@ -55,6 +55,15 @@ start_saver() {
   saver_pid=$!
 }
 
+# The saver ends (within 30 s) with STATUS (0: input ended it; 143: SIGTERM).
+expect_end() {
+  local why=$1 status=$2
+  wait_end "$saver_pid" 30 "frostel-wayland to end on $why"
+  saver_pid=""
+  [ "$ended_status" = "$status" ] || fail "$why ended frostel-wayland with status $ended_status, expected $status"
+  echo "$why ended it after ${ended_after}s"
+}
+
 capture() { grim -o "$1" -t ppm "$work/$2.ppm" || fail "grim could not capture $1"; }
 snow() { python3 "$here/ppm_check.py" snow "$work/$1.ppm" "$2" "$3" "$colour" || fail "$1 shows no snowfall"; }
 
@@ -104,10 +113,7 @@ python3 "$here/ppm_check.py" sharp "$work/scaled.ppm" "$work/added.ppm" || fail 
 
 # A key ends it (wtype's keys reach the layer surface that holds the keyboard).
 wtype a || fail "wtype failed"
-wait_end "$saver_pid" 30 "frostel-wayland to end on a key"
-[ "$ended_status" = 0 ] || fail "a key ended frostel-wayland with status $ended_status"
-echo "a key ended it after ${ended_after}s"
-saver_pid=""
+expect_end "a key" 0
 
 # The pointer: a nudge within a few pixels leaves it running, a move beyond
 # ends it.
@@ -119,27 +125,21 @@ n1=$(frames "$saver_pid" "$log" HEADLESS-1)
 wait_for "frames after a nudge" 60 frames_above "$saver_pid" "$log" HEADLESS-1 $((n1 + 10))
 process_gone "$saver_pid" && fail "a move of 2 pixels ended frostel-wayland"
 pointer move 40 0
-wait_end "$saver_pid" 30 "frostel-wayland to end on pointer motion"
-[ "$ended_status" = 0 ] || fail "pointer motion ended frostel-wayland with status $ended_status"
-echo "pointer motion ended it after ${ended_after}s"
+expect_end "pointer motion" 0
 
 # A click.
 log="$work/saver3.log"
 start_saver "$log"
 wait_for "frames before the click" 60 frames_above "$saver_pid" "$log" HEADLESS-1 3
 pointer click
-wait_end "$saver_pid" 30 "frostel-wayland to end on a click"
-[ "$ended_status" = 0 ] || fail "a click ended frostel-wayland with status $ended_status"
-echo "a click ended it after ${ended_after}s"
+expect_end "a click" 0
 
 # SIGTERM: cleaned up, then ended by that signal (as frostel on X11).
 log="$work/saver4.log"
 start_saver "$log"
 wait_for "frames before SIGTERM" 60 frames_above "$saver_pid" "$log" HEADLESS-1 3
 kill -TERM "$saver_pid"
-wait_end "$saver_pid" 30 "frostel-wayland to end on SIGTERM"
-[ "$ended_status" = 143 ] || fail "SIGTERM: status $ended_status, expected 143 (ended by the signal)"
-saver_pid=""
+expect_end SIGTERM 143
 
 # "Primary only": the first output's snowfall, black elsewhere.
 log="$work/saver5.log"
@@ -151,8 +151,7 @@ capture HEADLESS-2 primary-2
 snow primary-1 1920 1080
 python3 "$here/ppm_check.py" black "$work/primary-2.ppm" || fail "Primary only: HEADLESS-2 is not black"
 kill -TERM "$saver_pid"
-wait_end "$saver_pid" 30 "frostel-wayland to end"
-saver_pid=""
+expect_end SIGTERM 143
 
 # swayidle starts it at its timeout; the saver inhibits nothing, so the
 # idle time runs on and the second timeout fires while it draws.
@@ -198,17 +197,14 @@ echo "hidden: 0 frames on HEADLESS-1 while HEADLESS-2 drew 30"
 swaymsg workspace back_and_forth >/dev/null
 wait_for "frames once shown again" 60 frames_above "$saver_pid" "$log" HEADLESS-1 $((hidden_to + 3))
 kill -TERM "$saver_pid"
-wait_end "$saver_pid" 30 "frostel-wayland to end"
-saver_pid=""
+expect_end SIGTERM 143
 
 # The compositor going away ends it with one message.
 log="$work/saver7.log"
 start_saver "$log"
 wait_for "frames before sway ends" 60 frames_above "$saver_pid" "$log" HEADLESS-1 3
 stop_sway
-wait_end "$saver_pid" 30 "frostel-wayland to end with the compositor"
-saver_pid=""
-[ "$ended_status" = 0 ] || fail "the compositor's end: status $ended_status"
+expect_end "the compositor going" 0
 messages=$(grep -v ': frames' "$log" || true)
 [ "$(printf '%s\n' "$messages" | grep -c .)" = 1 ] || fail "the compositor's end: expected one message, got: $messages"
 echo "compositor gone: $messages"

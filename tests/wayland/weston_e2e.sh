@@ -52,10 +52,18 @@ output_frames_above() {
   [ -n "$n" ] && [ "$n" -gt "$1" ]
 }
 wait_for "frames on weston's output" 60 output_frames_above 3
-(cd "$work/shots" && weston-screenshooter) >"$work/screenshooter.log" 2>&1 || fail "weston-screenshooter failed"
-shot=$(ls "$work/shots"/*.png | head -n 1)
-convert "$shot" "$work/xdg.ppm" || fail "could not convert $shot"
-python3 "$here/ppm_check.py" snow "$work/xdg.ppm" 1920 1080 "$colour" || fail "the toplevel does not fill the output"
+# Weston's shell fades the desktop in at start: screenshots until one shows
+# the snowfall over the whole output.
+shows_snow() {
+  rm -f "$work/shots"/*.png
+  (cd "$work/shots" && weston-screenshooter) >"$work/screenshooter.log" 2>&1 || fail "weston-screenshooter failed"
+  local shot
+  shot=$(ls "$work/shots"/*.png | head -n 1)
+  convert "$shot" "$work/xdg.ppm" || fail "could not convert $shot"
+  python3 "$here/ppm_check.py" snow "$work/xdg.ppm" 1920 1080 "$colour" >"$work/check.log" 2>&1
+}
+wait_for "the toplevel to fill the output" 60 shows_snow
+cat "$work/check.log"
 if grep -v ': frames' "$log"; then fail "frostel-wayland had something to say on weston"; fi
 
 kill -TERM "$saver_pid"
