@@ -155,7 +155,14 @@ bool WantsSnow(const Host& host, const Output& output) {
 }
 
 void SizeWindow(Output& output) {
-  const std::int32_t scale = output.scale > 0 ? output.scale : 1;
+  std::int32_t scale = output.scale > 0 ? output.scale : 1;
+  // An output's new scale comes before or after the configure that gives
+  // the surface its new size. Before it, the old size at the new scale
+  // would be a buffer larger than the output: the old scale holds until the
+  // configure comes.
+  const std::int64_t pixels = static_cast<std::int64_t>(output.width) * output.height * scale * scale;
+  const std::int64_t outputPixels = static_cast<std::int64_t>(output.modeWidth) * output.modeHeight;
+  if (outputPixels > 0 && pixels > outputPixels && output.window.scale > 0) scale = output.window.scale;
   output.window.scale = scale;
   output.window.width = output.width * scale;
   output.window.height = output.height * scale;

@@ -232,7 +232,9 @@ bool QueryEglRenderer(RendererFacts& out) {
     if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
     if (pbuffer != EGL_NO_SURFACE) eglDestroySurface(display, pbuffer);
   }
-  eglTerminate(display);
+  // The display stays initialised: terminating it would unload Mesa's
+  // driver, which leaves a block of its own behind (LeakSanitizer reports it
+  // from an unloaded module); one idle display costs nothing.
   return found;
 }
 

@@ -60,7 +60,7 @@ bool MakeWaylandContextCurrent(WaylandWindow& window);
 
 // The renderer EGL gives desktop OpenGL on this machine, asked before any
 // Wayland context exists: a short-lived context on Mesa's surfaceless
-// platform, its display terminated again. Mesa's llvmpipe reads
+// platform (its display stays initialised, idle). Mesa's llvmpipe reads
 // LP_NUM_THREADS when it makes the screen of a display, so a value set
 // after this still counts for the Wayland display. False where there is no
 // such platform or context.
