@@ -25,6 +25,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -54,6 +55,9 @@ constexpr const char* kProgram = "frostel-wayland";
 // A pointer that moves more than this many pixels across or down from
 // where it first showed ends the saver (as on Windows).
 constexpr double kCloseDistance = 4.0;
+// No output has sides of more than this many pixels; a compositor's larger
+// size is cut to it, so that no product of sizes and scales overflows.
+constexpr std::int32_t kLargestSide = 16384;
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
@@ -164,8 +168,10 @@ void SizeWindow(Output& output) {
   const std::int64_t outputPixels = static_cast<std::int64_t>(output.modeWidth) * output.modeHeight;
   if (outputPixels > 0 && pixels > outputPixels && output.window.scale > 0) scale = output.window.scale;
   output.window.scale = scale;
-  output.window.width = output.width * scale;
-  output.window.height = output.height * scale;
+  output.window.width =
+      static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{output.width} * scale, std::int64_t{kLargestSide}));
+  output.window.height = static_cast<std::int32_t>(
+      std::min<std::int64_t>(std::int64_t{output.height} * scale, std::int64_t{kLargestSide}));
   output.window.refreshHz = output.refreshMillihertz > 0 ? output.refreshMillihertz / 1000.0 : 0.0;
   if (output.blank) output.blankFrames = 2;
 }
@@ -245,8 +251,8 @@ void DrawFrame(Output& output) {
 void Configured(Output& output, std::int32_t width, std::int32_t height) {
   // No size given: the output's, in surface coordinates.
   const std::int32_t scale = output.scale > 0 ? output.scale : 1;
-  output.width = width > 0 ? width : output.modeWidth / scale;
-  output.height = height > 0 ? height : output.modeHeight / scale;
+  output.width = std::min(width > 0 ? width : output.modeWidth / scale, kLargestSide);
+  output.height = std::min(height > 0 ? height : output.modeHeight / scale, kLargestSide);
   SizeWindow(output);
   const bool first = !output.configured;
   output.configured = true;
@@ -351,8 +357,8 @@ void OutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
                 std::int32_t refresh) {
   if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
   auto* output = static_cast<Output*>(data);
-  output->modeWidth = width;
-  output->modeHeight = height;
+  output->modeWidth = std::min(width, kLargestSide);
+  output->modeHeight = std::min(height, kLargestSide);
   output->refreshMillihertz = refresh;
 }
 
@@ -364,7 +370,7 @@ void OutputDone(void* data, wl_output*) {
 }
 
 void OutputScale(void* data, wl_output*, std::int32_t factor) {
-  static_cast<Output*>(data)->scale = factor > 0 ? factor : 1;
+  static_cast<Output*>(data)->scale = factor > 0 && factor <= 16 ? factor : 1;
 }
 
 void OutputName(void* data, wl_output*, const char* name) { static_cast<Output*>(data)->label = name ? name : ""; }

@@ -86,6 +86,23 @@ struct WaylandTarget {
   std::int32_t committedScale = 0;
 };
 
+// The window's size and scale as the host last wrote them, from the next
+// frame on: Mesa gives the next buffer that size, the viewport covers it,
+// and the next swap commits it with the scale (call with the context
+// current, between frames).
+void FollowSize(const WaylandWindow& window, WaylandTarget& state) {
+  const std::int32_t scale = window.scale > 0 ? window.scale : 1;
+  if (window.width <= 0 || window.height <= 0 ||
+      (window.width == state.width && window.height == state.height && scale == state.sizedScale)) {
+    return;
+  }
+  wl_egl_window_resize(state.eglWindow, window.width, window.height, 0, 0);
+  state.width = window.width;
+  state.height = window.height;
+  state.sizedScale = scale;
+  glViewport(0, 0, state.width, state.height);
+}
+
 void Destroy(WaylandTarget* target) {
   if (!target) return;
   if (target->context != EGL_NO_CONTEXT && eglGetCurrentContext() == target->context) {
@@ -140,14 +157,7 @@ class WaylandEglContextKind final : public GLContextKind {
       state->committedScale = state->sizedScale;
     }
     eglSwapBuffers(state->display, state->surface);
-    if (target->width > 0 && target->height > 0 &&
-        (target->width != state->width || target->height != state->height || target->scale != state->sizedScale)) {
-      wl_egl_window_resize(state->eglWindow, target->width, target->height, 0, 0);
-      state->width = target->width;
-      state->height = target->height;
-      state->sizedScale = target->scale > 0 ? target->scale : 1;
-      glViewport(0, 0, state->width, state->height);
-    }
+    FollowSize(*target, *state);
   }
 
   void Release(void* window, void*, void* glContext) override {
@@ -206,10 +216,14 @@ GLContextKind& WaylandEglKind() {
 }
 
 bool MakeWaylandContextCurrent(WaylandWindow& window) {
-  const auto* state = static_cast<const WaylandTarget*>(window.bound_);
+  auto* state = static_cast<WaylandTarget*>(window.bound_);
   if (!state) return false;
-  if (eglGetCurrentContext() == state->context) return true;
-  return eglMakeCurrent(state->display, state->surface, state->surface, state->context) == EGL_TRUE;
+  if (eglGetCurrentContext() != state->context &&
+      !eglMakeCurrent(state->display, state->surface, state->surface, state->context)) {
+    return false;
+  }
+  FollowSize(window, *state);
+  return true;
 }
 
 bool QueryEglRenderer(RendererFacts& out) {

@@ -19,9 +19,10 @@
 // with frame callbacks of its own (wl_surface_frame before the swap).
 //
 // Size changes: the host writes width, height (buffer pixels) and scale at
-// any time between frames; from the next frame on the buffer has that size
-// and the viewport follows it; the frame drawn at a new scale is committed
-// with that buffer scale. The projection is left alone.
+// any time between frames. MakeWaylandContextCurrent takes them up at once,
+// so the next frame is drawn at that size (the viewport follows) and
+// committed with that buffer scale; without it, each Swap takes them up for
+// the frame after. The projection is left alone.
 #include <cstdint>
 
 #include "render/gl_context.h"
