@@ -41,10 +41,14 @@ unused_uid() {
 }
 
 sway_pid=""
+sway_run=""
 start_sway() {
   local outputs=$1 config=$2
-  local run="$work/run"
-  mkdir -p "$run" "$work/home"
+  # Short, so the socket's path stays within its 108 bytes wherever the
+  # build folder is.
+  sway_run=$(mktemp -d /tmp/frostel-sway.XXXXXX)
+  local run=$sway_run
+  mkdir -p "$work/home"
   printf 'xwayland disable\n%s\n' "$config" >"$work/sway.conf"
   chmod 755 "$work"
   chmod 644 "$work/sway.conf"
@@ -70,7 +74,7 @@ start_sway() {
 
 sway_socket_ready() {
   kill -0 "$sway_pid" 2>/dev/null || fail "sway ended at start"
-  ls "$work/run"/wayland-*.lock >/dev/null 2>&1 && ls "$work/run"/sway-ipc.*.sock >/dev/null 2>&1
+  ls "$sway_run"/wayland-*.lock >/dev/null 2>&1 && ls "$sway_run"/sway-ipc.*.sock >/dev/null 2>&1
 }
 
 sway_outputs() {
@@ -83,6 +87,8 @@ stop_sway() {
     wait "$sway_pid" 2>/dev/null || true
     sway_pid=""
   fi
+  [ -n "${sway_run:-}" ] && rm -rf "$sway_run"
+  sway_run=""
 }
 
 # frostel-wayland prints its frame counts on SIGUSR1:

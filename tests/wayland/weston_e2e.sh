@@ -16,9 +16,10 @@ for tool in weston weston-screenshooter convert python3; do
 done
 
 rm -rf "$work"
-mkdir -p "$work/run" "$work/shots"
-chmod 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
+mkdir -p "$work/shots"
+# Short, so the socket's path stays within its 108 bytes.
+run=$(mktemp -d /tmp/frostel-weston.XXXXXX)
+export XDG_RUNTIME_DIR="$run" XDG_CONFIG_HOME="$work/config"
 socket="frostel-test-$$-$RANDOM"
 weston_pid=""
 saver_pid=""
@@ -26,6 +27,7 @@ cleanup() {
   [ -n "$saver_pid" ] && kill -9 "$saver_pid" 2>/dev/null || true
   [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null || true
   wait 2>/dev/null || true
+  rm -rf "$run"
 }
 trap cleanup EXIT
 
@@ -35,7 +37,7 @@ weston --backend=headless-backend.so --use-gl --width=1920 --height=1080 --socke
 weston_pid=$!
 weston_ready() {
   kill -0 "$weston_pid" 2>/dev/null || fail "weston ended at start"
-  [ -S "$work/run/$socket" ]
+  [ -S "$run/$socket" ]
 }
 wait_for "weston's socket" 60 weston_ready
 export WAYLAND_DISPLAY="$socket"
