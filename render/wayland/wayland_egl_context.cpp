@@ -5,6 +5,7 @@
 #include <wayland-client.h>
 #include <wayland-egl.h>
 
+#include <cstdlib>
 #include <new>
 
 #include "render/gl.h"
@@ -227,7 +228,12 @@ bool MakeWaylandContextCurrent(WaylandWindow& window) {
 }
 
 bool QueryEglRenderer(RendererFacts& out) {
+  // The display's screen draws nothing: no rasteriser threads for it (the
+  // caller has left an LP_NUM_THREADS of the user's alone; none is set).
+  const bool threadsSet = std::getenv("LP_NUM_THREADS") != nullptr;
+  if (!threadsSet) setenv("LP_NUM_THREADS", "0", 1);
   const EGLDisplay display = InitializedDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
+  if (!threadsSet) unsetenv("LP_NUM_THREADS");
   if (display == EGL_NO_DISPLAY) return false;
   bool found = false;
   const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
@@ -248,7 +254,8 @@ bool QueryEglRenderer(RendererFacts& out) {
   }
   // The display stays initialised: terminating it would unload Mesa's
   // driver, which leaves a block of its own behind (LeakSanitizer reports it
-  // from an unloaded module); one idle display costs nothing.
+  // from an unloaded module); an idle display without rasteriser threads
+  // costs next to nothing.
   return found;
 }
 

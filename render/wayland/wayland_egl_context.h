@@ -61,10 +61,12 @@ bool MakeWaylandContextCurrent(WaylandWindow& window);
 
 // The renderer EGL gives desktop OpenGL on this machine, asked before any
 // Wayland context exists: a short-lived context on Mesa's surfaceless
-// platform (its display stays initialised, idle). Mesa's llvmpipe reads
-// LP_NUM_THREADS when it makes the screen of a display, so a value set
-// after this still counts for the Wayland display. False where there is no
-// such platform or context.
+// platform (its display stays initialised, idle, made with LP_NUM_THREADS=0
+// where the variable is unset, so it holds no rasteriser threads; the
+// variable is unset again afterwards). Mesa's llvmpipe reads LP_NUM_THREADS
+// when it makes the screen of a display, so a value set after this still
+// counts for the Wayland display. Call it while no other thread reads the
+// environment. False where there is no such platform or context.
 bool QueryEglRenderer(RendererFacts& out);
 
 }  // namespace render
