@@ -13,8 +13,8 @@
 //   loop: each output draws a frame when its frame callback has come and
 //   its pacer says the frame is due; no callback (hidden, screen off): no
 //   frame. Outputs come, go and change size meanwhile.
-//   a key, a click, the pointer moved beyond a few pixels, a signal, the
-//   compositor closing a toplevel or the connection: the end
+//   a key, a click, a touch, the pointer moved beyond a few pixels, a
+//   signal, the compositor closing a toplevel or the connection: the end
 //
 // Everything runs on this one thread: a frame makes its output's context
 // current, asks for the next frame callback and draws (eglSwapBuffers
@@ -125,6 +125,7 @@ struct Host {
   wl_seat* seat = nullptr;
   wl_keyboard* keyboard = nullptr;
   wl_pointer* pointer = nullptr;
+  wl_touch* touch = nullptr;
   std::vector<std::unique_ptr<Output>> outputs;
   std::uint32_t outputsSeen = 0;
   bool preferXdg = false;
@@ -441,6 +442,19 @@ const wl_pointer_listener kPointerListener = {
     PointerEnter, PointerLeave,      PointerMotion,   PointerButton,       PointerAxis,
     PointerFrame, PointerAxisSource, PointerAxisStop, PointerAxisDiscrete, PointerAxisValue120};
 
+// A finger on a touch screen, as a click.
+void TouchDown(void* data, wl_touch*, std::uint32_t, std::uint32_t, wl_surface*, std::int32_t, wl_fixed_t, wl_fixed_t) {
+  EndRun(*static_cast<Host*>(data));
+}
+void TouchUp(void*, wl_touch*, std::uint32_t, std::uint32_t, std::int32_t) {}
+void TouchMotion(void*, wl_touch*, std::uint32_t, std::int32_t, wl_fixed_t, wl_fixed_t) {}
+void TouchFrame(void*, wl_touch*) {}
+void TouchCancel(void*, wl_touch*) {}
+void TouchShape(void*, wl_touch*, std::int32_t, wl_fixed_t, wl_fixed_t) {}
+void TouchOrientation(void*, wl_touch*, std::int32_t, wl_fixed_t) {}
+const wl_touch_listener kTouchListener = {TouchDown,   TouchUp,    TouchMotion,     TouchFrame,
+                                          TouchCancel, TouchShape, TouchOrientation};
+
 void SeatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
   auto* host = static_cast<Host*>(data);
   const bool keyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
@@ -459,6 +473,14 @@ void SeatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
     wl_pointer_release(host->pointer);
     host->pointer = nullptr;
     host->pointerSurface = nullptr;
+  }
+  const bool touch = capabilities & WL_SEAT_CAPABILITY_TOUCH;
+  if (touch && !host->touch) {
+    host->touch = wl_seat_get_touch(seat);
+    wl_touch_add_listener(host->touch, &kTouchListener, host);
+  } else if (!touch && host->touch) {
+    wl_touch_release(host->touch);
+    host->touch = nullptr;
   }
 }
 void SeatName(void*, wl_seat*, const char*) {}
@@ -591,6 +613,7 @@ void Disconnect(Host& host) {
   host.outputs.clear();
   if (host.keyboard) wl_keyboard_release(host.keyboard);
   if (host.pointer) wl_pointer_release(host.pointer);
+  if (host.touch) wl_touch_release(host.touch);
   if (host.seat) wl_seat_release(host.seat);
   if (host.layerShell) zwlr_layer_shell_v1_destroy(host.layerShell);
   if (host.wmBase) xdg_wm_base_destroy(host.wmBase);
