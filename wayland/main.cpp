@@ -82,6 +82,7 @@ struct Output {
   Host* host = nullptr;
   std::uint32_t globalName = 0;
   wl_output* output = nullptr;
+  std::uint32_t version = 1;
   std::string label;
   std::int32_t scale = 1;
   std::int32_t modeWidth = 0;
@@ -379,11 +380,22 @@ void OutputDescription(void*, wl_output*, const char*) {}
 const wl_output_listener kOutputListener = {OutputGeometry, OutputMode, OutputDone,
                                             OutputScale,    OutputName, OutputDescription};
 
+// wl_output's release request came with version 3.
+void ReleaseOutput(Output& output) {
+  if (!output.output) return;
+  if (output.version >= 3) {
+    wl_output_release(output.output);
+  } else {
+    wl_output_destroy(output.output);
+  }
+  output.output = nullptr;
+}
+
 void RemoveOutput(Host& host, std::uint32_t globalName) {
   for (auto it = host.outputs.begin(); it != host.outputs.end(); ++it) {
     if ((*it)->globalName != globalName) continue;
     DestroySurface(**it);
-    if ((*it)->output) wl_output_release((*it)->output);
+    ReleaseOutput(**it);
     host.outputs.erase(it);
     ReassignRoles(host);
     return;
@@ -509,15 +521,21 @@ void Global(void* data, wl_registry* registry, std::uint32_t name, const char* i
   } else if (kind == wl_seat_interface.name && !host->seat) {
     host->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, Version(version, 5)));
     wl_seat_add_listener(host->seat, &kSeatListener, host);
-  } else if (kind == wl_output_interface.name && version >= 3) {
+  } else if (kind == wl_output_interface.name) {
     auto output = std::make_unique<Output>(host->outputsSeen++);
     output->host = host;
     output->globalName = name;
     output->label = "output " + std::to_string(name);
-    output->output =
-        static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, Version(version, 4)));
+    output->version = Version(version, 4);
+    output->output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, output->version));
     wl_output_add_listener(output->output, &kOutputListener, output.get());
+    // Before version 2 an output sends no done event: it is described as it
+    // is bound.
+    const bool undone = output->version < 2;
+    if (undone) output->described = true;
+    Output& added = *output;
     host->outputs.push_back(std::move(output));
+    if (undone && host->shellsKnown) MakeSurface(*host, added);
   }
 }
 
@@ -608,7 +626,7 @@ int Loop(Host& host, int signals) {
 void Disconnect(Host& host) {
   for (auto& output : host.outputs) {
     DestroySurface(*output);
-    if (output->output) wl_output_release(output->output);
+    ReleaseOutput(*output);
   }
   host.outputs.clear();
   if (host.keyboard) wl_keyboard_release(host.keyboard);
