@@ -131,6 +131,12 @@ expect_end "pointer motion" 0
 log="$work/saver3.log"
 start_saver "$log"
 wait_for "frames before the click" 60 frames_above "$saver_pid" "$log" HEADLESS-1 3
+# The pointer over the new surface first (a pixel: within the distance that
+# ends it), as a hand on the mouse puts it.
+pointer move 1 0
+n1=$(frames "$saver_pid" "$log" HEADLESS-1)
+wait_for "frames after the pointer came" 60 frames_above "$saver_pid" "$log" HEADLESS-1 $((n1 + 3))
+process_gone "$saver_pid" && fail "a move of 1 pixel ended frostel-wayland"
 pointer click
 expect_end "a click" 0
 
