@@ -704,11 +704,8 @@ int Run(Host& host, const sigset_t& stopSignals, SnowSaver& loaded, int* endedBy
 }  // namespace
 
 int main(int argc, char** argv) {
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGHUP);
+  // SIGUSR1 asks for the frame counts.
+  sigset_t stopSignals = platform::StopSignals();
   sigaddset(&stopSignals, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 

@@ -318,11 +318,7 @@ int RunOnDisplay(const x11::HostOptions& options, SnowSaver& saver, const sigset
 int main(int argc, char** argv) {
   // Blocked before any thread exists, so every thread inherits the mask and
   // the signals wait for the event loop's signalfd.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGHUP);
+  const sigset_t stopSignals = platform::StopSignals();
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   if (!XInitThreads()) return Fail("Xlib cannot be used from several threads here");
 

@@ -6,6 +6,15 @@
 
 namespace platform {
 
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
 void EndBySignal(int signalNumber) {
   std::fflush(nullptr);
   signal(signalNumber, SIG_DFL);

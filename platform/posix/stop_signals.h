@@ -5,6 +5,9 @@
 
 namespace platform {
 
+// SIGINT, SIGTERM and SIGHUP.
+sigset_t StopSignals();
+
 // Ends the process by `signalNumber` with its default action, after the
 // host has cleaned up: a locker that stops its hack with SIGTERM expects it
 // to die of it, and logs one that exits instead as ended abnormally.

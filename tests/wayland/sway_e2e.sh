@@ -64,6 +64,16 @@ expect_end() {
   echo "$why ended it after ${ended_after}s"
 }
 
+# The pointer moved by DX, DY, then frames drawn: frostel-wayland still runs.
+nudge() {
+  pointer move "$1" "$2"
+  local n
+  n=$(frames "$saver_pid" "$log" HEADLESS-1)
+  wait_for "frames after a nudge of $1,$2" 60 frames_above "$saver_pid" "$log" HEADLESS-1 $((n + 5))
+  process_gone "$saver_pid" && fail "a move of $1,$2 pixels ended frostel-wayland"
+  return 0
+}
+
 capture() { grim -o "$1" -t ppm "$work/$2.ppm" || fail "grim could not capture $1"; }
 snow() { python3 "$here/ppm_check.py" snow "$work/$1.ppm" "$2" "$3" "$colour" || fail "$1 shows no snowfall"; }
 
@@ -115,15 +125,13 @@ python3 "$here/ppm_check.py" sharp "$work/scaled.ppm" "$work/added.ppm" || fail 
 wtype a || fail "wtype failed"
 expect_end "a key" 0
 
-# The pointer: a nudge within a few pixels leaves it running, a move beyond
-# ends it.
+# The pointer: nudges within a few pixels (4, 4 in all) leave it running, a
+# move beyond ends it.
 log="$work/saver2.log"
 start_saver "$log"
 wait_for "frames before the pointer" 60 frames_above "$saver_pid" "$log" HEADLESS-1 3
-pointer move 2 2
-n1=$(frames "$saver_pid" "$log" HEADLESS-1)
-wait_for "frames after a nudge" 60 frames_above "$saver_pid" "$log" HEADLESS-1 $((n1 + 10))
-process_gone "$saver_pid" && fail "a move of 2 pixels ended frostel-wayland"
+nudge 2 2
+nudge 2 2
 pointer move 40 0
 expect_end "pointer motion" 0
 
@@ -133,10 +141,7 @@ start_saver "$log"
 wait_for "frames before the click" 60 frames_above "$saver_pid" "$log" HEADLESS-1 3
 # The pointer over the new surface first (a pixel: within the distance that
 # ends it), as a hand on the mouse puts it.
-pointer move 1 0
-n1=$(frames "$saver_pid" "$log" HEADLESS-1)
-wait_for "frames after the pointer came" 60 frames_above "$saver_pid" "$log" HEADLESS-1 $((n1 + 3))
-process_gone "$saver_pid" && fail "a move of 1 pixel ended frostel-wayland"
+nudge 1 0
 pointer click
 expect_end "a click" 0
 
