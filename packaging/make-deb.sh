@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Makes the Debian package of frostel from a built binary.
 #
-#   bash packaging/make-deb.sh FROSTEL OUT_DIR
+#   bash packaging/make-deb.sh FROSTEL OUT_DIR [FROSTEL_WAYLAND]
 #
+# With FROSTEL_WAYLAND the package also holds the Wayland saver as
+# /usr/bin/frostel-wayland, with its manual page.
 # Writes OUT_DIR/frostel_<version>_<arch>.deb and prints its path. The
 # version is the file VERSION; the dependencies are those of
 # the shared libraries the binary links (dpkg-shlibdeps). Every time stamp is
@@ -13,6 +15,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(dirname "$here")
 binary=$1
 out=$2
+wayland_binary=${3:-}
 
 version=$(head -n1 "$source_dir/VERSION")
 [ -n "$version" ] || { echo "make-deb.sh: no version in VERSION" >&2; exit 1; }
@@ -36,12 +39,21 @@ install -m 644 "$source_dir/x11/frostel.xml" "$root/usr/share/xscreensaver/confi
 gzip -9n <"$here/frostel.6" >"$root/usr/share/man/man6/frostel.6.gz"
 gzip -9n <"$here/debian/changelog" >"$root/usr/share/doc/frostel/changelog.gz"
 install -m 644 "$here/debian/copyright" "$root/usr/share/doc/frostel/copyright"
+shlib_binaries=(-e"$root/usr/libexec/xscreensaver/frostel")
+if [ -n "$wayland_binary" ]; then
+  install -d "$root/usr/bin"
+  install -m 755 "$wayland_binary" "$root/usr/bin/frostel-wayland"
+  strip --remove-section=.comment --remove-section=.note --strip-unneeded "$root/usr/bin/frostel-wayland"
+  gzip -9n <"$here/frostel-wayland.6" >"$root/usr/share/man/man6/frostel-wayland.6.gz"
+  chmod 644 "$root/usr/share/man/man6/frostel-wayland.6.gz"
+  shlib_binaries+=(-e"$root/usr/bin/frostel-wayland")
+fi
 chmod 644 "$root/usr/share/man/man6/frostel.6.gz" "$root/usr/share/doc/frostel/changelog.gz"
 
 # dpkg-shlibdeps wants a source package around it.
 mkdir -p "$stage/src/debian"
 printf 'Source: frostel\n\nPackage: frostel\nArchitecture: any\n' >"$stage/src/debian/control"
-depends=$(cd "$stage/src" && dpkg-shlibdeps -O -e"$root/usr/libexec/xscreensaver/frostel" |
+depends=$(cd "$stage/src" && dpkg-shlibdeps -O "${shlib_binaries[@]}" |
   sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "make-deb.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 

@@ -68,7 +68,7 @@ cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS) $p
 cmake -S "$src" -B "$work/native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFROSTEL_BUILD_TESTS=OFF \
   -DFROSTEL_BUILD_DEV_TOOLS=OFF -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
-cmake --build "$work/native" --target frostel -j "$jobs"
+cmake --build "$work/native" --target frostel frostel-wayland -j "$jobs"
 
 echo "=== the web page"
 version=$(head -n1 "$src/VERSION")
@@ -88,7 +88,7 @@ chmod -R u=rwX,go=rX "$work/zip/$web"
 
 cp "$work/windows/shell/Frostel.scr" "$made/"
 cp "$work/windows/packaging/"FrostelSetup-*.exe "$made/"
-bash "$src/packaging/make-deb.sh" "$work/native/x11/frostel" "$made" >/dev/null
+bash "$src/packaging/make-deb.sh" "$work/native/x11/frostel" "$made" "$work/native/wayland/frostel-wayland" >/dev/null
 touch -d "@$SOURCE_DATE_EPOCH" "$made"/*
 (cd "$made" && sha256sum Frostel.scr FrostelSetup-*.exe frostel_*.deb frostel-web-*.zip >SHA256SUMS)
 # Everything is made: now the release folder holds this release only.

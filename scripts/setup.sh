@@ -9,8 +9,11 @@
 #   run      build and run the snowfall on Linux: frostel, frostel-render
 #   windows  cross-build Frostel.scr with MinGW-w64
 #   wine     windows, and run Frostel.scr under Wine
-#   release  run and windows, and make the installer and the Debian package
+#   release  run and windows, and what frostel-wayland builds with, and
+#            make the installer and the Debian package
 #   web      run, and build the web page (emscripten) and serve it (node)
+#   wayland  run, and build frostel-wayland and test it in headless
+#            compositors (sway, swayidle, grim, wtype, weston)
 #   test     everything the tests need (every set above but bench, and the
 #            test tools: for the web page Chromium and npm, which some nodejs
 #            packages bring themselves, so it is installed only where missing)
@@ -32,6 +35,10 @@ WINDOWS_PACKAGES=(
 WINE_PACKAGES=(wine wine64 x11-utils)
 RELEASE_PACKAGES=(nsis python3 dpkg-dev lintian man-db git zip emscripten)
 WEB_PACKAGES=(emscripten nodejs)
+# frostel-wayland's build: the client library, wayland-scanner and the
+# protocol files (xdg-shell; wlr-layer-shell in the Rust crate's package).
+WAYLAND_BUILD_PACKAGES=(libwayland-dev wayland-protocols librust-wayland-protocols-dev libegl-dev libopengl-dev)
+WAYLAND_TEST_PACKAGES=(sway swayidle grim wtype weston imagemagick python3)
 BENCH_PACKAGES=(xvfb xdotool libxdamage-dev xscreensaver-gl xscreensaver-gl-extra git)
 PACKAGES=(
   clang libclang-rt-14-dev
@@ -48,15 +55,22 @@ set_packages() {
     run) printf '%s\n' "${RUN_PACKAGES[@]}" ;;
     windows) printf '%s\n' "${WINDOWS_PACKAGES[@]}" ;;
     wine) set_packages windows && printf '%s\n' "${WINE_PACKAGES[@]}" ;;
-    release) set_packages run && set_packages windows && printf '%s\n' "${RELEASE_PACKAGES[@]}" ;;
+    release)
+      set_packages run && set_packages windows &&
+        printf '%s\n' "${WAYLAND_BUILD_PACKAGES[@]}" "${RELEASE_PACKAGES[@]}"
+      ;;
     web) set_packages run && printf '%s\n' "${WEB_PACKAGES[@]}" ;;
+    wayland)
+      set_packages run && printf '%s\n' "${WAYLAND_BUILD_PACKAGES[@]}" "${WAYLAND_TEST_PACKAGES[@]}"
+      ;;
     test)
-      set_packages release && set_packages wine && set_packages web && printf '%s\n' "${PACKAGES[@]}"
+      set_packages release && set_packages wine && set_packages web && set_packages wayland &&
+        printf '%s\n' "${PACKAGES[@]}"
       command -v npm >/dev/null 2>&1 || echo npm
       ;;
     bench) set_packages run && set_packages wine && printf '%s\n' "${BENCH_PACKAGES[@]}" ;;
     *)
-      echo "setup.sh: unknown set '$1' (run, windows, wine, release, web, test, bench)" >&2
+      echo "setup.sh: unknown set '$1' (run, windows, wine, release, web, wayland, test, bench)" >&2
       return 1
       ;;
   esac

@@ -34,6 +34,7 @@
 #include "host/rasteriser_threads.h"
 #include "host/settings_io.h"
 #include "platform/clock.h"
+#include "platform/posix/stop_signals.h"
 #include "render/glx/glx_context.h"
 #include "render/renderer_rule.h"
 #include "snow/snow_saver.h"
@@ -312,29 +313,12 @@ int RunOnDisplay(const x11::HostOptions& options, SnowSaver& saver, const sigset
   return status;
 }
 
-// Cleaned up; now end the way the sender asked for. A locker that stops its
-// hack with SIGTERM expects it to die of it, and logs one that exits
-// instead as ended abnormally.
-void EndBySignal(int signalNumber) {
-  std::fflush(nullptr);
-  signal(signalNumber, SIG_DFL);
-  sigset_t ended;
-  sigemptyset(&ended);
-  sigaddset(&ended, signalNumber);
-  pthread_sigmask(SIG_UNBLOCK, &ended, nullptr);
-  raise(signalNumber);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // Blocked before any thread exists, so every thread inherits the mask and
   // the signals wait for the event loop's signalfd.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGHUP);
+  const sigset_t stopSignals = platform::StopSignals();
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   if (!XInitThreads()) return Fail("Xlib cannot be used from several threads here");
 
@@ -363,6 +347,6 @@ int main(int argc, char** argv) {
 
   int endedBy = 0;
   const int status = RunOnDisplay(options, *saver, stopSignals, argc, argv, &endedBy);
-  if (status == 0 && endedBy != 0) EndBySignal(endedBy);
+  if (status == 0 && endedBy != 0) platform::EndBySignal(endedBy);
   return status;
 }

@@ -4,11 +4,14 @@
 # frostel.xml as XScreenSaver's parser (libxml2) reads it, and, as root, an
 # install with apt, the installed frostel run, with the real XScreenSaver
 # daemon and settings window (xscreensaver_test.sh), and dpkg -r.
-#   deb_test.sh SOURCE_DIR FROSTEL SCRATCH_DIR
+# With FROSTEL_WAYLAND the package holds frostel-wayland too, and its
+# dependencies.
+#   deb_test.sh SOURCE_DIR FROSTEL SCRATCH_DIR [FROSTEL_WAYLAND]
 set -uo pipefail
 source_dir=$1
 frostel=$2
 scratch=$3
+frostel_wayland=${4:-}
 rm -rf "$scratch"
 mkdir -p "$scratch"
 fail=0
@@ -17,7 +20,7 @@ failed() {
   fail=1
 }
 
-deb=$(bash "$source_dir/packaging/make-deb.sh" "$frostel" "$scratch/out") || {
+deb=$(bash "$source_dir/packaging/make-deb.sh" "$frostel" "$scratch/out" $frostel_wayland) || {
   echo "FAIL: make-deb.sh"
   exit 1
 }
@@ -33,12 +36,20 @@ cat >"$scratch/expected" <<'LIST'
 -rw-r--r-- root/root ./usr/share/xscreensaver/config/frostel.xml
 -rwxr-xr-x root/root ./usr/libexec/xscreensaver/frostel
 LIST
+if [ -n "$frostel_wayland" ]; then
+  cat >>"$scratch/expected" <<'LIST'
+-rwxr-xr-x root/root ./usr/bin/frostel-wayland
+-rw-r--r-- root/root ./usr/share/man/man6/frostel-wayland.6.gz
+LIST
+fi
 sort -o "$scratch/expected" "$scratch/expected"
 diff -u "$scratch/expected" "$scratch/files" || failed "dpkg-deb -c lists other files"
 
 # --- Dependencies computed from the libraries it links.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libx11-6 zlib1g libstdc++6; do
+wanted_libs=(libc6 libx11-6 zlib1g libstdc++6)
+[ -n "$frostel_wayland" ] && wanted_libs+=(libwayland-client0 libwayland-egl1 libegl1)
+for lib in "${wanted_libs[@]}"; do
   grep -q "\b$lib\b" <<<"$depends" || failed "Depends lacks $lib: $depends"
 done
 grep -q '@' <<<"$(dpkg-deb -f "$deb" Version Installed-Size Depends)" && failed "unfilled control field"
