@@ -13,6 +13,7 @@ enum class ExtraSetting : int {
   SmoothEdges,
   Proportions,
   FlakeAppearance,
+  Motion,
   Count,
 };
 constexpr int kExtraSettingCount = static_cast<int>(ExtraSetting::Count);
@@ -44,3 +45,9 @@ constexpr std::int32_t kProportionsMatchScreen = 1;
 // appear and vanish at once.
 constexpr std::int32_t kAppearanceClassic = 0;
 constexpr std::int32_t kAppearanceFade = 1;
+
+// Motion: flakes that fall steadily at their own speeds, sway and tumble,
+// come and go outside the view and fade a little into the distance; or the
+// classic accelerating fall, exactly as it was.
+constexpr std::int32_t kMotionClassic = 0;
+constexpr std::int32_t kMotionNatural = 1;

@@ -72,6 +72,10 @@ constexpr SettingChoice kAppearanceChoices[] = {
     {kAppearanceFade, "Fade", "fade"},
     {kAppearanceClassic, "Classic", "classic"},
 };
+constexpr SettingChoice kMotionChoices[] = {
+    {kMotionNatural, "Natural", "natural"},
+    {kMotionClassic, "Classic", "classic"},
+};
 
 template <int N>
 constexpr SettingRow Classic(ClassicSetting setting, int index, SettingType type, SettingKeeper keeper,
@@ -283,6 +287,10 @@ constexpr SettingRow kRows[] = {
     ExtraRow(ExtraSetting::FlakeAppearance, 107, "flake-appearance", "Flake Appearance:", "Flake Appearance",
              "Fade lets each flake come and go softly over half a second; Classic shows and takes it away at once.",
              kAppearanceChoices, kAppearanceFade, 1, 0, nullptr),
+    ExtraRow(ExtraSetting::Motion, 108, "motion", "Motion:", "Motion",
+             "Natural lets each flake fall steadily at its own speed, sway and tumble, enter and leave beyond the "
+             "edges of the screen and grow paler with distance; Classic is the original accelerating fall.",
+             kMotionChoices, kMotionNatural, 1, 0, nullptr),
 };
 static_assert(CountOf(kRows) == kSettingCount, "one row for each ClassicSetting and ExtraSetting");
 

@@ -158,6 +158,16 @@ void GLDevice::SetTextureMode(TextureMode mode) {
             static_cast<GLfloat>(mode == TextureMode::Modulate ? GL_MODULATE : GL_DECAL));
 }
 
+void GLDevice::SetFog(const Fog& fog) {
+  Switch(GL_FOG, fog.on);
+  if (!fog.on) return;
+  const GLfloat colour[4] = {fog.colour[0], fog.colour[1], fog.colour[2], 1.0f};
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogfv(GL_FOG_COLOR, colour);
+  glFogf(GL_FOG_START, fog.start);
+  glFogf(GL_FOG_END, fog.end);
+}
+
 ResultCode GLDevice::EnableSphereMap() {
   glEnable(GL_TEXTURE_GEN_S);
   glEnable(GL_TEXTURE_GEN_T);

@@ -53,6 +53,7 @@ class GLDevice final : public KindDevice {
   void SetCulling(bool on) override;
   void SetBlend(BlendMode mode) override;
   void SetTextureMode(TextureMode mode) override;
+  void SetFog(const Fog& fog) override;
   // Generation of s and t on with GL_SPHERE_MAP; off (the mode stays set).
   ResultCode EnableSphereMap() override;
   ResultCode DisableSphereMap() override;

@@ -1,5 +1,6 @@
 #include "snow/snow_saver.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "assets/packed_asset.h"
@@ -24,6 +25,15 @@ constexpr double kFieldOfView = 50.0;
 constexpr float kAspect = 1.33f;
 constexpr double kNearPlane = 1.0;
 constexpr double kFarPlane = 4000.0;
+
+// The natural motion's widest view across or up and down, in degrees, and
+// its fog: from full colour at the near distance to kNaturalFogFar's share
+// of the background at the far one (both scaled with the scene's depth).
+constexpr double kNaturalWidestView = 90.0;
+// Beyond this the snowfall would reach the far plane.
+constexpr double kNaturalDeepest = 3.5;
+constexpr float kNaturalFogStart = 150.0f;
+constexpr float kNaturalFogEnd = 2600.0f;
 
 Mat4 SnowProjection(float aspect) { return Mat4::Perspective(kFieldOfView, aspect, kNearPlane, kFarPlane); }
 
@@ -172,6 +182,21 @@ SnowSaver::ViewShape SnowSaver::ShapeFor(const PixelRect& viewport) const {
     shape.projection = Mat4::Perspective(fieldOfView, aspect, kNearPlane, kFarPlane);
     shape.reach.upDown = (taller - 1.0) * halfTan;
   }
+  if (Extra(ExtraSetting::Motion) == kMotionNatural) {
+    // No wider than kNaturalWidestView either way: flakes near the edges of
+    // a wide angle are drawn stretched. The view keeps its shape with a
+    // smaller angle, and the snowfall moves away by as much, so that its
+    // flakes keep their size on screen.
+    const double widest = std::tan(kNaturalWidestView * 0.5 * 3.14159265358979323846 / 180.0);
+    const double halfTanX = 1.0 / shape.projection.At(0, 0);
+    const double halfTanY = 1.0 / shape.projection.At(1, 1);
+    const double over = std::max(halfTanX, halfTanY) / widest;
+    if (over > 1.0) {
+      const double fieldOfView = 2.0 * std::atan(halfTanY / over) * 180.0 / 3.14159265358979323846;
+      shape.projection = Mat4::Perspective(fieldOfView, aspect, kNearPlane, kFarPlane);
+      shape.depthScale = std::min(over, kNaturalDeepest);
+    }
+  }
   return shape;
 }
 
@@ -186,10 +211,33 @@ PixelRect SnowSaver::SceneViewport(int index) const {
 
 void SnowSaver::BuildScene(SnowScene& built, int index) {
   built.fades = Extra(ExtraSetting::FlakeAppearance) == kAppearanceFade;
+  built.natural = Extra(ExtraSetting::Motion) == kMotionNatural;
   built.Build(device_->textures);
-  const ViewReach reach = ShapeFor(SceneViewport(index)).reach;
-  if (!(reach == ViewReach())) built.FitTo(reach);
+  FitScene(built, ShapeFor(SceneViewport(index)));
   built.ApplyLevels(bigFlakeLevel, smallFlakeLevel);
+}
+
+void SnowSaver::FitScene(SnowScene& fitted, const ViewShape& shape) {
+  if (fitted.natural) {
+    fitted.FitNatural(shape.projection, shape.depthScale);
+  } else if (!(shape.reach == ViewReach())) {
+    fitted.FitTo(shape.reach);
+  }
+}
+
+void SnowSaver::SetFlakeFog(const SnowScene& drawn, bool sprites) {
+  if (!drawn.natural) return;
+  Fog fog;
+  fog.on = true;
+  if (!sprites) {
+    fog.colour[0] = backgroundColor.x;
+    fog.colour[1] = backgroundColor.y;
+    fog.colour[2] = backgroundColor.z;
+  }
+  const float scale = static_cast<float>(drawn.depthScale);
+  fog.start = kNaturalFogStart * scale;
+  fog.end = kNaturalFogEnd * scale;
+  device_->SetFog(fog);
 }
 
 void SnowSaver::Initialize() {
@@ -285,7 +333,7 @@ void SnowSaver::DrawWindow(float dt) {
     const ViewShape shape = ShapeFor(window);
     wholeProjection_ = shape.projection;
     device.SetProjection(wholeProjection_);
-    scene.FitTo(shape.reach);
+    FitScene(scene, shape);
     scene.ReapplyLevels(bigFlakeLevel, smallFlakeLevel);
   }
   DrawScene(scene, true, dt, wholeProjection_, CounterPlace{true, window, false});
@@ -343,7 +391,7 @@ void SnowSaver::DrawScene(SnowScene& drawn, bool step, float dt, const Mat4& pro
   }
   DrawSprites(drawn, view, savings);
   DrawMeshes(drawn, view, savings);
-  DrawOverlay(counter, projection, savings);
+  DrawOverlay(drawn, counter, projection, savings);
 }
 
 void SnowSaver::DrawSprites(SnowScene& drawn, const Mat4& view, bool savings) {
@@ -355,6 +403,7 @@ void SnowSaver::DrawSprites(SnowScene& drawn, const Mat4& view, bool savings) {
   device.SetDepthTest(false);
   device.SetBlend(BlendMode::Additive);
   device.SetLighting(false);
+  SetFlakeFog(drawn, true);
   bool coloured = false;
   for (std::int32_t i = 0; i < drawn.emitters.count; ++i) {
     FlakeEmitter& e = *drawn.emitters.items[i];
@@ -378,6 +427,7 @@ void SnowSaver::DrawMeshes(SnowScene& drawn, const Mat4& view, bool savings) {
   device.SetCulling(true);
   device.SetBlend(BlendMode::Off);
   device.EnableSphereMap();
+  SetFlakeFog(drawn, false);
   for (std::int32_t i = 0; i < drawn.emitters.count; ++i) {
     FlakeEmitter& e = *drawn.emitters.items[i];
     if (!drawn.enabled.items[i] || !e.meshInstance) continue;
@@ -389,13 +439,14 @@ void SnowSaver::DrawMeshes(SnowScene& drawn, const Mat4& view, bool savings) {
   }
 }
 
-void SnowSaver::DrawOverlay(const CounterPlace& counter, const Mat4& projection, bool savings) {
+void SnowSaver::DrawOverlay(const SnowScene& drawn, const CounterPlace& counter, const Mat4& projection, bool savings) {
   RenderDevice& device = *device_;
   // 8. A flat overlay on a 100 x 50 grid from the bottom left, for text.
   // With savings it is only made when the counter draws on it, and the
   // perspective in force is put back rather than built again.
   const bool showCounter = counter.drawn && showFrameRate;
   const bool overlay = showCounter || !savings;
+  if (drawn.natural) device.SetFog(Fog());
   device.DisableSphereMap();
   device.SetCulling(false);
   device.SetDepthTest(false);

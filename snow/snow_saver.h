@@ -221,16 +221,26 @@ class SnowSaver : public BasicScreenSaver {
   // reaches past the classic 4:3 one: the classic projection (aspect 1.33,
   // reaching nowhere) unless the proportions match the screen and the
   // viewport is not 4:3.
+  // With the natural motion the view is at most kNaturalWidestView degrees
+  // across (and up and down): a wider screen gets a narrower angle up and
+  // down instead, and the snowfall `depthScale` times further away.
   struct ViewShape {
     Mat4 projection;
     ViewReach reach;
+    double depthScale = 1.0;
   };
   ViewShape ShapeFor(const PixelRect& viewport) const;
   // The viewport scene `index` is drawn into.
   PixelRect SceneViewport(int index) const;
-  // A scene built with the settings: its groups fading or not, fitted to its
-  // view and with the count levels applied.
+  // A scene built with the settings: its groups fading or not, moving
+  // naturally or not, fitted to its view and with the count levels applied.
   void BuildScene(SnowScene& built, int index);
+  // Fits a scene to a view of that shape, for the motion it has.
+  static void FitScene(SnowScene& fitted, const ViewShape& shape);
+  // The fog of a natural scene's pass: toward black for the sprites, which
+  // add their colour (adding less of it is nearer the background), toward
+  // the background for the solid mesh flakes. Off for a classic scene.
+  void SetFlakeFog(const SnowScene& drawn, bool sprites);
 
   // Where the frame-rate counter of a view goes: drawn there or not, on a
   // flat overlay over `rect` (the viewport is moved there first when
@@ -251,5 +261,5 @@ class SnowSaver : public BasicScreenSaver {
   void DrawSprites(SnowScene& drawn, const Mat4& view, bool savings);
   void DrawMeshes(SnowScene& drawn, const Mat4& view, bool savings);
   // Steps 8 to 10: the overlay, the counter on it, the state put back.
-  void DrawOverlay(const CounterPlace& counter, const Mat4& projection, bool savings);
+  void DrawOverlay(const SnowScene& drawn, const CounterPlace& counter, const Mat4& projection, bool savings);
 };

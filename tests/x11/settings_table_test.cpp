@@ -39,6 +39,7 @@ std::int32_t RenderInteger(const RenderOptions& o, const SettingRow& row) {
   if (&row == &ExtraSettingRowOf(ExtraSetting::Monitors)) return o.monitorMode;
   if (&row == &ExtraSettingRowOf(ExtraSetting::Proportions)) return o.proportions;
   if (&row == &ExtraSettingRowOf(ExtraSetting::FlakeAppearance)) return o.appearance;
+  if (&row == &ExtraSettingRowOf(ExtraSetting::Motion)) return o.motion;
   if (&row == &ExtraSettingRowOf(ExtraSetting::SmoothEdges)) return o.smoothEdges;
   switch (static_cast<ClassicSetting>(row.id)) {
     case ClassicSetting::SpeedLevel: return o.speed;

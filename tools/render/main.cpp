@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
   saver->Extra(ExtraSetting::Monitors) = options.monitorMode;
   saver->Extra(ExtraSetting::Proportions) = options.proportions;
   saver->Extra(ExtraSetting::FlakeAppearance) = options.appearance;
+  saver->Extra(ExtraSetting::Motion) = options.motion;
   saver->Extra(ExtraSetting::SmoothEdges) = options.smoothEdges;
   if (options.hasBackground) {
     saver->backgroundColor.Set(options.background[0], options.background[1], options.background[2]);

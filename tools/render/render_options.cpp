@@ -188,6 +188,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
   given(ExtraSettingRowOf(ExtraSetting::Monitors), options.monitorMode);
   given(ExtraSettingRowOf(ExtraSetting::Proportions), options.proportions);
   given(ExtraSettingRowOf(ExtraSetting::FlakeAppearance), options.appearance);
+  given(ExtraSettingRowOf(ExtraSetting::Motion), options.motion);
   given(ExtraSettingRowOf(ExtraSetting::SmoothEdges), options.smoothEdges);
   if (settings.Has(SettingRowOf(ClassicSetting::BackgroundRed))) {
     options.hasBackground = true;

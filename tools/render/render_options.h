@@ -34,6 +34,7 @@ struct RenderOptions {
   // The saver's defaults: Match the screen, Fade.
   std::int32_t proportions = kProportionsMatchScreen;
   std::int32_t appearance = kAppearanceFade;
+  std::int32_t motion = kMotionNatural;
   // The Smooth Edges setting's value: Automatic (the default; single-sampled
   // here, OSMesa being a software renderer), 1 off (the classic frame), or
   // 2-16 samples a pixel.

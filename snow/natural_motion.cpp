@@ -1,0 +1,97 @@
+#include "snow/natural_motion.h"
+
+#include <cmath>
+
+#include "math/random.h"
+#include "snow/flake_emitter.h"
+
+namespace {
+
+constexpr float kTwoPi = 6.28318530717958647692f;
+// The eye's world y: a flake at y lies y + 50 from it.
+constexpr float kEyeY = -50.0f;
+
+float Between(float low, float high) { return low + (high - low) * RandomFraction(); }
+
+// A distance in [near, far] drawn with a density that grows as distance^power:
+// power 2 fills the slab evenly (the view's cross-section grows with the
+// square of the distance), power 1 is where the even fall enters it (the
+// top edge grows linearly, and each flake crosses the view in a time that
+// grows linearly too).
+float DrawDepth(float nearDepth, float farDepth, int power) {
+  const double n = nearDepth, f = farDepth;
+  const double k = power + 1.0;
+  const double low = std::pow(n, k), high = std::pow(f, k);
+  const double u = static_cast<double>(RandomFraction());
+  return static_cast<float>(std::pow(low + u * (high - low), 1.0 / k));
+}
+
+}  // namespace
+
+void PlaceNaturalFlake(const NaturalFall& fall, bool entering, Particle& p) {
+  const float depth = DrawDepth(fall.nearDepth, fall.farDepth, entering ? 1 : 2);
+  const float halfWidth = depth * fall.halfTanX + fall.margin;
+  const float halfHeight = depth * fall.halfTanY + fall.margin;
+  p.age = 0.0f;
+  p.position.x = Between(-halfWidth, halfWidth);
+  p.position.y = depth + kEyeY;
+  p.position.z = entering ? halfHeight : Between(-halfHeight, halfHeight);
+  p.velocity.Set(0.0f, 0.0f, -Between(fall.speedMin, fall.speedMax));
+  const float amplitude = Between(fall.swayMin, fall.swayMax) * depth * fall.halfTanY;
+  p.acceleration.Set(amplitude, Between(fall.swayRateMin, fall.swayRateMax), Between(0.0f, kTwoPi));
+  // Each axis at its own rate, either way.
+  float spin[3];
+  for (float& s : spin) {
+    s = Between(fall.tumbleMin, fall.tumbleMax);
+    if (DrawRandom() & 1) s = -s;
+  }
+  p.spin.Set(spin[0], spin[1], spin[2]);
+  p.rotation.Set(Between(0.0f, kTwoPi), Between(0.0f, kTwoPi), Between(0.0f, kTwoPi));
+}
+
+void StepNaturalFlakes(const NaturalFall& fall, const Vec3& wind, bool tumbles, float dt, Particle* particles,
+                       std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    Particle& p = particles[i];
+    p.age += dt;
+    // The sway's velocity at the middle of the step: x = A sin(phase), its
+    // phase running at the sway's rate.
+    const float amplitude = p.acceleration.x;
+    const float rate = p.acceleration.y;
+    const float middle = p.acceleration.z + 0.5f * rate * dt;
+    p.position.x += (wind.x + amplitude * rate * std::cos(middle)) * dt;
+    p.position.z += p.velocity.z * dt;
+    float phase = p.acceleration.z + rate * dt;
+    if (phase > kTwoPi) phase -= kTwoPi;
+    p.acceleration.z = phase;
+    if (tumbles) {
+      p.rotation.Add(Scaled(p.spin, dt));
+      // Kept within a turn, so that the angles keep their precision.
+      float* angle[3] = {&p.rotation.x, &p.rotation.y, &p.rotation.z};
+      for (float* a : angle) {
+        if (*a > kTwoPi) *a -= kTwoPi;
+        if (*a < -kTwoPi) *a += kTwoPi;
+      }
+    }
+    const float depth = p.position.y - kEyeY;
+    const float halfHeight = depth * fall.halfTanY + fall.margin;
+    if (p.position.z < -halfHeight) {
+      PlaceNaturalFlake(fall, true, p);
+      continue;
+    }
+    const float halfWidth = depth * fall.halfTanX + fall.margin;
+    if (p.position.x > halfWidth) {
+      p.position.x -= 2.0f * halfWidth;
+    } else if (p.position.x < -halfWidth) {
+      p.position.x += 2.0f * halfWidth;
+    }
+  }
+}
+
+Vec3 NaturalWind(double seconds, float scale) {
+  // Two slow swells of unrelated periods (47 and 19 s), so that the drift
+  // never quite repeats; at most 1 world unit a second before `scale`.
+  const double swell = 0.65 * std::sin(seconds * (6.283185307179586 / 47.0)) +
+                       0.35 * std::sin(seconds * (6.283185307179586 / 19.0) + 1.3);
+  return Vec3{static_cast<float>(swell) * scale, 0.0f, 0.0f};
+}
