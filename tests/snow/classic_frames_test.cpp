@@ -66,6 +66,7 @@ std::vector<std::uint64_t> Render(const ClassicCase& c, std::int32_t proportions
   saver.showFrameRate = c.counter;
   saver.Extra(ExtraSetting::Proportions) = proportions;
   saver.Extra(ExtraSetting::FlakeAppearance) = kAppearanceClassic;
+  saver.Extra(ExtraSetting::Motion) = kMotionClassic;
   saver.Extra(ExtraSetting::SmoothEdges) = kSmoothEdgesOff;
   if (c.monitors) {
     std::string error;

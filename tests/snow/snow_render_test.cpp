@@ -72,6 +72,7 @@ class RunningSaver {
     saver.UseClock(&clock);
     saver.Extra(ExtraSetting::Proportions) = kProportionsClassic;
     saver.Extra(ExtraSetting::FlakeAppearance) = kAppearanceClassic;
+    saver.Extra(ExtraSetting::Motion) = kMotionClassic;
   }
   ~RunningSaver() { saver.Shutdown(); }
 
@@ -416,6 +417,7 @@ TEST(SnowRender, HiddenCounterFrameAllocatesNothing) {
     if (defaults) {
       run.saver.Extra(ExtraSetting::Proportions) = kProportionsMatchScreen;
       run.saver.Extra(ExtraSetting::FlakeAppearance) = kAppearanceFade;
+      run.saver.Extra(ExtraSetting::Motion) = kMotionClassic;
     }
     run.saver.showFrameRate = shown;
     run.saver.smallFlakeLevel = 5;
