@@ -140,11 +140,25 @@ constexpr double kClassicHalfTanX = kClassicHalfTanY * 1.33;
 constexpr float kNaturalSpeedMin = 28.0f;
 constexpr float kNaturalSpeedMax = 46.0f;
 constexpr double kNaturalWind = 6.0;
+// The longest time step the margins beyond the view's edges allow for,
+// seconds of the fall (a slow frame at the highest speed).
+constexpr float kNaturalLongestStep = 0.2f;
 
-// Natural flakes per classic flake of each group, in the table's order:
-// the share of the classic group's flakes that are in a 4:3 view at a time
-// (frostel-render --census), since every natural flake is in view.
-constexpr double kNaturalShares[kFlakeGroupCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+// Natural flakes per classic flake of each group, in the table's order, so
+// that as many flakes of each kind are in view as in the classic snowfall:
+// in a 4:3 view 551 of the 650 classic sprites and 36.5 of the 54 mesh
+// flakes are (frostel-render --census, 3 seeds x 10 s), against 624 and 45.7
+// natural ones per classic count (the others in the margins beyond the
+// edges, where they enter and leave). Then 8 % more: a 16:9 view holds 1.53
+// times the classic 4:3 view's flakes (its groups widen with the view's
+// farthest distance), against the 1.33 times of the view's area; 8 % keeps
+// both views within 10 % of the classic snowfall.
+constexpr double kNaturalSpriteShare = 1.08 * 551.0 / 624.0;
+constexpr double kNaturalMeshShare = 1.08 * 36.5 / 45.7;
+constexpr double kNaturalShares[kFlakeGroupCount] = {
+    kNaturalSpriteShare, kNaturalSpriteShare, kNaturalSpriteShare, kNaturalSpriteShare,
+    kNaturalSpriteShare, kNaturalSpriteShare, kNaturalSpriteShare, kNaturalMeshShare,
+    kNaturalMeshShare,   kNaturalMeshShare,   kNaturalMeshShare};
 
 // How far a group's flakes fall in a lifetime on average (at least 1).
 double MeanFall(const FlakeEmitter& e) {
@@ -210,7 +224,7 @@ ResultCode SnowScene::AddEmitter(TextureCache& textures, const FlakeGroup& group
 
   if (!(weightListed = Push(weights, WeightOf(group)))) return undo(kOutOfMemory);
   if (!(enableListed = Push(enabled, static_cast<std::uint8_t>(1)))) return undo(kOutOfMemory);
-  GroupFit fit{group.spawnExtent, group.count, 1.0, 0.0f, 0.0f};
+  GroupFit fit{group.spawnExtent, group.count, 1.0, 0.0f, 0.0f, 0.0f};
   if (natural) MakeNatural(*emitter, group, fit);
   if (!(fitListed = Push(fits, fit))) return undo(kOutOfMemory);
   emitter->fades = fades && !natural;
@@ -258,8 +272,8 @@ void SnowScene::MakeNatural(FlakeEmitter& e, const FlakeGroup& group, GroupFit& 
     f.swayMin = 0.04f;
     f.swayMax = 0.09f;
   }
-  f.margin = 1.0f + (mesh ? e.MeshRadius() : e.halfSize);
-  if (!(f.margin < 1e6f)) f.margin = 1e6f;
+  fit.margin = 1.0f + (mesh ? e.MeshRadius() : e.halfSize);
+  if (!(fit.margin < 1e6f)) fit.margin = 1e6f;
 }
 
 void SnowScene::FitNatural(const Mat4& projection, double scale) {
@@ -284,6 +298,9 @@ void SnowScene::FitNatural(const Mat4& projection, double scale) {
     f.farDepth = fit.farDepth * s;
     f.speedMin = kNaturalSpeedMin * s;
     f.speedMax = kNaturalSpeedMax * s;
+    // Beyond the flake's own size, as far as it falls in kNaturalLongestStep:
+    // a flake leaves only once it has been out of sight for a frame.
+    f.margin = fit.margin + f.speedMax * kNaturalLongestStep;
     const double share = i < kFlakeGroupCount ? kNaturalShares[i] : 1.0;
     fit.countScale = share * viewScale;
   }

@@ -85,6 +85,8 @@ struct GroupFit {
   // view widened by narrowing its angle pushes it further away.
   float nearDepth;
   float farDepth;
+  // World units beyond the view's edges its flakes need to be out of sight.
+  float margin;
 };
 
 // Flakes of the natural motion are never nearer the eye than these, world

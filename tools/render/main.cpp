@@ -133,6 +133,8 @@ int main(int argc, char** argv) {
   int timedFrames = 0;
   int status = 0;
   StripCover cover(options.coverStrips);
+  StripCover rows(options.coverRows, true);
+  FlakeCensus census;
   PopCounter pops;
   int popFrames = 0;
   const int total = options.skip + options.frames;
@@ -153,6 +155,8 @@ int main(int argc, char** argv) {
     }
     if (i < options.skip) continue;
     if (options.coverStrips > 0) cover.AddFrame(surface.pixels, surface.BufferWidth(), surface.BufferHeight());
+    if (options.coverRows > 0) rows.AddFrame(surface.pixels, surface.BufferWidth(), surface.BufferHeight());
+    if (options.census) census.Observe(saver->scene, saver->Device().Projection(), saver->ViewMatrix());
     if (options.pops) {
       Mat4 clip;
       Multiply(saver->Device().Projection(), saver->ViewMatrix(), clip);
@@ -171,6 +175,17 @@ int main(int argc, char** argv) {
     std::printf("pops: %lld appeared and %lld vanished inside the view in %.2f s: %.1f a second\n",
                 static_cast<long long>(pops.Appeared()), static_cast<long long>(pops.Vanished()), seconds,
                 seconds > 0.0 ? static_cast<double>(pops.Pops()) / seconds : 0.0);
+  }
+  if (options.coverRows > 0) {
+    std::printf("flake cover by row, top to bottom (%%):");
+    for (int k = 0; k < rows.Strips(); ++k) std::printf(" %.2f", rows.Percent(k));
+    std::printf("\n");
+  }
+  if (options.census) {
+    std::printf("census: %.1f sprites and %.1f meshes in view a frame; largest flake %.2f %% of the frame; "
+                "%lld mesh flakes cut by the near plane, over %lld frames\n",
+                census.MeanSprites(), census.MeanMeshes(), census.LargestPercent(),
+                static_cast<long long>(census.NearCuts()), static_cast<long long>(census.Frames()));
   }
   if (options.coverStrips > 0) {
     std::printf("flake cover by strip, left to right (%%):");

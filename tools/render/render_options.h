@@ -46,6 +46,11 @@ struct RenderOptions {
   bool noFiles = false;
   // Strips the flake cover of the written frames is printed for (0: none).
   std::int32_t coverStrips = 0;
+  // Rows the flake cover is printed for (0: none).
+  std::int32_t coverRows = 0;
+  // Print the flakes in view, the largest one and the near-plane cuts
+  // (FlakeCensus).
+  bool census = false;
   // Print the flakes that pop in the written frames (PopCounter).
   bool pops = false;
   bool timing = false;
