@@ -149,16 +149,16 @@ constexpr float kNaturalLongestStep = 0.2f;
 // in a 4:3 view 551 of the 650 classic sprites and 36.5 of the 54 mesh
 // flakes are (frostel-render --census, 3 seeds x 10 s), against 624 and 45.7
 // natural ones per classic count (the others in the margins beyond the
-// edges, where they enter and leave). Then 8 % more: a 16:9 view holds 1.53
+// edges, where they enter and leave). Then 13 % more sprites and 20 % more meshes: a 16:9 view holds 1.53
 // times the classic 4:3 view's flakes (its groups widen with the view's
-// farthest distance), against the 1.33 times of the view's area; 8 % keeps
-// both views within 10 % of the classic snowfall.
-constexpr double kNaturalSpriteShare = 1.08 * 551.0 / 624.0;
-constexpr double kNaturalMeshShare = 1.08 * 36.5 / 45.7;
-constexpr double kNaturalShares[kFlakeGroupCount] = {
-    kNaturalSpriteShare, kNaturalSpriteShare, kNaturalSpriteShare, kNaturalSpriteShare,
-    kNaturalSpriteShare, kNaturalSpriteShare, kNaturalSpriteShare, kNaturalMeshShare,
-    kNaturalMeshShare,   kNaturalMeshShare,   kNaturalMeshShare};
+// farthest distance), against the 1.33 times of the view's area, and the wider margins leave more flakes out of view;
+// that keeps both views within 10 % of the classic snowfall.
+constexpr double kNaturalSpriteShare = 1.13 * 551.0 / 624.0;
+constexpr double kNaturalMeshShare = 1.2 * 36.5 / 45.7;
+constexpr double kNaturalShares[kFlakeGroupCount] = {kNaturalSpriteShare, kNaturalSpriteShare, kNaturalSpriteShare,
+                                                     kNaturalSpriteShare, kNaturalSpriteShare, kNaturalSpriteShare,
+                                                     kNaturalSpriteShare, kNaturalMeshShare,   kNaturalMeshShare,
+                                                     kNaturalMeshShare,   kNaturalMeshShare};
 
 // How far a group's flakes fall in a lifetime on average (at least 1).
 double MeanFall(const FlakeEmitter& e) {
@@ -269,8 +269,10 @@ void SnowScene::MakeNatural(FlakeEmitter& e, const FlakeGroup& group, GroupFit& 
     f.tumbleMin = 0.3f;
     f.tumbleMax = 1.1f;
   } else {
-    f.swayMin = 0.04f;
-    f.swayMax = 0.09f;
+    f.swayMin = 0.06f;
+    f.swayMax = 0.13f;
+    f.swayRateMin = 1.0f;
+    f.swayRateMax = 2.0f;
   }
   fit.margin = 1.0f + (mesh ? e.MeshRadius() : e.halfSize);
   if (!(fit.margin < 1e6f)) fit.margin = 1e6f;

@@ -135,8 +135,8 @@ void FlakeCensus::Observe(const SnowScene& scene, const Mat4& projection, const 
         const double d = -eye.z;
         if (!(d > 0.0)) continue;
         const double h = e.halfSize;
-        const double share = ScreenShare((eye.x - h) * px / d, (eye.y - h) * py / d, (eye.x + h) * px / d,
-                                         (eye.y + h) * py / d);
+        const double share =
+            ScreenShare((eye.x - h) * px / d, (eye.y - h) * py / d, (eye.x + h) * px / d, (eye.y + h) * py / d);
         largest_ = std::max(largest_, share);
         continue;
       }
@@ -162,7 +162,18 @@ void FlakeCensus::Observe(const SnowScene& scene, const Mat4& projection, const 
         y1 = std::max(y1, eye.y * py / d);
       }
       if (cut) ++nearCuts_;
-      if (x1 >= x0) largest_ = std::max(largest_, ScreenShare(x0, y0, x1, y1));
+      if (!(x1 >= x0)) continue;
+      const double share = ScreenShare(x0, y0, x1, y1);
+      largest_ = std::max(largest_, share);
+      Vec3 centre;
+      TransformPoint(centre, view, at);
+      const double cx = -centre.z > 0.0 ? centre.x * px / -centre.z : 2.0;
+      const double cy = -centre.z > 0.0 ? centre.y * py / -centre.z : 2.0;
+      if (cx >= -1.0 && cx < 1.0 && cy >= -1.0 && cy <= 1.0) {
+        const int k = static_cast<int>((cx + 1.0) * 4.0);
+        meshShare_[k] += share;
+        ++meshesIn_[k];
+      }
     }
   }
 }

@@ -48,8 +48,15 @@ class FlakeCensus {
   // Percent of the frame the largest single flake covered.
   double LargestPercent() const { return 100.0 * largest_; }
   std::int64_t NearCuts() const { return nearCuts_; }
+  // The mean share of the frame a mesh flake's bounds cover, for the flakes
+  // whose centre lies in eighth k of the frame's width (0 without any).
+  double MeanMeshShare(int eighth) const {
+    return eighth >= 0 && eighth < 8 && meshesIn_[eighth] ? meshShare_[eighth] / meshesIn_[eighth] : 0.0;
+  }
 
  private:
+  double meshShare_[8] = {};
+  std::int64_t meshesIn_[8] = {};
   std::int64_t frames_ = 0;
   std::int64_t sprites_ = 0;
   std::int64_t meshes_ = 0;

@@ -182,10 +182,11 @@ int main(int argc, char** argv) {
     std::printf("\n");
   }
   if (options.census) {
-    std::printf("census: %.1f sprites and %.1f meshes in view a frame; largest flake %.2f %% of the frame; "
-                "%lld mesh flakes cut by the near plane, over %lld frames\n",
-                census.MeanSprites(), census.MeanMeshes(), census.LargestPercent(),
-                static_cast<long long>(census.NearCuts()), static_cast<long long>(census.Frames()));
+    std::printf(
+        "census: %.1f sprites and %.1f meshes in view a frame; largest flake %.2f %% of the frame; "
+        "%lld mesh flakes cut by the near plane, over %lld frames\n",
+        census.MeanSprites(), census.MeanMeshes(), census.LargestPercent(), static_cast<long long>(census.NearCuts()),
+        static_cast<long long>(census.Frames()));
   }
   if (options.coverStrips > 0) {
     std::printf("flake cover by strip, left to right (%%):");
