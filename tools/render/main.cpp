@@ -13,6 +13,7 @@
 #include "render/gl.h"
 #include "render/osmesa/osmesa_context.h"
 #include "snow/snow_saver.h"
+#include "tools/render/apng_writer.h"
 #include "tools/render/frame_measures.h"
 #include "tools/render/render_options.h"
 #include "render/gl_device.h"
@@ -133,6 +134,16 @@ int main(int argc, char** argv) {
   int timedFrames = 0;
   int status = 0;
   StripCover cover(options.coverStrips);
+  ApngWriter animation;
+  if (!options.apng.empty()) {
+    std::string why;
+    const double delay = options.step * 1000.0 + 0.5;
+    if (!animation.Open(options.apng, surface.BufferWidth(), surface.BufferHeight(), options.frames,
+                        delay < 1.0 ? 1 : (delay > 65535.0 ? 65535 : static_cast<int>(delay)), why)) {
+      std::fprintf(stderr, "frostel-render: %s\n", why.c_str());
+      return 1;
+    }
+  }
   StripCover rows(options.coverRows, true);
   FlakeCensus census;
   PopCounter pops;
@@ -163,12 +174,21 @@ int main(int argc, char** argv) {
       pops.Observe(saver->scene, clip);
       ++popFrames;
     }
+    if (!options.apng.empty() && !animation.AddFrame(surface.pixels)) {
+      std::fprintf(stderr, "frostel-render: writing %s failed\n", options.apng.c_str());
+      status = 1;
+      break;
+    }
     if (!options.noFiles && !WritePng(FrameFileName(options.output, i - options.skip + 1), surface)) {
       status = 1;
       break;
     }
   }
 
+  if (!options.apng.empty() && status == 0 && !animation.Close()) {
+    std::fprintf(stderr, "frostel-render: writing %s failed\n", options.apng.c_str());
+    status = 1;
+  }
   if (options.pops) {
     // The first frame written sets the baseline.
     const double seconds = popFrames > 1 ? (popFrames - 1) * options.step : 0.0;

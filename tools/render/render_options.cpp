@@ -90,6 +90,8 @@ const char* RenderUsage() {
          "                     the web page's device; single-sampled) (classic)\n"
          "  --output PREFIX    write PREFIX-0001.png, PREFIX-0002.png, ... (frame)\n"
          "  --no-files         write no PNG files (for the measurements)\n"
+         "  --apng FILE        also write the frames as one animated PNG, each shown for the\n"
+         "                     step (at least 1 ms)\n"
          "  --cover N          print the flake cover of the written frames in N vertical\n"
          "                     strips, 1-100: the percent of pixels not of the background\n"
          "  --rows N           print the flake cover of the written frames in N horizontal\n"
@@ -142,6 +144,10 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     } else if (std::strcmp(name, "--rows") == 0) {
       if (!ParseInteger(value(), 1, 100, n)) return bad("a whole number from 1 to 100");
       options.coverRows = static_cast<std::int32_t>(n);
+    } else if (std::strcmp(name, "--apng") == 0) {
+      const char* text = value();
+      if (!text || !*text) return bad("a file name");
+      options.apng = text;
     } else if (std::strcmp(name, "--census") == 0) {
       options.census = true;
     } else if (std::strcmp(name, "--width") == 0) {

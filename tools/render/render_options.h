@@ -42,6 +42,9 @@ struct RenderOptions {
   Renderer renderer = Renderer::Classic;
   // Files are <output>-0001.png, <output>-0002.png, ...
   std::string output = "frame";
+  // Also, or with --no-files instead, one animated PNG of the written frames
+  // (empty: none).
+  std::string apng;
   // No files: only what is measured is printed.
   bool noFiles = false;
   // Strips the flake cover of the written frames is printed for (0: none).
