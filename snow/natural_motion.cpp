@@ -10,6 +10,10 @@ namespace {
 constexpr float kTwoPi = 6.28318530717958647692f;
 // The eye's world y: a flake at y lies y + 50 from it.
 constexpr float kEyeY = -50.0f;
+// How far a tumbling flake tilts out of facing the viewer, radians (52
+// degrees): far enough to catch the light anew, never so far that most
+// flakes are seen edge on.
+constexpr float kTilt = 0.9f;
 
 float Between(float low, float high) { return low + (high - low) * RandomFraction(); }
 
@@ -46,7 +50,10 @@ void PlaceNaturalFlake(const NaturalFall& fall, bool entering, Particle& p) {
     if (DrawRandom() & 1) s = -s;
   }
   p.spin.Set(spin[0], spin[1], spin[2]);
-  p.rotation.Set(Between(0.0f, kTwoPi), Between(0.0f, kTwoPi), Between(0.0f, kTwoPi));
+  p.reserved[0] = Between(0.0f, kTwoPi);
+  p.reserved[1] = 0.0f;
+  p.reserved[2] = Between(0.0f, kTwoPi);
+  p.rotation.Set(kTilt * std::sin(p.reserved[0]), Between(0.0f, kTwoPi), kTilt * std::sin(p.reserved[2]));
 }
 
 void StepNaturalFlakes(const NaturalFall& fall, const Vec3& wind, bool tumbles, float dt, Particle* particles,
@@ -65,13 +72,18 @@ void StepNaturalFlakes(const NaturalFall& fall, const Vec3& wind, bool tumbles, 
     if (phase > kTwoPi) phase -= kTwoPi;
     p.acceleration.z = phase;
     if (tumbles) {
-      p.rotation.Add(Scaled(p.spin, dt));
-      // Kept within a turn, so that the angles keep their precision.
-      float* angle[3] = {&p.rotation.x, &p.rotation.y, &p.rotation.z};
-      for (float* a : angle) {
-        if (*a > kTwoPi) *a -= kTwoPi;
-        if (*a < -kTwoPi) *a += kTwoPi;
+      // The phases and the turn kept within a turn, so that they keep their
+      // precision.
+      float* angle[3] = {&p.reserved[0], &p.rotation.y, &p.reserved[2]};
+      const float rates[3] = {p.spin.x, p.spin.y, p.spin.z};
+      for (int k = 0; k < 3; ++k) {
+        float a = *angle[k] + rates[k] * dt;
+        if (a > kTwoPi) a -= kTwoPi;
+        if (a < -kTwoPi) a += kTwoPi;
+        *angle[k] = a;
       }
+      p.rotation.x = kTilt * std::sin(p.reserved[0]);
+      p.rotation.z = kTilt * std::sin(p.reserved[2]);
     }
     const float depth = p.position.y - kEyeY;
     const float halfHeight = depth * fall.halfTanY + fall.margin;

@@ -11,13 +11,17 @@
 // at (0, -50, 0) looking along +y, so a flake at world y lies y + 50 from it
 // and the view there reaches (y + 50) x halfTanX across and x halfTanY up.
 //
-// Each natural particle keeps, in the classic record:
+// Each natural particle keeps, in the classic record (76 bytes, as ever):
 //   position      world position (the group's origin is 0)
 //   velocity.z    minus its steady fall speed, world units a second
 //   acceleration  its sway: amplitude (world units), rate (radians a
 //                 second) and phase (radians, advanced every step)
-//   rotation,     tumble (mesh flakes show it)
-//   spin
+//   rotation      tumble (mesh flakes show it): a tilt about x and about z
+//                 swinging to and fro by up to 52 degrees, and a turn about
+//                 y (the viewing direction)
+//   spin          the rates of those: the two swings' (radians of phase a
+//                 second) and the turn's
+//   reserved      the phases of the two swings (0 and 2)
 //   age           seconds since it was born
 // All random numbers are draws of the calling thread's generator.
 #include <cstdint>
@@ -46,7 +50,7 @@ struct NaturalFall {
   float swayMax = 0.1f;
   float swayRateMin = 0.8f;
   float swayRateMax = 1.6f;
-  // Tumble about each axis, radians a second, either way (0: none).
+  // Tumble rates about each axis, radians a second, either way (0: none).
   float tumbleMin = 0.0f;
   float tumbleMax = 0.0f;
 };
