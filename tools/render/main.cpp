@@ -207,6 +207,10 @@ int main(int argc, char** argv) {
         "%lld mesh flakes cut by the near plane, over %lld frames\n",
         census.MeanSprites(), census.MeanMeshes(), census.LargestPercent(), static_cast<long long>(census.NearCuts()),
         static_cast<long long>(census.Frames()));
+    const double middle = 0.5 * (census.MeanMeshShare(3) + census.MeanMeshShare(4));
+    const double outer = 0.5 * (census.MeanMeshShare(0) + census.MeanMeshShare(7));
+    if (middle > 0.0)
+      std::printf("mesh flakes in the outer eighths: %.2f times the size of the middle quarter's\n", outer / middle);
   }
   if (options.coverStrips > 0) {
     std::printf("flake cover by strip, left to right (%%):");
