@@ -26,14 +26,15 @@ constexpr float kAspect = 1.33f;
 constexpr double kNearPlane = 1.0;
 constexpr double kFarPlane = 4000.0;
 
-// The natural motion's widest view across or up and down, in degrees, and
-// its fog: from full colour at the near distance to kNaturalFogFar's share
-// of the background at the far one (both scaled with the scene's depth).
+// The natural motion's widest view across or up and down, in degrees.
 constexpr double kNaturalWidestView = 90.0;
 // Beyond this the snowfall would reach the far plane.
 constexpr double kNaturalDeepest = 3.5;
-constexpr float kNaturalFogStart = 150.0f;
-constexpr float kNaturalFogEnd = 2600.0f;
+// Its fog, linear in the eye distance (both scaled with the scene's depth):
+// the nearest mesh flakes (150 to 500 away) keep 90 to 100 % of their colour,
+// the farthest sprites (up to 1050) about 70 %.
+constexpr float kNaturalFogStart = 100.0f;
+constexpr float kNaturalFogEnd = 3200.0f;
 
 Mat4 SnowProjection(float aspect) { return Mat4::Perspective(kFieldOfView, aspect, kNearPlane, kFarPlane); }
 
