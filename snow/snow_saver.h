@@ -6,14 +6,17 @@
 // On the drawing thread, or in a host's frames (see BasicScreenSaver):
 //   Initialize   context, camera, projection, font, the eleven groups with the
 //                count settings applied (fitted to their view with Match the
-//                screen), seed, 200-299 warm-up steps
+//                screen, or moving naturally: snow/natural_motion.h), seed,
+//                200-299 warm-up steps
 //   RenderFrame  one frame:
 //     1      the time step (TakeTimeStep)
 //     per view (the whole window, or each monitor's viewport and scissor, the
 //     primary's last; on monitors every scene is updated first, in order):
 //     2-5    clear, view matrix, Update every group of the view's scene
-//     6      additive sprite pass (DrawSprites)
-//     7      lit, sphere-mapped mesh pass (DrawMeshes)
+//     6      additive sprite pass (DrawSprites), fogged toward black when
+//            the motion is natural
+//     7      lit, sphere-mapped mesh pass (DrawMeshes), fogged toward the
+//            background when the motion is natural
 //     8-10   overlay with the frame-rate counter, render state put back
 //            (DrawOverlay)
 //   Present      swap

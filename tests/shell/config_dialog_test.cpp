@@ -1277,6 +1277,10 @@ TEST_F(LivePreviewTest, DrawsTheShownChoicesAtOnceAndStopsWithTheDialog) {
   Store("000_100", 20);
   Store("000_101", 40);
   Store("000_102", 60);
+  // The classic motion: the white shares below are its flakes'. (The natural
+  // motion's far sprites are fogged a little, so fewer of their pixels are
+  // pure white.)
+  Store("000_108", kMotionClassic);
   const int storedBefore = StoredCount();
   Open();
   const COLORREF stored = RGB(51, 102, 153);
