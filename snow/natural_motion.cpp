@@ -91,11 +91,13 @@ void StepNaturalFlakes(const NaturalFall& fall, const Vec3& wind, bool tumbles, 
       PlaceNaturalFlake(fall, true, p);
       continue;
     }
+    // Put back at the other side's outer edge, however far out a long step
+    // carried it: just beyond the view, never inside it.
     const float halfWidth = depth * fall.halfTanX + fall.margin;
     if (p.position.x > halfWidth) {
-      p.position.x -= 2.0f * halfWidth;
+      p.position.x = -halfWidth;
     } else if (p.position.x < -halfWidth) {
-      p.position.x += 2.0f * halfWidth;
+      p.position.x = halfWidth;
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "snow/snow_scene.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -144,21 +145,21 @@ constexpr double kNaturalWind = 6.0;
 // seconds of the fall (a slow frame at the highest speed).
 constexpr float kNaturalLongestStep = 0.2f;
 
-// Natural flakes per classic flake of each group, in the table's order, so
-// that as many flakes of each kind are in view as in the classic snowfall:
-// in a 4:3 view 551 of the 650 classic sprites and 36.5 of the 54 mesh
-// flakes are (frostel-render --census, 3 seeds x 10 s), against 624 and 45.7
-// natural ones per classic count (the others in the margins beyond the
-// edges, where they enter and leave). Then 13 % more sprites and 20 % more meshes: a 16:9 view holds 1.53
-// times the classic 4:3 view's flakes (its groups widen with the view's
-// farthest distance), against the 1.33 times of the view's area, and the wider margins leave more flakes out of view;
+// Natural flakes per classic flake of each kind, so that as many flakes of
+// each kind are in view as in the classic snowfall. In a 4:3 view 551 of
+// the 650 classic sprites and 36.5 of the 54 mesh flakes are
+// (frostel-render --census, 3 seeds x 10 s), against 624 and 45.7 natural
+// ones per classic count (the others in the margins beyond the edges, where
+// they enter and leave). Then 13 % more sprites and 20 % more meshes: a
+// 16:9 view holds 1.53 times the classic 4:3 view's flakes (its groups widen
+// with the view's farthest distance), against 1.33 times the view's area,
+// and the margins that allow for a slow frame leave more flakes out of view;
 // that keeps both views within 10 % of the classic snowfall.
 constexpr double kNaturalSpriteShare = 1.13 * 551.0 / 624.0;
 constexpr double kNaturalMeshShare = 1.2 * 36.5 / 45.7;
-constexpr double kNaturalShares[kFlakeGroupCount] = {kNaturalSpriteShare, kNaturalSpriteShare, kNaturalSpriteShare,
-                                                     kNaturalSpriteShare, kNaturalSpriteShare, kNaturalSpriteShare,
-                                                     kNaturalSpriteShare, kNaturalMeshShare,   kNaturalMeshShare,
-                                                     kNaturalMeshShare,   kNaturalMeshShare};
+// A mesh flake is kept this many world units from the eye at least, and its
+// margins no wider, whatever radius a damaged mesh gives.
+constexpr float kNaturalLargestRadius = 100.0f;
 
 // How far a group's flakes fall in a lifetime on average (at least 1).
 double MeanFall(const FlakeEmitter& e) {
@@ -253,7 +254,8 @@ void SnowScene::MakeNatural(FlakeEmitter& e, const FlakeGroup& group, GroupFit& 
   // The slab the classic group's spawn box spans in depth, kept clear of
   // the eye.
   const bool mesh = e.meshInstance != nullptr;
-  const float nearest = mesh ? kNaturalMeshNearestRadii * e.MeshRadius() : kNaturalSpriteNearest;
+  const float radius = mesh ? std::min(e.MeshRadius(), kNaturalLargestRadius) : e.halfSize;
+  const float nearest = mesh ? kNaturalMeshNearestRadii * radius : kNaturalSpriteNearest;
   fit.nearDepth = static_cast<float>(group.origin.y - group.spawnExtent.y - kEyeY);
   fit.farDepth = static_cast<float>(group.origin.y + group.spawnExtent.y - kEyeY);
   if (!(fit.nearDepth >= nearest)) fit.nearDepth = nearest;
@@ -274,8 +276,7 @@ void SnowScene::MakeNatural(FlakeEmitter& e, const FlakeGroup& group, GroupFit& 
     f.swayRateMin = 1.0f;
     f.swayRateMax = 2.0f;
   }
-  fit.margin = 1.0f + (mesh ? e.MeshRadius() : e.halfSize);
-  if (!(fit.margin < 1e6f)) fit.margin = 1e6f;
+  fit.margin = 1.0f + radius;
 }
 
 void SnowScene::FitNatural(const Mat4& projection, double scale) {
@@ -303,8 +304,7 @@ void SnowScene::FitNatural(const Mat4& projection, double scale) {
     // Beyond the flake's own size, as far as it falls in kNaturalLongestStep:
     // a flake leaves only once it has been out of sight for a frame.
     f.margin = fit.margin + f.speedMax * kNaturalLongestStep;
-    const double share = i < kFlakeGroupCount ? kNaturalShares[i] : 1.0;
-    fit.countScale = share * viewScale;
+    fit.countScale = (e.meshInstance ? kNaturalMeshShare : kNaturalSpriteShare) * viewScale;
   }
 }
 
