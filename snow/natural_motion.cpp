@@ -15,19 +15,45 @@ constexpr float kEyeY = -50.0f;
 // flakes are seen edge on.
 constexpr float kTilt = 0.9f;
 
+// sin x with only +, - and x after an exact reduction, so that every build
+// computes the same (the library's sin may differ in its last bit between
+// the desktop's and the web page's, and the sway decides where a flake
+// leaves the view). Within 1e-7 of sin x for |x| up to a few thousand.
+double PortableSin(double x) {
+  constexpr double kPi = 3.14159265358979323846;
+  const double turns = std::floor(x / (2.0 * kPi) + 0.5);
+  double r = x - turns * (2.0 * kPi);
+  if (r > 0.5 * kPi) r = kPi - r;
+  if (r < -0.5 * kPi) r = -kPi - r;
+  const double r2 = r * r;
+  return r * (1.0 -
+              r2 / 6.0 *
+                  (1.0 - r2 / 20.0 * (1.0 - r2 / 42.0 * (1.0 - r2 / 72.0 * (1.0 - r2 / 110.0 * (1.0 - r2 / 156.0))))));
+}
+
 float Between(float low, float high) { return low + (high - low) * RandomFraction(); }
 
 // A distance in [near, far] drawn with a density that grows as distance^power:
 // power 2 fills the slab evenly (the view's cross-section grows with the
 // square of the distance), power 1 is where the even fall enters it (the
 // top edge grows linearly, and each flake crosses the view in a time that
-// grows linearly too).
+// grows linearly too). Only +, -, x, / and the square root, which IEEE
+// arithmetic rounds the same everywhere: the web page's build must place
+// every flake where the desktop's does.
 float DrawDepth(float nearDepth, float farDepth, int power) {
   const double n = nearDepth, f = farDepth;
-  const double k = power + 1.0;
-  const double low = std::pow(n, k), high = std::pow(f, k);
   const double u = static_cast<double>(RandomFraction());
-  return static_cast<float>(std::pow(low + u * (high - low), 1.0 / k));
+  if (power == 1) return static_cast<float>(std::sqrt(n * n + u * (f * f - n * n)));
+  const double cube = n * n * n + u * (f * f * f - n * n * n);
+  // The cube root by Newton's steps from above (f^3 >= cube), which fall
+  // monotonically onto it.
+  double root = f;
+  for (int i = 0; i < 40 && root > 0.0; ++i) {
+    const double next = root - (root * root * root - cube) / (3.0 * root * root);
+    if (!(next < root)) break;
+    root = next;
+  }
+  return static_cast<float>(root);
 }
 
 }  // namespace
@@ -53,7 +79,8 @@ void PlaceNaturalFlake(const NaturalFall& fall, bool entering, Particle& p) {
   p.reserved[0] = Between(0.0f, kTwoPi);
   p.reserved[1] = 0.0f;
   p.reserved[2] = Between(0.0f, kTwoPi);
-  p.rotation.Set(kTilt * std::sin(p.reserved[0]), Between(0.0f, kTwoPi), kTilt * std::sin(p.reserved[2]));
+  p.rotation.Set(kTilt * static_cast<float>(PortableSin(p.reserved[0])), Between(0.0f, kTwoPi),
+                 kTilt * static_cast<float>(PortableSin(p.reserved[2])));
 }
 
 void StepNaturalFlakes(const NaturalFall& fall, const Vec3& wind, bool tumbles, float dt, Particle* particles,
@@ -66,7 +93,8 @@ void StepNaturalFlakes(const NaturalFall& fall, const Vec3& wind, bool tumbles, 
     const float amplitude = p.acceleration.x;
     const float rate = p.acceleration.y;
     const float middle = p.acceleration.z + 0.5f * rate * dt;
-    p.position.x += (wind.x + amplitude * rate * std::cos(middle)) * dt;
+    const float sway = static_cast<float>(PortableSin(static_cast<double>(middle) + 1.5707963267948966));
+    p.position.x += (wind.x + amplitude * rate * sway) * dt;
     p.position.z += p.velocity.z * dt;
     float phase = p.acceleration.z + rate * dt;
     if (phase > kTwoPi) phase -= kTwoPi;
@@ -82,8 +110,8 @@ void StepNaturalFlakes(const NaturalFall& fall, const Vec3& wind, bool tumbles, 
         if (a < -kTwoPi) a += kTwoPi;
         *angle[k] = a;
       }
-      p.rotation.x = kTilt * std::sin(p.reserved[0]);
-      p.rotation.z = kTilt * std::sin(p.reserved[2]);
+      p.rotation.x = kTilt * static_cast<float>(PortableSin(p.reserved[0]));
+      p.rotation.z = kTilt * static_cast<float>(PortableSin(p.reserved[2]));
     }
     const float depth = p.position.y - kEyeY;
     const float halfHeight = depth * fall.halfTanY + fall.margin;
@@ -105,7 +133,7 @@ void StepNaturalFlakes(const NaturalFall& fall, const Vec3& wind, bool tumbles, 
 Vec3 NaturalWind(double seconds, float scale) {
   // Two slow swells of unrelated periods (47 and 19 s), so that the drift
   // never quite repeats; at most 1 world unit a second before `scale`.
-  const double swell = 0.65 * std::sin(seconds * (6.283185307179586 / 47.0)) +
-                       0.35 * std::sin(seconds * (6.283185307179586 / 19.0) + 1.3);
+  const double swell = 0.65 * PortableSin(seconds * (6.283185307179586 / 47.0)) +
+                       0.35 * PortableSin(seconds * (6.283185307179586 / 19.0) + 1.3);
   return Vec3{static_cast<float>(swell) * scale, 0.0f, 0.0f};
 }
