@@ -59,6 +59,9 @@ float DrawDepth(float nearDepth, float farDepth, int power) {
 }  // namespace
 
 void PlaceNaturalFlake(const NaturalFall& fall, bool entering, Particle& p) {
+  // One draw a statement, in this order: the order of a call's arguments is
+  // the compiler's, and the web page's compiler takes another than the
+  // desktop's.
   const float depth = DrawDepth(fall.nearDepth, fall.farDepth, entering ? 1 : 2);
   const float halfWidth = depth * fall.halfTanX + fall.margin;
   const float halfHeight = depth * fall.halfTanY + fall.margin;
@@ -68,7 +71,9 @@ void PlaceNaturalFlake(const NaturalFall& fall, bool entering, Particle& p) {
   p.position.z = entering ? halfHeight : Between(-halfHeight, halfHeight);
   p.velocity.Set(0.0f, 0.0f, -Between(fall.speedMin, fall.speedMax));
   const float amplitude = Between(fall.swayMin, fall.swayMax) * depth * fall.halfTanY;
-  p.acceleration.Set(amplitude, Between(fall.swayRateMin, fall.swayRateMax), Between(0.0f, kTwoPi));
+  const float rate = Between(fall.swayRateMin, fall.swayRateMax);
+  const float phase = Between(0.0f, kTwoPi);
+  p.acceleration.Set(amplitude, rate, phase);
   // Each axis at its own rate, either way.
   float spin[3];
   for (float& s : spin) {
@@ -79,7 +84,8 @@ void PlaceNaturalFlake(const NaturalFall& fall, bool entering, Particle& p) {
   p.reserved[0] = Between(0.0f, kTwoPi);
   p.reserved[1] = 0.0f;
   p.reserved[2] = Between(0.0f, kTwoPi);
-  p.rotation.Set(kTilt * static_cast<float>(PortableSin(p.reserved[0])), Between(0.0f, kTwoPi),
+  const float turn = Between(0.0f, kTwoPi);
+  p.rotation.Set(kTilt * static_cast<float>(PortableSin(p.reserved[0])), turn,
                  kTilt * static_cast<float>(PortableSin(p.reserved[2])));
 }
 
