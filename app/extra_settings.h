@@ -13,6 +13,7 @@ enum class ExtraSetting : int {
   SmoothEdges,
   Proportions,
   FlakeAppearance,
+  Motion,
   Count,
 };
 constexpr int kExtraSettingCount = static_cast<int>(ExtraSetting::Count);
@@ -49,3 +50,8 @@ constexpr std::int32_t kAppearanceFade = 1;
 // every choice but the classic appearance. The thread rule reads it too, as
 // the cheaper frame needs fewer rasteriser threads.
 inline bool LeanFramesChosen(std::int32_t appearance) { return appearance != kAppearanceClassic; }
+// Motion: flakes that fall steadily at their own speeds, sway and tumble,
+// come and go outside the view and fade a little into the distance; or the
+// classic accelerating fall, exactly as it was.
+constexpr std::int32_t kMotionClassic = 0;
+constexpr std::int32_t kMotionNatural = 1;

@@ -72,6 +72,10 @@ constexpr SettingChoice kAppearanceChoices[] = {
     {kAppearanceFade, "Fade", "fade"},
     {kAppearanceClassic, "Classic", "classic"},
 };
+constexpr SettingChoice kMotionChoices[] = {
+    {kMotionNatural, "Natural", "natural"},
+    {kMotionClassic, "Classic", "classic"},
+};
 
 template <int N>
 constexpr SettingRow Classic(ClassicSetting setting, int index, SettingType type, SettingKeeper keeper,
@@ -301,6 +305,12 @@ constexpr SettingRow kRows[] = {
                  "it away at once.",
                  kAppearanceChoices, kAppearanceFade, 1, 0, nullptr),
         kAppearanceClassic),
+    WithClassicValue(
+        ExtraRow(ExtraSetting::Motion, 108, "motion", "Motion:", "Motion",
+                 "Natural lets each flake fall steadily at its own speed, sway and tumble, enter and leave beyond the "
+                 "edges of the screen and grow paler with distance; Classic is the original accelerating fall.",
+                 kMotionChoices, kMotionNatural, 1, 0, nullptr),
+        kMotionClassic),
 };
 static_assert(CountOf(kRows) == kSettingCount, "one row for each ClassicSetting and ExtraSetting");
 

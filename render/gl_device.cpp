@@ -160,6 +160,15 @@ void GLDevice::SetTextureMode(TextureMode mode) {
 }
 
 void GLDevice::SetDepthRange(float nearValue, float farValue) { glDepthRange(nearValue, farValue); }
+void GLDevice::SetFog(const Fog& fog) {
+  Switch(GL_FOG, fog.on);
+  if (!fog.on) return;
+  const GLfloat colour[4] = {fog.colour[0], fog.colour[1], fog.colour[2], 1.0f};
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogfv(GL_FOG_COLOR, colour);
+  glFogf(GL_FOG_START, fog.start);
+  glFogf(GL_FOG_END, fog.end);
+}
 
 ResultCode GLDevice::EnableSphereMap() {
   glEnable(GL_TEXTURE_GEN_S);

@@ -54,6 +54,7 @@ class GLDevice final : public KindDevice {
   void SetBlend(BlendMode mode) override;
   void SetTextureMode(TextureMode mode) override;
   void SetDepthRange(float nearValue, float farValue) override;
+  void SetFog(const Fog& fog) override;
   // Generation of s and t on with GL_SPHERE_MAP; off (the mode stays set).
   ResultCode EnableSphereMap() override;
   ResultCode DisableSphereMap() override;

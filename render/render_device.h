@@ -70,6 +70,16 @@ enum class BlendMode {
 
 // How a texel (colour t, alpha ta; an RGB texture has ta 1) meets the lit
 // colour (f, alpha fa).
+// Linear fog on the eye distance d (the eye-space depth, -z): a drawn colour
+// c becomes c f + colour (1 - f), f = (end - d) / (end - start) clamped to
+// 0..1, before it is blended. Off: c as it is.
+struct Fog {
+  bool on = false;
+  float colour[3] = {0.0f, 0.0f, 0.0f};
+  float start = 0.0f;
+  float end = 1.0f;
+};
+
 enum class TextureMode {
   // OpenGL's GL_DECAL: f x (1 - ta) + t x ta, alpha fa; an RGB texture
   // replaces the colour. Every texture upload sets this mode.
@@ -166,6 +176,8 @@ class RenderDevice {
   // Where the depth test's window depths lie: normalised depths -1..1 map
   // to nearValue..farValue (both 0..1; the starting range is 0..1).
   virtual void SetDepthRange(float nearValue, float farValue) = 0;
+  // Off when a context is made.
+  virtual void SetFog(const Fog& fog) = 0;
   // Sphere-map texture coordinates on and off.
   virtual ResultCode EnableSphereMap() = 0;
   virtual ResultCode DisableSphereMap() = 0;
@@ -260,6 +272,7 @@ class NoDevice final : public RenderDevice {
   void SetBlend(BlendMode) override {}
   void SetTextureMode(TextureMode) override {}
   void SetDepthRange(float, float) override {}
+  void SetFog(const Fog&) override {}
   ResultCode EnableSphereMap() override { return kSuccess; }
   ResultCode DisableSphereMap() override { return kSuccess; }
   ResultCode BindTexture(Texture* texture) override { return texture ? kFail : kNullPointer; }

@@ -189,6 +189,9 @@ bool StartDialogPreview(HWND dialog, int areaId, const SnowSaver& shown) {
   preview.reset(new PreviewSnowfall(area));
   // The classic device on WGL contexts, or the kind the tests give.
   preview->UseDevice(std::make_unique<GLDevice>(previewKind ? previewKind : &render::WglKind()));
+  // The Display... dialog's settings as they are when the preview starts
+  // (the motion, the flake appearance, ...): they take effect on a restart.
+  for (int i = 0; i < kExtraSettingCount; ++i) preview->extraSettings[i] = shown.extraSettings[i];
   preview->Hand(ChoicesOf(shown));
   dialogHidden = IsIconic(dialog) || !IsWindowVisible(dialog);
   UpdatePause();

@@ -115,6 +115,10 @@ void FlakeEmitter::Update(float dt) {
       // spawn does not draw (reserved, and rotation and spin when not
       // rotating) hold no stray bytes.
       std::memset(static_cast<void*>(&items[i]), 0, sizeof(Particle));
+      if (natural) {
+        PlaceNaturalFlake(fall, false, items[i]);
+        continue;
+      }
       Spawn(i);
       // The waiting delay, in [-lifetime, 0). Formed in double precision:
       // in float the last draw's fraction rounds to exactly 1 and the delay
@@ -125,6 +129,10 @@ void FlakeEmitter::Update(float dt) {
     }
   }
 
+  if (natural) {
+    StepNaturalFlakes(fall, wind, rotates, dt, items, count);
+    return;
+  }
   for (std::int32_t i = 0; i < count; ++i) {
     Particle& p = items[i];
     const float a = p.age;

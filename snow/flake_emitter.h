@@ -20,6 +20,7 @@
 #include "assets/serial_array.h"
 #include "math/mat4.h"
 #include "math/vec3.h"
+#include "snow/natural_motion.h"
 #include "snow/view_volume.h"
 
 // 19 floats; the particle storage keeps them as 76-byte items.
@@ -95,6 +96,13 @@ class FlakeEmitter final : public SerialArray<Particle> {
   // timing, no random draw. The next Update reshapes the quads when it
   // changes.
   bool fades = false;
+  // The natural motion (snow/natural_motion.h) instead of the classic one:
+  // Update places and moves the particles as `fall` says, with `wind`, and
+  // draws no classic spawn; rotates makes mesh flakes tumble. The spawn box,
+  // velocities, accelerations, lifetime and respawns are not used.
+  bool natural = false;
+  NaturalFall fall;
+  Vec3 wind{0.0f, 0.0f, 0.0f};
 
   FlakeEmitter() = default;
 

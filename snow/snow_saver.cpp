@@ -1,5 +1,6 @@
 #include "snow/snow_saver.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "assets/packed_asset.h"
@@ -24,6 +25,16 @@ constexpr double kFieldOfView = 50.0;
 constexpr float kAspect = 1.33f;
 constexpr double kNearPlane = 1.0;
 constexpr double kFarPlane = 4000.0;
+
+// The natural motion's widest view across or up and down, in degrees.
+constexpr double kNaturalWidestView = 90.0;
+// Beyond this the snowfall would reach the far plane.
+constexpr double kNaturalDeepest = 3.5;
+// Its fog, linear in the eye distance (both scaled with the scene's depth):
+// the nearest mesh flakes (150 to 500 away) keep 90 to 100 % of their colour,
+// the farthest sprites (up to 1050) about 70 %.
+constexpr float kNaturalFogStart = 100.0f;
+constexpr float kNaturalFogEnd = 3200.0f;
 
 Mat4 SnowProjection(float aspect) { return Mat4::Perspective(kFieldOfView, aspect, kNearPlane, kFarPlane); }
 
@@ -172,6 +183,21 @@ SnowSaver::ViewShape SnowSaver::ShapeFor(const PixelRect& viewport) const {
     shape.projection = Mat4::Perspective(fieldOfView, aspect, kNearPlane, kFarPlane);
     shape.reach.upDown = (taller - 1.0) * halfTan;
   }
+  if (Extra(ExtraSetting::Motion) == kMotionNatural) {
+    // No wider than kNaturalWidestView either way: flakes near the edges of
+    // a wide angle are drawn stretched. The view keeps its shape with a
+    // smaller angle, and the snowfall moves away by as much, so that its
+    // flakes keep their size on screen.
+    const double widest = std::tan(kNaturalWidestView * 0.5 * 3.14159265358979323846 / 180.0);
+    const double halfTanX = 1.0 / shape.projection.At(0, 0);
+    const double halfTanY = 1.0 / shape.projection.At(1, 1);
+    const double over = std::max(halfTanX, halfTanY) / widest;
+    if (over > 1.0) {
+      const double fieldOfView = 2.0 * std::atan(halfTanY / over) * 180.0 / 3.14159265358979323846;
+      shape.projection = Mat4::Perspective(fieldOfView, aspect, kNearPlane, kFarPlane);
+      shape.depthScale = std::min(over, kNaturalDeepest);
+    }
+  }
   return shape;
 }
 
@@ -186,9 +212,9 @@ PixelRect SnowSaver::SceneViewport(int index) const {
 
 void SnowSaver::BuildScene(SnowScene& built, int index) {
   built.fades = Extra(ExtraSetting::FlakeAppearance) == kAppearanceFade;
+  built.natural = Extra(ExtraSetting::Motion) == kMotionNatural;
   built.Build(device_->textures);
-  const ViewReach reach = ShapeFor(SceneViewport(index)).reach;
-  if (!(reach == ViewReach())) built.FitTo(reach);
+  FitScene(built, ShapeFor(SceneViewport(index)));
   built.ApplyLevels(bigFlakeLevel, smallFlakeLevel);
   PrepareSprites(built);
 }
@@ -213,6 +239,29 @@ void SnowSaver::PrepareSprites(SnowScene& prepared) {
     }
     e.TrimQuads(lean_ ? NonBlackTrim(*texture) : QuadTrim());
   }
+}
+
+void SnowSaver::FitScene(SnowScene& fitted, const ViewShape& shape) {
+  if (fitted.natural) {
+    fitted.FitNatural(shape.projection, shape.depthScale);
+  } else if (!(shape.reach == ViewReach())) {
+    fitted.FitTo(shape.reach);
+  }
+}
+
+void SnowSaver::SetFlakeFog(const SnowScene& drawn, bool sprites) {
+  if (!drawn.natural) return;
+  Fog fog;
+  fog.on = true;
+  if (!sprites) {
+    fog.colour[0] = backgroundColor.x;
+    fog.colour[1] = backgroundColor.y;
+    fog.colour[2] = backgroundColor.z;
+  }
+  const float scale = static_cast<float>(drawn.depthScale);
+  fog.start = kNaturalFogStart * scale;
+  fog.end = kNaturalFogEnd * scale;
+  device_->SetFog(fog);
 }
 
 void SnowSaver::Initialize() {
@@ -305,7 +354,7 @@ void SnowSaver::DrawWindow(float dt) {
     const ViewShape shape = ShapeFor(window);
     wholeProjection_ = shape.projection;
     device.SetProjection(wholeProjection_);
-    scene.FitTo(shape.reach);
+    FitScene(scene, shape);
     scene.ReapplyLevels(bigFlakeLevel, smallFlakeLevel);
   }
   DrawScene(scene, true, dt, wholeProjection_, CounterPlace{true, window, false});
@@ -363,7 +412,7 @@ void SnowSaver::DrawScene(SnowScene& drawn, bool step, float dt, const Mat4& pro
   }
   DrawSprites(drawn, view, savings);
   DrawMeshes(drawn, view, savings);
-  DrawOverlay(counter, projection, savings);
+  DrawOverlay(drawn, counter, projection, savings);
 }
 
 void SnowSaver::DrawSprites(SnowScene& drawn, const Mat4& view, bool savings) {
@@ -376,6 +425,7 @@ void SnowSaver::DrawSprites(SnowScene& drawn, const Mat4& view, bool savings) {
   device.SetBlend(BlendMode::Additive);
   device.SetLighting(false);
   if (lean_) UploadSpriteTextures(drawn);
+  SetFlakeFog(drawn, true);
   bool coloured = false;
   for (std::int32_t i = 0; i < drawn.emitters.count; ++i) {
     FlakeEmitter& e = *drawn.emitters.items[i];
@@ -421,6 +471,7 @@ void SnowSaver::DrawMeshes(SnowScene& drawn, const Mat4& view, bool savings) {
   device.SetBlend(BlendMode::Off);
   device.EnableSphereMap();
   if (lean_) device.SetTextureMode(TextureMode::Decal);
+  SetFlakeFog(drawn, false);
   for (std::int32_t i = 0; i < drawn.emitters.count; ++i) {
     FlakeEmitter& e = *drawn.emitters.items[i];
     if (!drawn.enabled.items[i] || !e.meshInstance) continue;
@@ -442,13 +493,14 @@ void SnowSaver::DrawMeshes(SnowScene& drawn, const Mat4& view, bool savings) {
   }
 }
 
-void SnowSaver::DrawOverlay(const CounterPlace& counter, const Mat4& projection, bool savings) {
+void SnowSaver::DrawOverlay(const SnowScene& drawn, const CounterPlace& counter, const Mat4& projection, bool savings) {
   RenderDevice& device = *device_;
   // 8. A flat overlay on a 100 x 50 grid from the bottom left, for text.
   // With savings it is only made when the counter draws on it, and the
   // perspective in force is put back rather than built again.
   const bool showCounter = counter.drawn && showFrameRate;
   const bool overlay = showCounter || !savings;
+  if (drawn.natural) device.SetFog(Fog());
   device.DisableSphereMap();
   device.SetCulling(false);
   device.SetDepthTest(false);

@@ -6,14 +6,17 @@
 // On the drawing thread, or in a host's frames (see BasicScreenSaver):
 //   Initialize   context, camera, projection, font, the eleven groups with the
 //                count settings applied (fitted to their view with Match the
-//                screen), seed, 200-299 warm-up steps
+//                screen, or moving naturally: snow/natural_motion.h), seed,
+//                200-299 warm-up steps
 //   RenderFrame  one frame:
 //     1      the time step (taken by the framework's Step)
 //     per view (the whole window, or each monitor's viewport and scissor, the
 //     primary's last; on monitors every scene is updated first, in order):
 //     2-5    clear, view matrix, Update every group of the view's scene
-//     6      additive sprite pass (DrawSprites)
-//     7      sphere-mapped mesh pass (DrawMeshes)
+//     6      additive sprite pass (DrawSprites), fogged toward black when
+//            the motion is natural
+//     7      sphere-mapped mesh pass (DrawMeshes), fogged toward the
+//            background when the motion is natural
 //     8-10   overlay with the frame-rate counter, render state put back
 //            (DrawOverlay)
 //   Present      swap
@@ -240,15 +243,19 @@ class SnowSaver : public BasicScreenSaver {
   // reaches past the classic 4:3 one: the classic projection (aspect 1.33,
   // reaching nowhere) unless the proportions match the screen and the
   // viewport is not 4:3.
+  // With the natural motion the view is at most kNaturalWidestView degrees
+  // across (and up and down): a wider screen gets a narrower angle up and
+  // down instead, and the snowfall `depthScale` times further away.
   struct ViewShape {
     Mat4 projection;
     ViewReach reach;
+    double depthScale = 1.0;
   };
   ViewShape ShapeFor(const PixelRect& viewport) const;
   // The viewport scene `index` is drawn into.
   PixelRect SceneViewport(int index) const;
-  // A scene built with the settings: its groups fading or not, fitted to its
-  // view and with the count levels applied.
+  // A scene built with the settings: its groups fading or not, moving
+  // naturally or not, fitted to its view and with the count levels applied.
   void BuildScene(SnowScene& built, int index);
   // The scene's sprite textures and quads for lean frames or for classic
   // ones: one channel for grey textures, quads trimmed to what shows.
@@ -257,6 +264,12 @@ class SnowSaver : public BasicScreenSaver {
   // sprite pass, and each group's texture mode.
   void UploadSpriteTextures(SnowScene& drawn);
   static void SetLeanSpriteMode(RenderDevice& device, FlakeEmitter& group);
+  // Fits a scene to a view of that shape, for the motion it has.
+  static void FitScene(SnowScene& fitted, const ViewShape& shape);
+  // The fog of a natural scene's pass: toward black for the sprites, which
+  // add their colour (adding less of it is nearer the background), toward
+  // the background for the solid mesh flakes. Off for a classic scene.
+  void SetFlakeFog(const SnowScene& drawn, bool sprites);
 
   // Where the frame-rate counter of a view goes: drawn there or not, on a
   // flat overlay over `rect` (the viewport is moved there first when
@@ -277,5 +290,5 @@ class SnowSaver : public BasicScreenSaver {
   void DrawSprites(SnowScene& drawn, const Mat4& view, bool savings);
   void DrawMeshes(SnowScene& drawn, const Mat4& view, bool savings);
   // Steps 8 to 10: the overlay, the counter on it, the state put back.
-  void DrawOverlay(const CounterPlace& counter, const Mat4& projection, bool savings);
+  void DrawOverlay(const SnowScene& drawn, const CounterPlace& counter, const Mat4& projection, bool savings);
 };

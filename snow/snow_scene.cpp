@@ -1,5 +1,6 @@
 #include "snow/snow_scene.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -130,6 +131,36 @@ namespace {
 // The eye sits at world y = -50: a group at depth y is y + 50 from it.
 constexpr double kEyeY = -50.0;
 
+// The classic 4:3 view's reach at unit distance: tan 25 degrees up and down,
+// 1.33 times that across.
+constexpr double kClassicHalfTanY = 0.46630765815499858;
+constexpr double kClassicHalfTanX = kClassicHalfTanY * 1.33;
+
+// The natural fall: speeds in world units a second (near flakes cross the
+// screen faster by parallax alone), the wind's strongest drift.
+constexpr float kNaturalSpeedMin = 28.0f;
+constexpr float kNaturalSpeedMax = 46.0f;
+constexpr double kNaturalWind = 6.0;
+// The longest time step the margins beyond the view's edges allow for,
+// seconds of the fall (a slow frame at the highest speed).
+constexpr float kNaturalLongestStep = 0.2f;
+
+// Natural flakes per classic flake of each kind, so that as many flakes of
+// each kind are in view as in the classic snowfall. In a 4:3 view 551 of
+// the 650 classic sprites and 36.5 of the 54 mesh flakes are
+// (frostel-render --census, 3 seeds x 10 s), against 624 and 45.7 natural
+// ones per classic count (the others in the margins beyond the edges, where
+// they enter and leave). Then 13 % more sprites and 20 % more meshes: a
+// 16:9 view holds 1.53 times the classic 4:3 view's flakes (its groups widen
+// with the view's farthest distance), against 1.33 times the view's area,
+// and the margins that allow for a slow frame leave more flakes out of view;
+// that keeps both views within 10 % of the classic snowfall.
+constexpr double kNaturalSpriteShare = 1.13 * 551.0 / 624.0;
+constexpr double kNaturalMeshShare = 1.2 * 36.5 / 45.7;
+// A mesh flake is kept this many world units from the eye at least, and its
+// margins no wider, whatever radius a damaged mesh gives.
+constexpr float kNaturalLargestRadius = 100.0f;
+
 // How far a group's flakes fall in a lifetime on average (at least 1).
 double MeanFall(const FlakeEmitter& e) {
   const double t = e.lifetime;
@@ -194,8 +225,10 @@ ResultCode SnowScene::AddEmitter(TextureCache& textures, const FlakeGroup& group
 
   if (!(weightListed = Push(weights, WeightOf(group)))) return undo(kOutOfMemory);
   if (!(enableListed = Push(enabled, static_cast<std::uint8_t>(1)))) return undo(kOutOfMemory);
-  if (!(fitListed = Push(fits, GroupFit{group.spawnExtent, group.count, 1.0}))) return undo(kOutOfMemory);
-  emitter->fades = fades;
+  GroupFit fit{group.spawnExtent, group.count, 1.0, 0.0f, 0.0f, 0.0f};
+  if (natural) MakeNatural(*emitter, group, fit);
+  if (!(fitListed = Push(fits, fit))) return undo(kOutOfMemory);
+  emitter->fades = fades && !natural;
   if (!Push(emitters, emitter)) return undo(kOutOfMemory);
   return kSuccess;
 }
@@ -215,6 +248,64 @@ FlakeEmitter* SnowScene::NewEmitter(const FlakeGroup& group, const FlakeSpin& sp
   emitter->wantedCount = group.count;
   emitter->lifetime = group.lifetime;
   return emitter;
+}
+
+void SnowScene::MakeNatural(FlakeEmitter& e, const FlakeGroup& group, GroupFit& fit) {
+  // The slab the classic group's spawn box spans in depth, kept clear of
+  // the eye.
+  const bool mesh = e.meshInstance != nullptr;
+  const float radius = mesh ? std::min(e.MeshRadius(), kNaturalLargestRadius) : e.halfSize;
+  const float nearest = mesh ? kNaturalMeshNearestRadii * radius : kNaturalSpriteNearest;
+  fit.nearDepth = static_cast<float>(group.origin.y - group.spawnExtent.y - kEyeY);
+  fit.farDepth = static_cast<float>(group.origin.y + group.spawnExtent.y - kEyeY);
+  if (!(fit.nearDepth >= nearest)) fit.nearDepth = nearest;
+  if (!(fit.farDepth >= fit.nearDepth + 1.0f)) fit.farDepth = fit.nearDepth + 1.0f;
+  e.natural = true;
+  e.origin = Vec3{0.0f, 0.0f, 0.0f};
+  NaturalFall& f = e.fall;
+  f.speedMin = kNaturalSpeedMin;
+  f.speedMax = kNaturalSpeedMax;
+  if (mesh) {
+    f.swayMin = 0.02f;
+    f.swayMax = 0.05f;
+    f.tumbleMin = 0.3f;
+    f.tumbleMax = 1.1f;
+  } else {
+    f.swayMin = 0.06f;
+    f.swayMax = 0.13f;
+    f.swayRateMin = 1.0f;
+    f.swayRateMax = 2.0f;
+  }
+  fit.margin = 1.0f + radius;
+}
+
+void SnowScene::FitNatural(const Mat4& projection, double scale) {
+  depthScale = scale > 1.0 ? scale : 1.0;
+  const float s = static_cast<float>(depthScale);
+  // The view's reach at unit distance, as the projection draws it.
+  const double sx = projection.At(0, 0), sy = projection.At(1, 1);
+  const double halfTanX = sx > 0.0 ? 1.0 / sx : kClassicHalfTanX;
+  const double halfTanY = sy > 0.0 ? 1.0 / sy : kClassicHalfTanY;
+  // The view's area against the classic 4:3 one, seen at the depths the
+  // flakes fall at.
+  double viewScale = halfTanX * halfTanY * depthScale * depthScale / (kClassicHalfTanX * kClassicHalfTanY);
+  if (viewScale > kMaxCountScale) viewScale = kMaxCountScale;
+  for (std::int32_t i = 0; i < emitters.count && i < fits.count; ++i) {
+    FlakeEmitter& e = *emitters.items[i];
+    GroupFit& fit = fits.items[i];
+    if (!e.natural) continue;
+    NaturalFall& f = e.fall;
+    f.halfTanX = static_cast<float>(halfTanX);
+    f.halfTanY = static_cast<float>(halfTanY);
+    f.nearDepth = fit.nearDepth * s;
+    f.farDepth = fit.farDepth * s;
+    f.speedMin = kNaturalSpeedMin * s;
+    f.speedMax = kNaturalSpeedMax * s;
+    // Beyond the flake's own size, as far as it falls in kNaturalLongestStep:
+    // a flake leaves only once it has been out of sight for a frame.
+    f.margin = fit.margin + f.speedMax * kNaturalLongestStep;
+    fit.countScale = (e.meshInstance ? kNaturalMeshShare : kNaturalSpriteShare) * viewScale;
+  }
 }
 
 ResultCode SnowScene::LoadFlakeMesh(TextureCache& textures, const char* name, Mesh** out) {
@@ -313,6 +404,11 @@ void SnowScene::ReapplyLevels(std::uint32_t bigFlakeLevel, std::uint32_t smallFl
 }
 
 ResultCode SnowScene::Step(float dt) {
+  if (natural) {
+    naturalSeconds += dt;
+    const Vec3 wind = NaturalWind(naturalSeconds, static_cast<float>(kNaturalWind * depthScale));
+    for (std::int32_t i = 0; i < emitters.count; ++i) emitters.items[i]->wind = wind;
+  }
   for (std::int32_t i = 0; i < emitters.count; ++i) {
     if (enabled.items[i]) emitters.items[i]->Update(dt);
   }

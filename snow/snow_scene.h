@@ -10,6 +10,7 @@
 
 #include "assets/mesh.h"
 #include "assets/serial_array.h"
+#include "math/mat4.h"
 #include "math/vec3.h"
 #include "platform/result.h"
 #include "assets/texture_cache.h"
@@ -80,7 +81,20 @@ struct GroupFit {
   Vec3 extent;
   std::int32_t count;
   double countScale;
+  // The natural motion's slab of eye distances for the group, before a
+  // view widened by narrowing its angle pushes it further away.
+  float nearDepth;
+  float farDepth;
+  // World units beyond the view's edges its flakes need to be out of sight.
+  float margin;
 };
+
+// Flakes of the natural motion are never nearer the eye than these, world
+// units: a sprite's quad then covers at most 3.5 % of a 4:3 view, and a mesh
+// flake this many of its radii away covers less and lies far beyond the
+// near plane, whatever its tumble.
+constexpr float kNaturalSpriteNearest = 60.0f;
+constexpr float kNaturalMeshNearestRadii = 9.0f;
 
 class SnowScene {
  public:
@@ -100,6 +114,14 @@ class SnowScene {
   SerialArray<GroupFit> fits;
   // Groups added from here on fade (FlakeEmitter::fades).
   bool fades = false;
+  // Groups added from here on move naturally (FlakeEmitter::natural; they
+  // never fade: they come and go outside the view).
+  bool natural = false;
+  // With the natural motion: how much further away than on an ordinary
+  // screen the flakes fall (FitNatural), and the seconds the snowfall has
+  // run, which the shared wind follows.
+  double depthScale = 1.0;
+  double naturalSeconds = 0.0;
 
   SnowScene() = default;
   SnowScene(const SnowScene&) = delete;
@@ -138,6 +160,15 @@ class SnowScene {
   // counts. No reach gives back the boxes the groups were added with.
   void FitTo(const ViewReach& reach);
 
+  // Fits the natural groups to a view drawn with `projection` (a
+  // perspective one): their flakes fill its width and height, their slabs
+  // pushed `depthScale` times further away (with speeds, sways and wind in
+  // proportion, so that on screen they look as on an ordinary screen), and
+  // their counts to grow with the view (each kind by at most
+  // kMaxCountScale), from a density that matches the classic snowfall's
+  // flakes in view. The next ApplyLevels or ReapplyLevels applies the counts.
+  void FitNatural(const Mat4& projection, double depthScale);
+
   // The two count settings, mesh groups first, then the fitted counts. Only
   // the wanted counts change; the next Step creates the particles.
   void ApplyLevels(std::uint32_t bigFlakeLevel, std::uint32_t smallFlakeLevel);
@@ -159,4 +190,7 @@ class SnowScene {
   static FlakeEmitter* NewEmitter(const FlakeGroup& group, const FlakeSpin& spin);
   static ResultCode LoadFlakeMesh(TextureCache& textures, const char* name, Mesh** out);
   float WeightOf(const FlakeGroup& group) const;
+  // Turns a new group to the natural motion: its slab of distances (in
+  // `fit`), speeds, sway, tumble and margins.
+  static void MakeNatural(FlakeEmitter& emitter, const FlakeGroup& group, GroupFit& fit);
 };

@@ -117,6 +117,8 @@ bool ShaderDevice::BuildProgram() {
   uTextured_ = gl_.GetUniformLocation(program, "uTextured");
   uModulate_ = gl_.GetUniformLocation(program, "uModulate");
   uTexture_ = gl_.GetUniformLocation(program, "uTexture");
+  uFogColor_ = gl_.GetUniformLocation(program, "uFogColor");
+  uFogRange_ = gl_.GetUniformLocation(program, "uFogRange");
   return true;
 }
 
@@ -164,6 +166,7 @@ ResultCode ShaderDevice::CreateContext(void* windowHandle, std::uint8_t depthBit
   lighting_ = true;
   sphereMap_ = false;
   modulate_ = false;
+  fog_ = Fog();
   textured_ = false;
   boundName_ = 0;
   modelview_ = IdentityMatrix();
@@ -278,6 +281,11 @@ void ShaderDevice::SetDepthRange(float nearValue, float farValue) {
   if (window) gl_.DepthRangef(nearValue, farValue);
 }
 
+void ShaderDevice::SetFog(const Fog& fog) {
+  fog_ = fog;
+  stateDirty_ = true;
+}
+
 ResultCode ShaderDevice::EnableSphereMap() {
   sphereMap_ = true;
   stateDirty_ = true;
@@ -365,6 +373,9 @@ void ShaderDevice::FlushState() {
   gl_.Uniform1i(uSphereMap_, sphereMap_ ? 1 : 0);
   gl_.Uniform1i(uTextured_, textured_ ? 1 : 0);
   gl_.Uniform1i(uModulate_, modulate_ ? 1 : 0);
+  const float span = fog_.end - fog_.start;
+  gl_.Uniform4f(uFogColor_, fog_.colour[0], fog_.colour[1], fog_.colour[2], fog_.on ? 1.0f : 0.0f);
+  gl_.Uniform4f(uFogRange_, fog_.end, span != 0.0f ? 1.0f / span : 0.0f, 0.0f, 0.0f);
 }
 
 ResultCode ShaderDevice::DrawMeshPart(const Mesh* mesh, std::int32_t indexCount) {

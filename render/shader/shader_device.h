@@ -50,6 +50,7 @@ class ShaderDevice final : public KindDevice {
   void SetBlend(BlendMode mode) override;
   void SetTextureMode(TextureMode mode) override;
   void SetDepthRange(float nearValue, float farValue) override;
+  void SetFog(const Fog& fog) override;
   ResultCode EnableSphereMap() override;
   ResultCode DisableSphereMap() override;
 
@@ -83,7 +84,8 @@ class ShaderDevice final : public KindDevice {
 
   // Uniform locations.
   std::int32_t uProjection_ = -1, uModelview_ = -1, uNormalMatrix_ = -1, uColor_ = -1, uVertexColor_ = -1,
-               uLighting_ = -1, uSphereMap_ = -1, uTextured_ = -1, uModulate_ = -1, uTexture_ = -1;
+               uLighting_ = -1, uSphereMap_ = -1, uTextured_ = -1, uModulate_ = -1, uTexture_ = -1, uFogColor_ = -1,
+               uFogRange_ = -1;
 
   // The render state, and whether the program has seen it.
   Mat4 projection_ = IdentityMatrix();
@@ -92,6 +94,7 @@ class ShaderDevice final : public KindDevice {
   bool lighting_ = true;
   bool sphereMap_ = false;
   bool modulate_ = false;
+  Fog fog_;
   // A texture is bound and took its upload: OpenGL 1.1 draws untextured
   // without one, ES would sample black.
   bool textured_ = false;

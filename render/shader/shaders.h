@@ -16,6 +16,10 @@
 //   textures   Decal: f (1 - ta) + t ta, alpha fa; Modulate: f t.
 //              Untextured without a texture (OpenGL 1.1 with no complete
 //              texture bound draws the colour alone).
+//   fog        GL_LINEAR on the eye-space depth |z| (Mesa's default fog
+//              coordinate): c f + fog (1 - f), f = (end - |z|) / (end -
+//              start) clamped to 0..1, after texturing; uFogColor's alpha
+//              1 turns it on, uFogRange holds (end, 1 / (end - start)).
 // Attribute locations are fixed (kPositionAttribute, ...).
 
 namespace render {
@@ -39,8 +43,10 @@ uniform bool uLighting;
 uniform bool uSphereMap;
 varying vec4 vColor;
 varying vec2 vTexCoord;
+varying float vFogDepth;
 void main() {
   vec4 eye = uModelview * vec4(aPosition, 1.0);
+  vFogDepth = abs(eye.z);
   gl_Position = uProjection * eye;
   gl_PointSize = 1.0;
   vec3 n = uNormalMatrix * aNormal;
@@ -69,8 +75,11 @@ precision mediump float;
 uniform sampler2D uTexture;
 uniform bool uTextured;
 uniform bool uModulate;
+uniform vec4 uFogColor;
+uniform vec4 uFogRange;
 varying vec4 vColor;
 varying vec2 vTexCoord;
+varying float vFogDepth;
 void main() {
   vec4 c = vColor;
   if (uTextured) {
@@ -80,6 +89,10 @@ void main() {
     } else {
       c = vec4(mix(c.rgb, t.rgb, t.a), c.a);
     }
+  }
+  if (uFogColor.a > 0.5) {
+    float f = clamp((uFogRange.x - vFogDepth) * uFogRange.y, 0.0, 1.0);
+    c = vec4(mix(uFogColor.rgb, c.rgb, f), c.a);
   }
   gl_FragColor = c;
 }

@@ -966,8 +966,8 @@ TEST_F(ConfigDialogTest, DisplaySettingsRoundTripTheFrameRateLimitThroughTheRegi
   EXPECT_EQ(next.Extra(ExtraSetting::FrameRateLimit), kFrameRateUnlimited);
 }
 
-// The settings of the monitors, smooth edges, proportions and flake
-// appearance: each row's list in the Display... dialog shows the stored
+// The settings of the monitors, smooth edges, proportions, flake appearance
+// and motion: each row's list in the Display... dialog shows the stored
 // choice (or the default when none is stored), its choice goes to the
 // registry with the main OK, and the rows lie one below the other.
 TEST_F(ConfigDialogTest, DisplaySettingsRoundTripEveryNewSettingThroughTheRegistry) {
@@ -984,6 +984,7 @@ TEST_F(ConfigDialogTest, DisplaySettingsRoundTripEveryNewSettingThroughTheRegist
       {ExtraSetting::SmoothEdges, "000_007", -1, "Automatic", 2, static_cast<DWORD>(kSmoothEdgesOff)},
       {ExtraSetting::Proportions, "000_106", -1, "Match the screen", 0, static_cast<DWORD>(kProportionsClassic)},
       {ExtraSetting::FlakeAppearance, "000_107", kAppearanceClassic, "Classic", 0, static_cast<DWORD>(kAppearanceFade)},
+      {ExtraSetting::Motion, "000_108", -1, "Natural", 1, static_cast<DWORD>(kMotionClassic)},
   };
   constexpr std::size_t kCases = sizeof(cases) / sizeof(cases[0]);
   for (const Case& c : cases) {
@@ -1276,6 +1277,10 @@ TEST_F(LivePreviewTest, DrawsTheShownChoicesAtOnceAndStopsWithTheDialog) {
   Store("000_100", 20);
   Store("000_101", 40);
   Store("000_102", 60);
+  // The classic motion: the white shares below are its flakes'. (The natural
+  // motion's far sprites are fogged a little, so fewer of their pixels are
+  // pure white.)
+  Store("000_108", kMotionClassic);
   const int storedBefore = StoredCount();
   Open();
   const COLORREF stored = RGB(51, 102, 153);

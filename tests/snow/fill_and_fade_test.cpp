@@ -28,6 +28,7 @@ struct SaverRun {
     saver.UseClock(&clock);
     saver.Extra(ExtraSetting::Proportions) = proportions;
     saver.Extra(ExtraSetting::FlakeAppearance) = appearance;
+    saver.Extra(ExtraSetting::Motion) = kMotionClassic;
   }
   ~SaverRun() { saver.EndFrames(); }
 

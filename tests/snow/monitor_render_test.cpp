@@ -97,6 +97,7 @@ std::map<std::uint32_t, int> Colours(const Picture& p) {
 void UseClassicPicture(SnowSaver& s) {
   s.Extra(ExtraSetting::Proportions) = kProportionsClassic;
   s.Extra(ExtraSetting::FlakeAppearance) = kAppearanceClassic;
+  s.Extra(ExtraSetting::Motion) = kMotionClassic;
 }
 
 // One frame of a saver on a window of its own, after Initialize, with the
@@ -233,6 +234,7 @@ TEST(SnowProportions, ASpriteFlakeIsSquareOnlyWhenTheScreenIsMatched) {
     saver.UseClock(&clock);
     saver.Extra(ExtraSetting::Proportions) = c.proportions;
     saver.Extra(ExtraSetting::FlakeAppearance) = kAppearanceClassic;  // shown from its birth on
+    saver.Extra(ExtraSetting::Motion) = kMotionClassic;
     saver.backgroundColor.Set(0.0f, 0.0f, 0.0f);
     saver.BeginFrames();
     SnowScene& scene = saver.scene;

@@ -96,6 +96,7 @@ TEST(FlakeAppearance, FadeLeavesNoFlakeToPop) {
       saver.saverWindow = &surface;
       saver.UseClock(&clock);
       saver.Extra(ExtraSetting::FlakeAppearance) = appearance;
+      saver.Extra(ExtraSetting::Motion) = kMotionClassic;
       saver.BeginFrames();
       PopCounter pops;
       constexpr int kFrames = 301;

@@ -33,6 +33,9 @@ TEST(RenderOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(o.monitors.count, 0);
   EXPECT_FALSE(o.noFiles);
   EXPECT_EQ(o.coverStrips, 0);
+  EXPECT_EQ(o.coverRows, 0);
+  EXPECT_FALSE(o.census);
+  EXPECT_TRUE(o.apng.empty());
   EXPECT_FALSE(o.pops);
 
   ASSERT_TRUE(Parse(
@@ -75,8 +78,15 @@ TEST(RenderOptions, DefaultsAndEveryOption) {
   EXPECT_TRUE(o.noFiles);
   EXPECT_EQ(o.coverStrips, 8);
   RenderOptions counted;
-  ASSERT_TRUE(Parse({"--pops", "--appearance", "fade", "--proportions", "match-screen"}, counted, error)) << error;
+  ASSERT_TRUE(Parse({"--pops", "--appearance", "fade", "--proportions", "match-screen", "--motion", "classic", "--rows",
+                     "8", "--census", "--apng", "out/snow.png"},
+                    counted, error))
+      << error;
   EXPECT_TRUE(counted.pops);
+  EXPECT_EQ(Setting(counted, ExtraSetting::Motion), kMotionClassic);
+  EXPECT_EQ(counted.coverRows, 8);
+  EXPECT_TRUE(counted.census);
+  EXPECT_EQ(counted.apng, "out/snow.png");
   EXPECT_EQ(Setting(counted, ExtraSetting::FlakeAppearance), kAppearanceFade);
   EXPECT_EQ(Setting(counted, ExtraSetting::Proportions), kProportionsMatchScreen);
   // --smooth-edges takes the setting's words and numbers; --samples 1 is off.
@@ -120,6 +130,12 @@ TEST(RenderOptions, RefusesBadValues) {
       {"--cover", "0"},
       {"--cover", "101"},
       {"--pops", "--monitors", "640x480+0+0"},
+      {"--census", "--monitors", "640x480+0+0"},
+      {"--motion", "steady"},
+      {"--rows", "0"},
+      {"--rows", "101"},
+      {"--apng", ""},
+      {"--apng"},
       {"--samples", "0"},
       {"--samples", "17"},
       {"--smooth-edges", "1"},

@@ -397,7 +397,8 @@ TEST(SnowRender, FrameRateCounterIsDrawnWhenShown) {
 // With the counter hidden a frame allocates nothing: no global operator new
 // and no asset buffer (a failure armed for the next asset allocation is
 // still armed afterwards), with the classic picture and with the defaults
-// (fading flakes on a wide window that the snowfall fills). With the counter
+// (the natural motion, with its fog, on a wide window that the snowfall
+// fills). With the counter
 // shown its text line allocates, which shows that the probes see
 // allocations.
 TEST(SnowRender, HiddenCounterFrameAllocatesNothing) {
@@ -414,6 +415,7 @@ TEST(SnowRender, HiddenCounterFrameAllocatesNothing) {
     if (defaults) {
       run.saver.Extra(ExtraSetting::Proportions) = kProportionsMatchScreen;
       run.saver.Extra(ExtraSetting::FlakeAppearance) = kAppearanceFade;
+      run.saver.Extra(ExtraSetting::Motion) = kMotionNatural;
     }
     run.saver.showFrameRate = shown;
     run.saver.smallFlakeLevel = 5;

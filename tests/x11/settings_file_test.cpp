@@ -110,8 +110,8 @@ TEST_F(SettingsFile, EveryValueRoundTripsWithItsEncoding) {
 
 // The eleven classic values, with the new framework values (000_005 frame-rate
 // limit, 000_006 monitors, 000_007 smooth edges) after the framework's five
-// and the new snowfall values (000_106 proportions, 000_107 flake appearance)
-// after the snowfall's six.
+// and the new snowfall values (000_106 proportions, 000_107 flake appearance,
+// 000_108 motion) after the snowfall's six.
 TEST_F(SettingsFile, ASaveOfTheDefaultsHoldsTheElevenValuesAndTheNewOnesInOrder) {
   SnowSaver saver;
   ASSERT_TRUE(saver.PersistSettings(nullptr, true, 0));
@@ -128,7 +128,7 @@ TEST_F(SettingsFile, ASaveOfTheDefaultsHoldsTheElevenValuesAndTheNewOnesInOrder)
   EXPECT_EQ(values,
             "000_000=1\n000_001=0\n000_002=1\n000_003=100\n000_004=\"Current Resolution\"\n000_005=0\n"
             "000_006=0\n000_007=0\n000_100=80\n000_101=90\n000_102=100\n000_103=2\n000_104=3\n000_105=3\n"
-            "000_106=1\n000_107=1\n");
+            "000_106=1\n000_107=1\n000_108=1\n");
 }
 
 TEST_F(SettingsFile, TextsWithQuotesBackslashesAndControlCharactersStayOnOneLine) {
@@ -360,7 +360,7 @@ TEST_F(SettingsFile, ASaveKeepsEveryLineItDoesNotSet) {
                 "000_004=\"unterminated\n"
                 // the values the file did not hold, in the order of their names
                 "000_000=1\n000_001=0\n000_002=1\n000_003=100\n000_004=\"Current Resolution\"\n000_005=0\n"
-                "000_006=0\n000_007=0\n000_104=3\n000_105=3\n000_106=1\n000_107=1\n");
+                "000_006=0\n000_007=0\n000_104=3\n000_105=3\n000_106=1\n000_107=1\n000_108=1\n");
   SnowSaver again;
   ASSERT_TRUE(again.PersistSettings(nullptr, false, 0));
   EXPECT_EQ(again.speedLevel, 4);
@@ -695,7 +695,7 @@ TEST_F(SettingsFile, AChosenSaveKeepsStoredValuesItRefusedAndNobodyChanged) {
   EXPECT_EQ(xtest::ReadFile(file_),
             "000_005=1001\n000_006=1\n000_007=17\n000_106=2\n000_103=1\n000_104=1\n"
             "000_000=1\n000_001=0\n000_002=1\n000_003=100\n000_004=\"Current Resolution\"\n000_100=80\n000_101=90\n"
-            "000_102=100\n000_105=3\n000_107=1\n");
+            "000_102=100\n000_105=3\n000_107=1\n000_108=1\n");
 }
 
 // Dotfile managers link the settings file to one kept elsewhere: a save

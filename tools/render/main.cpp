@@ -13,6 +13,7 @@
 #include "render/gl.h"
 #include "render/osmesa/osmesa_context.h"
 #include "snow/snow_saver.h"
+#include "tools/render/apng_writer.h"
 #include "tools/render/frame_measures.h"
 #include "tools/render/render_options.h"
 #include "render/gl_device.h"
@@ -123,6 +124,18 @@ int main(int argc, char** argv) {
   int timedFrames = 0;
   int status = 0;
   StripCover cover(options.coverStrips);
+  ApngWriter animation;
+  if (!options.apng.empty()) {
+    std::string why;
+    const double delay = options.step * 1000.0 + 0.5;
+    if (!animation.Open(options.apng, surface.BufferWidth(), surface.BufferHeight(), options.frames,
+                        delay < 1.0 ? 1 : (delay > 65535.0 ? 65535 : static_cast<int>(delay)), why)) {
+      std::fprintf(stderr, "frostel-render: %s\n", why.c_str());
+      return 1;
+    }
+  }
+  StripCover rows(options.coverRows, true);
+  FlakeCensus census;
   PopCounter pops;
   int popFrames = 0;
   const int total = options.skip + options.frames;
@@ -142,11 +155,18 @@ int main(int argc, char** argv) {
     }
     if (i < options.skip) continue;
     if (options.coverStrips > 0) cover.AddFrame(surface.pixels, surface.BufferWidth(), surface.BufferHeight());
+    if (options.coverRows > 0) rows.AddFrame(surface.pixels, surface.BufferWidth(), surface.BufferHeight());
+    if (options.census) census.Observe(saver->scene, saver->Device().Projection(), saver->ViewMatrix());
     if (options.pops) {
       Mat4 clip;
       Multiply(saver->Device().Projection(), saver->ViewMatrix(), clip);
       pops.Observe(saver->scene, clip);
       ++popFrames;
+    }
+    if (!options.apng.empty() && !animation.AddFrame(surface.pixels)) {
+      std::fprintf(stderr, "frostel-render: writing %s failed\n", options.apng.c_str());
+      status = 1;
+      break;
     }
     if (!options.noFiles && !WritePng(FrameFileName(options.output, i - options.skip + 1), surface)) {
       status = 1;
@@ -154,12 +174,32 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (!options.apng.empty() && status == 0 && !animation.Close()) {
+    std::fprintf(stderr, "frostel-render: writing %s failed\n", options.apng.c_str());
+    status = 1;
+  }
   if (options.pops) {
     // The first frame written sets the baseline.
     const double seconds = popFrames > 1 ? (popFrames - 1) * options.step : 0.0;
     std::printf("pops: %lld appeared and %lld vanished inside the view in %.2f s: %.1f a second\n",
                 static_cast<long long>(pops.Appeared()), static_cast<long long>(pops.Vanished()), seconds,
                 seconds > 0.0 ? static_cast<double>(pops.Pops()) / seconds : 0.0);
+  }
+  if (options.coverRows > 0) {
+    std::printf("flake cover by row, top to bottom (%%):");
+    for (int k = 0; k < rows.Strips(); ++k) std::printf(" %.2f", rows.Percent(k));
+    std::printf("\n");
+  }
+  if (options.census) {
+    std::printf(
+        "census: %.1f sprites and %.1f meshes in view a frame; largest flake %.2f %% of the frame; "
+        "%lld mesh flakes cut by the near plane, over %lld frames\n",
+        census.MeanSprites(), census.MeanMeshes(), census.LargestPercent(), static_cast<long long>(census.NearCuts()),
+        static_cast<long long>(census.Frames()));
+    const double middle = 0.5 * (census.MeanMeshShare(3) + census.MeanMeshShare(4));
+    const double outer = 0.5 * (census.MeanMeshShare(0) + census.MeanMeshShare(7));
+    if (middle > 0.0)
+      std::printf("mesh flakes in the outer eighths: %.2f times the size of the middle quarter's\n", outer / middle);
   }
   if (options.coverStrips > 0) {
     std::printf("flake cover by strip, left to right (%%):");

@@ -80,6 +80,8 @@ const char* RenderUsage() {
          "  --proportions P    classic (the fixed 4:3 aspect) or match-screen (the screen's\n"
          "                     aspect, the snowfall filling it) (match-screen)\n"
          "  --flake-appearance A  fade (flakes come and go softly) or classic (at once) (fade)\n"
+         "  --motion M         natural (a steady fall, swaying and tumbling, flakes entering\n"
+         "                     and leaving outside the view, fog) or classic (natural)\n"
          "  --smooth-edges V   automatic, on, off, or 2-16 samples a pixel (automatic: as the\n"
          "                     saver on a software renderer, no samples)\n"
          "  --samples N        samples a pixel for smooth edges, 1-16 (1: none, as off)\n"
@@ -87,8 +89,15 @@ const char* RenderUsage() {
          "                     the web page's device; single-sampled) (classic)\n"
          "  --output PREFIX    write PREFIX-0001.png, PREFIX-0002.png, ... (frame)\n"
          "  --no-files         write no PNG files (for the measurements)\n"
+         "  --apng FILE        also write the frames as one animated PNG, each shown for the\n"
+         "                     step (at least 1 ms)\n"
          "  --cover N          print the flake cover of the written frames in N vertical\n"
          "                     strips, 1-100: the percent of pixels not of the background\n"
+         "  --rows N           print the flake cover of the written frames in N horizontal\n"
+         "                     rows, top to bottom, 1-100\n"
+         "  --census           print the mean flakes in view a frame (sprites, meshes), the\n"
+         "                     largest share of the frame one flake covered and the mesh\n"
+         "                     flakes cut by the near plane, over the written frames\n"
          "  --pops             print how many flakes a second appear or vanish inside the\n"
          "                     view at more than a quarter of their size or brightness\n"
          "                     over the written frames (not with --monitors)\n"
@@ -130,6 +139,15 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     } else if (std::strcmp(name, "--cover") == 0) {
       if (!ParseInteger(value(), 1, 100, n)) return bad("a whole number from 1 to 100");
       options.coverStrips = static_cast<std::int32_t>(n);
+    } else if (std::strcmp(name, "--rows") == 0) {
+      if (!ParseInteger(value(), 1, 100, n)) return bad("a whole number from 1 to 100");
+      options.coverRows = static_cast<std::int32_t>(n);
+    } else if (std::strcmp(name, "--apng") == 0) {
+      const char* text = value();
+      if (!text || !*text) return bad("a file name");
+      options.apng = text;
+    } else if (std::strcmp(name, "--census") == 0) {
+      options.census = true;
     } else if (std::strcmp(name, "--width") == 0) {
       if (!ParseInteger(value(), 1, 16384, n)) return bad("a whole number from 1 to 16384");
       options.width = static_cast<std::int32_t>(n);
@@ -176,8 +194,8 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
       return false;
     }
   }
-  if (monitorList && options.pops) {
-    error = "--pops counts one snowfall over the whole frame: not with --monitors";
+  if (monitorList && (options.pops || options.census)) {
+    error = "--pops and --census count one snowfall over the whole frame: not with --monitors";
     return false;
   }
   if (monitorList) {

@@ -28,10 +28,18 @@ struct RenderOptions {
   Renderer renderer = Renderer::Classic;
   // Files are <output>-0001.png, <output>-0002.png, ...
   std::string output = "frame";
+  // Also, or with --no-files instead, one animated PNG of the written frames
+  // (empty: none).
+  std::string apng;
   // No files: only what is measured is printed.
   bool noFiles = false;
   // Strips the flake cover of the written frames is printed for (0: none).
   std::int32_t coverStrips = 0;
+  // Rows the flake cover is printed for (0: none).
+  std::int32_t coverRows = 0;
+  // Print the flakes in view, the largest one and the near-plane cuts
+  // (FlakeCensus).
+  bool census = false;
   // Print the flakes that pop in the written frames (PopCounter).
   bool pops = false;
   bool timing = false;
