@@ -19,10 +19,11 @@ fail() {
 pass() { echo "ok: $*"; }
 
 # Files of resources/ that the resource compiler does not read (the
-# installer's Finish page picture is makensis's). The *.in files are read by
+# installer's Finish page picture is makensis's, the web page's icons are
+# the page's). The *.in files are read by
 # CMake, which writes what the compiler reads only when it changes: they are
 # checked by changing them, below.
-not_read="CMakeLists.txt installer-finish.bmp"
+not_read="CMakeLists.txt installer-finish.bmp web-icon-32.png web-icon-192.png web-icon-512.png"
 
 mkdir -p "$work/src"
 tar -C "$src" --exclude=./build --exclude=./.git -cf - . | tar -C "$work/src" -xf - || exit 1

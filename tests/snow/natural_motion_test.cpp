@@ -44,14 +44,13 @@ class SaverRun {
       EXPECT_TRUE(ParseMonitorList(shape.monitors, shape.width, shape.height, saver.monitors, error)) << error;
       saver.Extra(ExtraSetting::Monitors) = kMonitorsSpan;
     }
-    saver.Initialize();
+    saver.BeginFrames();
   }
-  ~SaverRun() { saver.Shutdown(); }
+  ~SaverRun() { saver.EndFrames(); }
 
   void Frame() {
     clock_.Advance();
-    saver.RenderFrame(0.0f);
-    saver.Present();
+    saver.Step();
   }
   const render::OffscreenSurface& Surface() const { return surface_; }
 

@@ -74,6 +74,23 @@ nudge() {
   return 0
 }
 
+# A key for the saver. This seat has no keyboard of its own, so it gains one
+# only while wtype's virtual keyboard exists, and the saver can listen to it
+# only once it has seen that keyboard come: wtype waits half a second with
+# its keyboard there before the key, and the key is typed again (up to 30 s)
+# while the saver still runs, in case a loaded machine let that moment pass.
+press_key() {
+  local pid=$1 deadline=$((SECONDS + 30))
+  until process_gone "$pid"; do
+    [ $SECONDS -lt $deadline ] || fail "timed out after 30s typing a key for frostel-wayland"
+    wtype -s 500 a || fail "wtype failed"
+    for _ in $(seq 20); do
+      process_gone "$pid" && return 0
+      sleep 0.1
+    done
+  done
+}
+
 capture() { grim -o "$1" -t ppm "$work/$2.ppm" || fail "grim could not capture $1"; }
 snow() { python3 "$here/ppm_check.py" snow "$work/$1.ppm" "$2" "$3" "$colour" || fail "$1 shows no snowfall"; }
 
@@ -122,7 +139,7 @@ snow scaled 1024 768
 python3 "$here/ppm_check.py" sharp "$work/scaled.ppm" "$work/added.ppm" || fail "HEADLESS-3 at scale 2 is magnified"
 
 # A key ends it (wtype's keys reach the layer surface that holds the keyboard).
-wtype a || fail "wtype failed"
+press_key "$saver_pid"
 expect_end "a key" 0
 
 # The pointer: nudges within a few pixels (4, 4 in all) leave it running, a
@@ -177,8 +194,7 @@ saver_pid=$(cat "$work/idle.pid")
 [ $((SECONDS - idle_started)) -ge 1 ] || fail "swayidle started frostel-wayland before its timeout"
 wait_for "the second timeout while the saver draws" 60 test -e "$work/still-idle"
 kill -0 "$saver_pid" 2>/dev/null || fail "frostel-wayland from swayidle ended by itself"
-wtype a
-wait_for "frostel-wayland from swayidle to end on a key" 30 process_gone "$saver_pid"
+press_key "$saver_pid"
 saver_pid=""
 kill "$idle_pid" 2>/dev/null || true
 wait "$idle_pid" 2>/dev/null || true

@@ -52,14 +52,13 @@ struct Run {
     saver.UseClock(&clock);
     saver.UseLeanFrames(lean);
     saver.Extra(ExtraSetting::SmoothEdges) = kSmoothEdgesOff;
-    saver.Initialize();
+    saver.BeginFrames();
   }
-  ~Run() { saver.Shutdown(); }
+  ~Run() { saver.EndFrames(); }
   bool Made() const { return saver.Device().window != nullptr; }
   void Frame() {
     clock.Advance();
-    saver.RenderFrame(0.0f);
-    saver.Present();
+    saver.Step();
   }
   std::vector<std::uint8_t> Rgb() const {
     std::vector<std::uint8_t> rgb;
