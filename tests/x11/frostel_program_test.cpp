@@ -3,6 +3,7 @@
 // run ended by signals, keys, the window manager's close request and the
 // window's owner, and the settings file read and written.
 #include <dirent.h>
+#include <sched.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "render/renderer_rule.h"
 #include "tests/support/scratch_dir.h"
 #include "x_test_support.h"
 
@@ -317,33 +319,48 @@ bool ReadReport(xtest::Child& child, const std::string& path, ContextReport* rep
   return true;
 }
 
+// The processors this process may run on, counted as frostel counts them:
+// the child inherits this affinity (taskset), so it sees the same number.
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
+}
+
 // On this Xvfb the renderer is llvmpipe: by default (Automatic) the context
 // is single-sampled and has no stencil in frostel's own window; "-smooth-edges
 // on" still gets samples. With LP_NUM_THREADS unset frostel sets the thread
-// count for the frame it draws; a value the user set is kept as it is.
+// count for the frame it draws, as the rule gives it for this machine's
+// processors; a value the user set is kept as it is.
 TEST_F(Frostel, OnLlvmpipeTheDefaultRunIsSingleSampledWithFewRasteriserThreads) {
   const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  const int cores = UsableCores();
   struct Case {
     std::vector<std::string> args;
     const char* threadsSet;  // "": unset
     const char* samples;
     const char* stencil;
-    const char* threadsSeen;
+    render::FrameWork frame;  // what frostel draws, for the rule's count when unset
   };
   const Case cases[] = {
-      {{"-geometry", "1920x1080"}, "", "0", "0", "2"},
+      {{"-geometry", "1920x1080"}, "", "0", "0", {1920, 1080, 1, 3, 3}},
       // Samples asked for count: 1280 x 720 x 4 takes the threads of a larger frame.
-      {{"-geometry", "1280x720", "-smooth-edges", "on"}, "", "4", "0", "4"},
-      {{"-geometry", "1280x720", "-smooth-edges", "off"}, "", "0", "0", "1"},
-      {{"-geometry", "320x200"}, "", "0", "0", "0"},
-      {{"-root"}, "", "0", "8", "0"},
-      {{"-geometry", "1280x720"}, "3", "0", "0", "3"},
-      {{"-root"}, "5", "0", "8", "5"},
+      {{"-geometry", "1280x720", "-smooth-edges", "on"}, "", "4", "0", {1280, 720, 4, 3, 3}},
+      {{"-geometry", "1280x720", "-smooth-edges", "off"}, "", "0", "0", {1280, 720, 1, 3, 3}},
+      {{"-geometry", "320x200"}, "", "0", "0", {320, 200, 1, 3, 3}},
+      {{"-root"}, "", "0", "8", {kScreenWidth, kScreenHeight, 1, 3, 3}},
+      {{"-geometry", "1280x720"}, "3", "0", "0", {}},
+      {{"-root"}, "5", "0", "8", {}},
   };
   for (const Case& c : cases) {
     std::string what;
     for (const std::string& a : c.args) what += a + " ";
-    SCOPED_TRACE(what + "LP_NUM_THREADS=" + (c.threadsSet[0] ? c.threadsSet : "(unset)"));
+    SCOPED_TRACE(what + "LP_NUM_THREADS=" + (c.threadsSet[0] ? c.threadsSet : "(unset)") + ", " +
+                 std::to_string(cores) + " processors");
+    const std::string threadsSeen =
+        c.threadsSet[0] ? c.threadsSet : std::to_string(render::LlvmpipeThreadsFor(c.frame, cores));
     const std::string report = config_.Path() + "/context.txt";
     std::remove(report.c_str());
     xtest::Child child;
@@ -358,8 +375,8 @@ TEST_F(Frostel, OnLlvmpipeTheDefaultRunIsSingleSampledWithFewRasteriserThreads) 
     EXPECT_NE(got.values["renderer"].find("llvmpipe"), std::string::npos) << got.values["renderer"];
     EXPECT_EQ(got.values["samples"], c.samples);
     EXPECT_EQ(got.values["stencil"], c.stencil);
-    EXPECT_EQ(got.values["LP_NUM_THREADS"], c.threadsSet[0] ? c.threadsSet : c.threadsSeen);
-    EXPECT_EQ(std::to_string(got.rasteriserThreads), c.threadsSeen);
+    EXPECT_EQ(got.values["LP_NUM_THREADS"], threadsSeen);
+    EXPECT_EQ(std::to_string(got.rasteriserThreads), threadsSeen);
     ExpectCleanEnd(child, SIGTERM);
   }
 }
