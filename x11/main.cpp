@@ -259,6 +259,9 @@ void LoadSettings(const x11::HostOptions& options, SnowSaver& saver) {
   // No file is no problem (the defaults hold); one that cannot be read is
   // worth a word. A save reports it itself, and refuses.
   const std::string loadError = platform::LastSettingsFileError();
+  // Said once: a save's own reading of the file finds the same lines.
+  for (const std::string& warning : platform::SettingsFileWarnings())
+    std::fprintf(stderr, "frostel: %s\n", warning.c_str());
   if (!loadError.empty() && !options.save)
     std::fprintf(stderr, "frostel: %s; the defaults are used\n", loadError.c_str());
   x11::ApplyOverrides(options.overrides, saver);
