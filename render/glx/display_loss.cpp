@@ -1,5 +1,8 @@
 #include "render/glx/display_loss.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +18,13 @@ std::atomic<const char*> gMessage{nullptr};
 std::atomic<bool> gLost{false};
 std::atomic<bool> gReported{false};
 thread_local bool tReturnOnLoss = false;
+// The sockets of the watched connections, plus one (0: a free slot).
+constexpr int kWatchedMost = 8;
+std::atomic<int> gWatched[kWatchedMost];
+struct sigaction gPreviousSegv;
+struct sigaction gPreviousBus;
+// How long a crash waits for a server that is ending to close the socket.
+constexpr long kClosingMilliseconds = 2000;
 
 // write(2) only: the handler runs on any thread, in the middle of Xlib.
 void WriteMessage() {
@@ -38,6 +48,41 @@ int RecordLoss(Display*) {
   _exit(1);
 }
 
+// True when a watched connection's server has closed it, or does within
+// kClosingMilliseconds. Async-signal-safe.
+bool AConnectionCloses() {
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    for (std::atomic<int>& slot : gWatched) {
+      const int fd = slot.load() - 1;
+      if (fd < 0) continue;
+      pollfd one = {fd, 0, 0};
+      if (poll(&one, 1, 0) == 1 && (one.revents & (POLLHUP | POLLERR))) return true;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 >= kClosingMilliseconds) {
+      return false;
+    }
+    const timespec step = {0, 10 * 1000 * 1000};
+    nanosleep(&step, nullptr);
+  }
+}
+
+// libGL's GLX reads replies that a server in the middle of ending never
+// sent, and crashes on them, before the connection is seen to close. Such a
+// crash, while the server is gone or going, is the loss: the message and
+// status 1. Any other goes on to the handler there was before (the default,
+// or a sanitizer's) when the faulting instruction runs again.
+void OnCrash(int signal) {
+  if (gLost.load() || AConnectionCloses()) {
+    WriteMessage();
+    _exit(1);
+  }
+  sigaction(signal, signal == SIGBUS ? &gPreviousBus : &gPreviousSegv, nullptr);
+}
+
 #ifdef FROSTEL_HAVE_IO_ERROR_EXIT_HANDLER
 // Returning marks the connection dead instead of ending the process.
 // Xlib took the connection's user lock (XLockDisplay's) for the exit it
@@ -51,11 +96,22 @@ void KeepRunning(Display* display, void*) { XUnlockDisplay(display); }
 
 void SurviveDisplayLoss(const char* message) {
   const char* expected = nullptr;
-  if (gMessage.compare_exchange_strong(expected, message)) XSetIOErrorHandler(RecordLoss);
+  if (!gMessage.compare_exchange_strong(expected, message)) return;
+  XSetIOErrorHandler(RecordLoss);
+  struct sigaction crash {};
+  crash.sa_handler = OnCrash;
+  sigemptyset(&crash.sa_mask);
+  sigaction(SIGSEGV, &crash, &gPreviousSegv);
+  sigaction(SIGBUS, &crash, &gPreviousBus);
 }
 
 void WatchDisplayLoss(_XDisplay* display) {
   if (!display || !gMessage.load()) return;
+  const int socket = ConnectionNumber(display);
+  for (std::atomic<int>& slot : gWatched) {
+    int empty = 0;
+    if (slot.compare_exchange_strong(empty, socket + 1)) break;
+  }
 #ifdef FROSTEL_HAVE_IO_ERROR_EXIT_HANDLER
   XSetIOErrorExitHandler(display, KeepRunning, nullptr);
 #endif
@@ -72,6 +128,12 @@ bool DisplayLost() { return gLost.load(); }
 void CloseDisplay(_XDisplay* display) {
   if (!display) return;
   if (!gLost.load()) {
+    // Its socket may be another file's soon.
+    const int socket = ConnectionNumber(display) + 1;
+    for (std::atomic<int>& slot : gWatched) {
+      int watched = socket;
+      slot.compare_exchange_strong(watched, 0);
+    }
     XCloseDisplay(display);
     return;
   }

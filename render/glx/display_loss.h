@@ -14,6 +14,10 @@
 // - anywhere else (libGL's calls, which go on to read replies that never
 //   came, and crash), the message is printed and the process ends at once
 //   with status 1, running nothing more: no exit handlers, no file writes.
+// libGL also crashes on the replies a server in the middle of ending never
+// sent, before the connection is seen to close: a crash (SIGSEGV, SIGBUS)
+// while a watched connection is lost or closes within two seconds ends the
+// process the second way too; any other crash goes on as it would have.
 // Where libX11 is older than 1.7 (no XSetIOErrorExitHandler) every loss
 // ends the process the second way.
 //

@@ -154,7 +154,7 @@ void Destroy(GlxState* state) {
     if (state->visual) XFree(state->visual);
     KeepLoadedModules();
     // Also ends the event selection this connection made on the window.
-    XCloseDisplay(display);
+    CloseDisplay(display);
   }
   delete state;
 }
