@@ -708,6 +708,27 @@ TEST_F(Frostel, SaveKeepsStoredValuesItRefusedAndNobodyChanged) {
   EXPECT_NE(stored.find("000_104=3\n"), std::string::npos) << stored;
 }
 
+// A line frostel cannot read is named once, for a -save as for a run, and
+// the save's value takes its place.
+TEST_F(Frostel, ALineItCannotReadIsNamedOnceAndASaveReplacesIt) {
+  for (const char* args : {"-print-settings", "-save"}) {
+    SCOPED_TRACE(args);
+    WriteSettings("# mine\n000_103=0x1\n000_104=1\n");
+    xtest::Child child;
+    ASSERT_TRUE(Start(child, {args, "-speed", "fast"}, {{"DISPLAY", ""}}));
+    int status = -1;
+    ASSERT_TRUE(child.Wait(kEndMilliseconds, &status));
+    EXPECT_EQ(status, 0) << child.Output();
+    const std::string output = child.Output();
+    const std::string warning = "frostel: " + SettingsFile() + " line 2: \"000_103=0x1\" is no setting";
+    const std::size_t first = output.find(warning);
+    EXPECT_NE(first, std::string::npos) << output;
+    EXPECT_EQ(output.find(warning, first + 1), std::string::npos) << "named twice:\n" << output;
+  }
+  const std::string stored = xtest::ReadFile(SettingsFile());
+  EXPECT_EQ(stored.rfind("# mine\n000_103=3\n000_104=1\n", 0), 0u) << stored;
+}
+
 TEST_F(Frostel, ASaveOverAFileItCannotReadFailsAndLeavesItAsItWas) {
   // Root reads any file: the runs go as nobody then, through setpriv.
   std::vector<std::string> asUser;
