@@ -180,6 +180,17 @@ wait_window() {
   done
   return 1
 }
+# Waits up to 30 s for the window named $1 to show text holding $2; its
+# text is left in file $3.
+wait_window_text() {
+  local i
+  for i in $(seq 1 60); do
+    wine "$window_text" "$1" 2>/dev/null | tr -d '\r' >"$3"
+    grep -qF "$2" "$3" && return 0
+    sleep 0.5
+  done
+  return 1
+}
 # Sends keys to the newest visible window whose title starts with $1 (the
 # keyboard focus is not given to new windows without a window manager).
 send_to() {
@@ -431,8 +442,7 @@ for mode in s c p; do
   gui=$!
   if wait_window "Frostel Setup"; then
     send_keys alt+a Return # For all users; Install
-    sleep 2
-    wine "$window_text" "Frostel Setup" 2>/dev/null | tr -d '\r' >"$scratch/in-use-$mode.text"
+    wait_window_text "Frostel Setup" "press Retry." "$scratch/in-use-$mode.text"
     grep -qF "Close the Frostel screen saver and its settings, then press Retry." "$scratch/in-use-$mode.text" &&
       grep -qx '  Button: &Retry' "$scratch/in-use-$mode.text" &&
       pass "/$mode running: the installer names Frostel and offers Retry" ||
@@ -462,8 +472,7 @@ wine "$setup" >"$scratch/gui-retry.log" 2>&1 &
 gui=$!
 if wait_window "Frostel Setup"; then
   send_keys alt+a Return
-  sleep 2
-  wine "$window_text" "Frostel Setup" 2>/dev/null | grep -q 'press Retry' || fail "Retry: no message to retry"
+  wait_window_text "Frostel Setup" "press Retry" "$scratch/retry.text" || fail "Retry: no message to retry"
   kill "$frostel_pid" 2>/dev/null
   for i in $(seq 1 100); do [ -n "$(prefix_pids 'system32.Frostel\.scr')" ] || break; sleep 0.1; done
   send_keys Return # Retry
