@@ -21,7 +21,6 @@
 // its events. (Before the drawing thread starts, one short-lived connection
 // asks which renderer the display has.)
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -33,6 +32,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/posix/processors.h"
 #include "platform/posix/settings_file.h"
 #include "render/glx/display_loss.h"
 #include "render/glx/glx_context.h"
@@ -154,15 +154,6 @@ Window MakeOwnWindow(Display* display, const x11::HostOptions& options, const Ve
   return window;
 }
 
-// Processors this process may run on.
-int UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  return online > 0 ? static_cast<int>(online) : 1;
-}
-
 // Where the display's renderer is llvmpipe and LP_NUM_THREADS is unset: the
 // thread count for the frames the saver will draw, of width x height with
 // the samples the smooth edges setting asks for there (Automatic: none,
@@ -181,7 +172,8 @@ void ChooseRasteriserThreads(const char* displayName, int width, int height, con
   frame.samples = smooth > 1 ? smooth : 1;
   frame.smallLevel = static_cast<int>(saver.smallFlakeLevel);
   frame.bigLevel = static_cast<int>(saver.bigFlakeLevel);
-  const int threads = render::LlvmpipeThreadsToSet(nullptr, facts.renderer.c_str(), frame, UsableCores());
+  const int threads =
+      render::LlvmpipeThreadsToSet(nullptr, facts.renderer.c_str(), frame, platform::UsableProcessors());
   if (threads >= 0) setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
 }
 

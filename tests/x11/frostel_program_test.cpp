@@ -3,7 +3,6 @@
 // run ended by signals, keys, the window manager's close request and the
 // window's owner, and the settings file read and written.
 #include <dirent.h>
-#include <sched.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/posix/processors.h"
 #include "render/renderer_rule.h"
 #include "tests/support/scratch_dir.h"
 #include "x_test_support.h"
@@ -319,16 +319,6 @@ bool ReadReport(xtest::Child& child, const std::string& path, ContextReport* rep
   return true;
 }
 
-// The processors this process may run on, counted as frostel counts them:
-// the child inherits this affinity (taskset), so it sees the same number.
-int UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  return online > 0 ? static_cast<int>(online) : 1;
-}
-
 // On this Xvfb the renderer is llvmpipe: by default (Automatic) the context
 // is single-sampled and has no stencil in frostel's own window; "-smooth-edges
 // on" still gets samples. With LP_NUM_THREADS unset frostel sets the thread
@@ -336,7 +326,8 @@ int UsableCores() {
 // processors; a value the user set is kept as it is.
 TEST_F(Frostel, OnLlvmpipeTheDefaultRunIsSingleSampledWithFewRasteriserThreads) {
   const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-  const int cores = UsableCores();
+  // The child inherits this process's affinity (taskset): it counts the same.
+  const int cores = platform::UsableProcessors();
   struct Case {
     std::vector<std::string> args;
     const char* threadsSet;  // "": unset
