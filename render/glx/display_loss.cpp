@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 
 #include <X11/Xlib.h>
@@ -43,7 +42,6 @@ int RecordLoss(Display*) {
 #endif
   // Xlib would exit when this returns, or its caller crash on the reply it
   // did not get: end here, once, without exit handlers.
-  std::fflush(stdout);
   WriteMessage();
   _exit(1);
 }
