@@ -81,6 +81,10 @@ std::string SettingsReport(BasicScreenSaver& saver) {
 
 int RunSettingsCommands(const char* program, const SaverOptions& options, BasicScreenSaver& saver) {
   const std::string loadError = LoadSettings(saver, options.settings);
+  // Lines of the file that do not parse, each named once: a save's own
+  // reading of the file finds the same lines and says nothing more.
+  for (const std::string& warning : platform::SettingsFileWarnings())
+    std::fprintf(stderr, "%s: %s\n", program, warning.c_str());
   if (!loadError.empty() && !options.save)
     std::fprintf(stderr, "%s: %s; the defaults are used\n", program, loadError.c_str());
   if (options.save) {

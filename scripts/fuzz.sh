@@ -16,7 +16,8 @@
 #                                      fuzz/corpus/, e.g. bitmap cache_draw)
 #   scripts/fuzz.sh --match REGEX      only the targets whose names match
 #   scripts/fuzz.sh --jobs N           targets run side by side (default:
-#                                      FROSTEL_FUZZ_JOBS, else min(6, cores))
+#                                      FROSTEL_FUZZ_JOBS, else FROSTEL_JOBS, else min(6,
+#                                      the processors it may use))
 #   scripts/fuzz.sh --seconds N        the short mode's time per target
 #
 #   FROSTEL_BUILD_ROOT  where the build goes (default: build); the build is
@@ -49,7 +50,7 @@ reseed=0
 merge=0
 match=""
 cores=$(nproc)
-jobs=${FROSTEL_FUZZ_JOBS:-$((cores < 6 ? cores : 6))}
+jobs=${FROSTEL_FUZZ_JOBS:-${FROSTEL_JOBS:-$((cores < 6 ? cores : 6))}}
 
 while [ $# -gt 0 ]; do
   case "$1" in

@@ -1,17 +1,21 @@
 # Sourced by the scripts that start an X display of their own.
 #   xvfb_start FDFILE LOG SCREEN [Xvfb option...]
 # Starts Xvfb with screen 0 of geometry SCREEN (its output to LOG), sets
-# xvfb_pid, waits up to 10 s for the display number it writes to FDFILE and
-# exports DISPLAY from it. False when no number came.
+# xvfb_pid, waits up to 30 s (a loaded machine starts it slowly) for the
+# display number it writes to FDFILE and exports DISPLAY from it. False, with
+# a message, when no number came.
 xvfb_start() {
   local fdfile=$1 log=$2 screen=$3 i
   shift 3
   Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp "$@" 3>"$fdfile" >"$log" 2>&1 &
   xvfb_pid=$!
-  for i in $(seq 1 100); do
+  for i in $(seq 1 300); do
     [ -s "$fdfile" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
     sleep 0.1
   done
   export DISPLAY=":$(head -n1 "$fdfile" 2>/dev/null)"
-  [ -s "$fdfile" ]
+  [ -s "$fdfile" ] && return 0
+  echo "xvfb_start: Xvfb wrote no display number within 30 s (see $log)" >&2
+  return 1
 }

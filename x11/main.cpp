@@ -35,6 +35,7 @@
 #include "host/settings_io.h"
 #include "platform/clock.h"
 #include "platform/posix/stop_signals.h"
+#include "render/glx/display_loss.h"
 #include "render/glx/glx_context.h"
 #include "render/renderer_rule.h"
 #include "snow/snow_saver.h"
@@ -152,8 +153,12 @@ void ChooseRasteriserThreads(const char* displayName, int width, int height, Sno
 // run, or 0.
 int RunEvents(Display* display, int signals, Window window, bool ownWindow, Atom protocols, Atom deleteWindow,
               x11::Visibility& visibility, BasicScreenSaver& saver) {
+  // Only plain Xlib calls here: a lost server is checked for below.
+  const render::ReturnOnDisplayLoss lossChecked;
   double powerCheckedAt = platform::HighResolutionMilliseconds();
   for (;;) {
+    // The server gone, noticed here or on the drawing thread's connection.
+    if (render::DisplayLost()) return 0;
     while (XPending(display) > 0) {
       XEvent event;
       XNextEvent(display, &event);
@@ -191,8 +196,8 @@ int RunEvents(Display* display, int signals, Window window, bool ownWindow, Atom
       }
     }
     if (fds[0].revents & (POLLERR | POLLNVAL)) return 0;
-    // POLLIN or POLLHUP: XPending reads what came (or reports the lost
-    // connection through Xlib's I/O error handler, which ends the process).
+    // POLLIN or POLLHUP: XPending reads what came, or finds the connection
+    // lost (render/glx/display_loss.h), checked above from then on.
   }
 }
 
@@ -205,8 +210,8 @@ struct DisplayCloser {
   DisplayCloser& operator=(const DisplayCloser&) = delete;
   explicit DisplayCloser(Display* opened) : display(opened) {}
   ~DisplayCloser() {
-    if (ownWindow) XDestroyWindow(display, ownWindow);
-    XCloseDisplay(display);
+    if (ownWindow && !render::DisplayLost()) XDestroyWindow(display, ownWindow);
+    render::CloseDisplay(display);
   }
 };
 
@@ -277,6 +282,7 @@ int RunOnDisplay(const x11::HostOptions& options, SnowSaver& saver, const sigset
     const char* name = options.displayName ? options.displayName->c_str() : std::getenv("DISPLAY");
     return Fail(std::string("cannot open display '") + (name ? name : "") + "'");
   }
+  render::WatchDisplayLoss(display);
   DisplayCloser closer(display);
   render::IgnoreX11Errors();
   const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
@@ -345,8 +351,15 @@ int main(int argc, char** argv) {
   const int settingsStatus = hostkit::RunSettingsCommands("frostel", options.saver, *saver);
   if (settingsStatus >= 0) return settingsStatus;
 
+  // A display that goes away ends the run with one message and status 1,
+  // after the drawing thread has stopped; the settings are left alone.
+  render::SurviveDisplayLoss("frostel: the X display closed");
   int endedBy = 0;
   const int status = RunOnDisplay(options, *saver, stopSignals, argc, argv, &endedBy);
+  if (render::DisplayLost()) {
+    render::ReportDisplayLost();
+    return 1;
+  }
   if (status == 0 && endedBy != 0) platform::EndBySignal(endedBy);
   return status;
 }

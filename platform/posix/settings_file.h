@@ -2,6 +2,7 @@
 // Where the POSIX settings store keeps a key: the file that OpenSettingsKey
 // reads and replaces, for programs that tell the user where it is.
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -19,5 +20,11 @@ std::string NoSettingsFileReason();
 // Permission denied"); empty when it succeeded, or when a load found no file
 // (which is no failure: the defaults hold).
 std::string LastSettingsFileError();
+
+// The lines that the last OpenSettingsKey on this thread read but could not
+// take, one text each naming the file and the line ("/home/me/.config/
+// frostel/frostel.conf line 3: \"000_103=+1\" is no setting ..."); empty
+// when every line was a setting, a comment or blank.
+std::vector<std::string> SettingsFileWarnings();
 
 }  // namespace platform

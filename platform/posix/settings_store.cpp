@@ -6,22 +6,27 @@
 //   000_004="Current Resolution"   text: double quotes; \\ \" \n \r \t \xHH
 //
 // Spaces around the name and the value are allowed, and so is a UTF-8
-// byte-order mark before the first line. A line that does not parse is
-// ignored and the other lines are still read; when a name appears twice the
-// last line that parses wins. The file is read whole, up to kMaxFileBytes; a
+// byte-order mark before the first line. Lines end in "\n", "\r\n" or a lone
+// "\r", each kept as it was. A line that does not parse is ignored, with a
+// warning that names it (SettingsFileWarnings), and the other lines are
+// still read; when a name appears twice the last line that parses wins. The file is read whole, up to kMaxFileBytes; a
 // larger one is refused (not cut), for loading and for saving alike.
 //
 // A save keeps the file as the user left it: every comment, blank line and
 // line it cannot parse stays where it was, and so do the values it does not
 // set or that are marked unchanged. A value it sets replaces the line it was
-// read from (a line that already holds the value is left as written); values
-// the file lacked are added at its end. A save that would change nothing
+// read from (a line that already holds the value is left as written), or,
+// for a name that only a line that did not parse gave, that line; values
+// the file lacked are added at its end, with the file's own line end. A save that would change nothing
 // writes nothing. The new file goes to a temporary file beside it,
 // .<file>.frostel-save-XXXXXX (a name nobody else gives a file, locked while
 // written), is flushed to disk, read back, and then renamed over the old one,
 // so a crash leaves either the old file or the new one, never a mixture. A
 // symbolic link is written through: the temporary file goes beside the
-// link's target and replaces the target, and the link stays. A save that
+// link's target and replaces the target, and the link stays. A file with
+// more than one hard link is refused, not split from its other names. Only
+// the folders below an existing XDG_CONFIG_HOME or HOME are made, never
+// those variables' folders or their parents. A save that
 // cannot read the file it would replace, or whose new file would not read
 // back, fails and leaves the old file as it was. Temporary files of that
 // one pattern that killed saves left behind are removed by the next save
@@ -65,6 +70,8 @@ constexpr char kTemporaryMarker[] = "frostel-save-";
 
 // Why the last open or commit on this thread failed (empty: it did not).
 thread_local std::string gLastError;
+// The lines the last open on this thread could not read.
+thread_local std::vector<std::string> gWarnings;
 
 void SetError(const std::string& what, int error) {
   gLastError = what;
@@ -99,13 +106,22 @@ std::string CleanPath(const std::string& path) {
 }
 
 // The folder of the settings files; empty when there is none, and then
-// *why says so.
-std::string ConfigDirectory(std::string* why) {
+// *why says so. *base (when given): the folder that must exist before a
+// save makes any below it, and the variable that names it.
+std::string ConfigDirectory(std::string* why, std::string* base = nullptr, const char** variable = nullptr) {
   // The XDG base directory rules treat relative paths as invalid: fall back.
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return CleanPath(xdg) + "/frostel";
+  if (xdg && xdg[0] == '/') {
+    if (base) *base = CleanPath(xdg);
+    if (variable) *variable = "XDG_CONFIG_HOME";
+    return CleanPath(xdg) + "/frostel";
+  }
   const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return CleanPath(home) + "/.config/frostel";
+  if (home && home[0] == '/') {
+    if (base) *base = CleanPath(home);
+    if (variable) *variable = "HOME";
+    return CleanPath(home) + "/.config/frostel";
+  }
   if (why) {
     const bool xdgRelative = xdg && xdg[0];
     const bool homeRelative = home && home[0];
@@ -247,19 +263,20 @@ std::string Format(const std::string& name, const Value& v) {
          (v.kind == SettingKind::Integer ? std::to_string(static_cast<std::int32_t>(v.number)) : Quote(v.text));
 }
 
-// The lines of `data` in turn: each without its '\n'; *carriageReturn tells
-// whether it ended in "\r\n" (the '\r' is not in *line).
+// The lines of `data` in turn: each without its end, which goes to *end
+// ("\n", "\r\n", "\r", or "" for a last line without one).
 class LineReader {
  public:
   explicit LineReader(const std::string& data) : data_(data) {}
-  bool Next(std::string* line, bool* carriageReturn) {
+  bool Next(std::string* line, std::string* end) {
     if (start_ >= data_.size()) return false;
-    std::size_t end = data_.find('\n', start_);
-    if (end == std::string::npos) end = data_.size();
-    *line = data_.substr(start_, end - start_);
-    start_ = end + 1;
-    *carriageReturn = !line->empty() && line->back() == '\r';
-    if (*carriageReturn) line->pop_back();
+    std::size_t stop = data_.find_first_of("\r\n", start_);
+    if (stop == std::string::npos) stop = data_.size();
+    *line = data_.substr(start_, stop - start_);
+    std::size_t endLength = 0;
+    if (stop < data_.size()) endLength = data_.compare(stop, 2, "\r\n") == 0 ? 2 : 1;
+    *end = data_.substr(stop, endLength);
+    start_ = stop + endLength;
     return true;
   }
 
@@ -268,12 +285,47 @@ class LineReader {
   std::size_t start_ = 0;
 };
 
+bool IsCommentOrBlank(const std::string& line) {
+  const std::string trimmed = Trim(line);
+  return trimmed.empty() || trimmed[0] == '#';
+}
+
 // What a line holds; false for comments, blank and damaged lines.
 bool ParseValueLine(const std::string& line, std::string* name, Value* value) {
   if (line.find('\0') != std::string::npos) return false;
-  const std::string trimmed = Trim(line);
-  if (trimmed.empty() || trimmed[0] == '#') return false;
+  if (IsCommentOrBlank(line)) return false;
   return ParseLine(line, name, value);
+}
+
+// The name a damaged line gives before its '=', when it is one a value
+// could have; empty otherwise.
+std::string NameOfDamagedLine(const std::string& line) {
+  const std::size_t eq = line.find('=');
+  if (eq == std::string::npos) return std::string();
+  const std::string name = Trim(line.substr(0, eq));
+  if (name.empty() || name.size() > kMaxNameLength) return std::string();
+  for (char c : name) {
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return std::string();
+  }
+  return name;
+}
+
+// A line for a message: control bytes as \xHH, at most 80 bytes of it.
+std::string Shown(const std::string& line) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < line.size() && i < 80; ++i) {
+    const unsigned char u = static_cast<unsigned char>(line[i]);
+    if (u < 0x20 || u == 0x7f) {
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += line[i];
+    }
+  }
+  if (line.size() > 80) out += "...";
+  return out;
 }
 
 enum class ReadResult { Read, Absent, Failed };
@@ -405,14 +457,32 @@ void SplitPath(const std::string& path, std::string* folder, std::string* name) 
 
 class FileSettingsKey final : public SettingsKey {
  public:
-  FileSettingsKey(std::string directory, std::string file, bool forWriting)
-      : directory_(std::move(directory)), path_(directory_ + "/" + file), target_(path_), writing_(forWriting) {}
+  FileSettingsKey(std::string directory, std::string file, bool forWriting, std::string base = std::string(),
+                  const char* baseVariable = "")
+      : directory_(std::move(directory)),
+        path_(directory_ + "/" + file),
+        target_(path_),
+        base_(std::move(base)),
+        baseVariable_(baseVariable),
+        writing_(forWriting) {}
 
   // A saving key that was not committed writes when it is closed.
   ~FileSettingsKey() override { Commit(); }
 
-  // A save follows a symbolic link to the file it replaces.
-  bool FindTarget() { return SaveTarget(path_, &target_); }
+  // A save follows a symbolic link to the file it replaces. A file of
+  // several hard links cannot be replaced without splitting them (the other
+  // names would keep the old values), so it is refused.
+  bool FindTarget() {
+    if (!SaveTarget(path_, &target_)) return false;
+    struct stat st {};
+    if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1) {
+      SetError(target_ + " has " + std::to_string(st.st_nlink) +
+                   " hard links; a save would part it from the other names (make them symbolic links to it)",
+               0);
+      return false;
+    }
+    return true;
+  }
 
   ReadResult Load() {
     const ReadResult result = ReadWhole(target_, &data_, &mode_);
@@ -429,21 +499,31 @@ class FileSettingsKey final : public SettingsKey {
     }
     LineReader lines(data_);
     std::string line;
-    bool carriageReturn = false;
-    for (std::size_t index = 0; lines.Next(&line, &carriageReturn); ++index) {
+    std::string end;
+    for (std::size_t index = 0; lines.Next(&line, &end); ++index) {
+      if (index == 0) lineEnd_ = end.empty() ? "\n" : end;
       std::string name;
       Value value;
-      if (!ParseValueLine(line, &name, &value)) continue;
+      if (!ParseValueLine(line, &name, &value)) {
+        if (IsCommentOrBlank(line) && line.find('\0') == std::string::npos) continue;
+        gWarnings.push_back(target_ + " line " + std::to_string(index + 1) + ": \"" + Shown(line) +
+                            "\" is no setting (name=number or name=\"text\"), so it is ignored");
+        const std::string named = NameOfDamagedLine(line);
+        if (!named.empty()) damagedLineOf_[named] = index;
+        continue;
+      }
       lineOf_[name] = index;
       values_[name] = std::move(value);
     }
     // Only a save writes the lines out again.
     if (writing_) {
       loaded_ = values_;
+      for (const auto& [name, index] : lineOf_) damagedLineOf_.erase(name);
     } else {
       data_.clear();
       data_.shrink_to_fit();
       lineOf_.clear();
+      damagedLineOf_.clear();
     }
     return result;
   }
@@ -524,10 +604,22 @@ class FileSettingsKey final : public SettingsKey {
     return true;
   }
 
-  // Makes the folder (0700, parents too) and checks that it can be written.
-  static bool PrepareFolder(const std::string& folder) {
+  // Makes the folder (0700, with those between it and base_) and checks
+  // that it can be written. base_ itself must be there: a HOME that does
+  // not exist (a service account's /nonexistent) is not made, nor its
+  // parents; nor is any folder outside base_ (a link's target's).
+  bool PrepareFolder(const std::string& folder) const {
+    const bool below = !base_.empty() && folder.size() > base_.size() && folder.compare(0, base_.size(), base_) == 0 &&
+                       folder[base_.size()] == '/';
+    struct stat baseInfo {};
+    if (below && (::stat(base_.c_str(), &baseInfo) != 0 || !S_ISDIR(baseInfo.st_mode))) {
+      SetError(std::string(baseVariable_) + " (" + base_ + ") is not an existing folder, so the settings folder " +
+                   folder + " is not made",
+               0);
+      return false;
+    }
     std::string partial;
-    std::size_t start = 1;
+    std::size_t start = below ? base_.size() + 1 : folder.size() + 1;
     while (start <= folder.size()) {
       std::size_t end = folder.find('/', start);
       if (end == std::string::npos) end = folder.size();
@@ -559,14 +651,20 @@ class FileSettingsKey final : public SettingsKey {
     *changes = 0;
     std::map<std::size_t, const std::string*> nameAt;
     for (const auto& [name, index] : lineOf_) nameAt[index] = &name;
+    // A value set that only a damaged line named takes that line's place.
+    std::map<std::size_t, const std::string*> damagedAt;
+    for (const auto& [name, index] : damagedLineOf_) {
+      if (values_.count(name) != 0 && unchanged_.count(name) == 0) damagedAt[index] = &name;
+    }
     std::string content;
     if (byteOrderMark_) content = kByteOrderMark;
-    if (!exists_ || data_.empty()) content += "# Frostel settings. A save keeps comments and other lines.\n";
+    if (!exists_ || data_.empty()) content += "# Frostel settings. A save keeps comments and other lines." + lineEnd_;
     LineReader lines(data_);
     std::string line;
-    bool carriageReturn = false;
-    for (std::size_t index = 0; lines.Next(&line, &carriageReturn); ++index) {
+    std::string end;
+    for (std::size_t index = 0; lines.Next(&line, &end); ++index) {
       const auto at = nameAt.find(index);
+      const auto damaged = damagedAt.find(index);
       if (at != nameAt.end()) {
         const std::string& name = *at->second;
         const Value& now = values_.at(name);
@@ -574,14 +672,18 @@ class FileSettingsKey final : public SettingsKey {
           line = Format(name, now);
           ++*changes;
         }
+      } else if (damaged != damagedAt.end()) {
+        line = Format(*damaged->second, values_.at(*damaged->second));
+        ++*changes;
       }
       content += line;
-      if (carriageReturn) content += '\r';
-      content += '\n';
+      content += end.empty() ? lineEnd_ : end;
     }
     for (const auto& [name, v] : values_) {
-      if (lineOf_.find(name) != lineOf_.end() || unchanged_.count(name) != 0) continue;
-      content += Format(name, v) + '\n';
+      if (lineOf_.count(name) != 0 || unchanged_.count(name) != 0) continue;
+      const auto damaged = damagedLineOf_.find(name);
+      if (damaged != damagedLineOf_.end() && damagedAt.count(damaged->second) != 0) continue;
+      content += Format(name, v) + lineEnd_;
       ++*changes;
     }
     return content;
@@ -703,6 +805,8 @@ class FileSettingsKey final : public SettingsKey {
   std::string directory_;
   std::string path_;    // the settings file's name
   std::string target_;  // what a save replaces: path_, or the file its link leads to
+  std::string base_;    // the existing folder that the settings folder is made in
+  const char* baseVariable_;
   bool writing_;
   bool committed_ = false;
   bool written_ = false;
@@ -711,14 +815,19 @@ class FileSettingsKey final : public SettingsKey {
   mode_t mode_ = 0600;
   std::string data_;                           // the file as read, without the mark
   std::map<std::string, std::size_t> lineOf_;  // the line each value was read from
-  std::map<std::string, Value> loaded_;        // the values as read
-  std::map<std::string, Value> values_;        // as read, then as set
-  std::set<std::string> unchanged_;            // set, but to stay as read
+  // The last damaged line that named a value no good line gave.
+  std::map<std::string, std::size_t> damagedLineOf_;
+  std::string lineEnd_ = "\n";           // the file's first line's, for the lines a save adds
+  std::map<std::string, Value> loaded_;  // the values as read
+  std::map<std::string, Value> values_;  // as read, then as set
+  std::set<std::string> unchanged_;      // set, but to stay as read
 };
 
 }  // namespace
 
 std::string LastSettingsFileError() { return gLastError; }
+
+std::vector<std::string> SettingsFileWarnings() { return gWarnings; }
 
 std::string SettingsFilePath(const char* keyPath) {
   const std::string directory = ConfigDirectory(nullptr);
@@ -734,8 +843,11 @@ std::string NoSettingsFileReason() {
 
 std::unique_ptr<SettingsKey> OpenSettingsKey(const char* path, bool forWriting) {
   gLastError.clear();
+  gWarnings.clear();
   std::string why;
-  const std::string directory = ConfigDirectory(&why);
+  std::string base;
+  const char* variable = "";
+  const std::string directory = ConfigDirectory(&why, &base, &variable);
   if (directory.empty()) {
     // Unset variables are a quiet start with the defaults; a relative path
     // given is worth a word.
@@ -746,7 +858,7 @@ std::unique_ptr<SettingsKey> OpenSettingsKey(const char* path, bool forWriting) 
     }
     return nullptr;
   }
-  auto key = std::make_unique<FileSettingsKey>(directory, FileNameForKey(path), forWriting);
+  auto key = std::make_unique<FileSettingsKey>(directory, FileNameForKey(path), forWriting, base, variable);
   if (forWriting) {
     // The values this save does not set are kept: a file that is there but
     // cannot be read whole is not replaced.

@@ -1,5 +1,7 @@
 #include "render/glx/glx_context.h"
 
+#include "render/glx/display_loss.h"
+
 #include <GL/glx.h>
 #include <GL/glxext.h>
 #include <X11/Xlib.h>
@@ -137,7 +139,12 @@ bool QueryRenderer(Display* display, int screen, RendererFacts& out) {
 void Destroy(GlxState* state) {
   if (!state) return;
   Display* display = state->display;
-  if (display) {
+  if (display && DisplayLost()) {
+    // The server is gone, and with it everything these name; any X request
+    // now only makes Xlib complain.
+    if (state->visual) XFree(state->visual);
+    CloseDisplay(display);
+  } else if (display) {
     if (state->context) {
       if (glXGetCurrentContext() == state->context) glXMakeCurrent(display, None, nullptr);
       glXDestroyContext(display, state->context);
@@ -147,7 +154,7 @@ void Destroy(GlxState* state) {
     if (state->visual) XFree(state->visual);
     KeepLoadedModules();
     // Also ends the event selection this connection made on the window.
-    XCloseDisplay(display);
+    CloseDisplay(display);
   }
   delete state;
 }
@@ -165,9 +172,10 @@ bool QueryGlxRenderer(const char* displayName, RendererFacts& out) {
   IgnoreX11Errors();
   Display* display = XOpenDisplay(displayName);
   if (!display) return false;
+  WatchDisplayLoss(display);
   const bool known = QueryRenderer(display, DefaultScreen(display), out);
   KeepLoadedModules();
-  XCloseDisplay(display);
+  CloseDisplay(display);
   return known;
 }
 
@@ -261,6 +269,7 @@ class GlxContextKind final : public GLContextKind {
       Destroy(state);
       return kNoDisplay;
     }
+    WatchDisplayLoss(state->display);
     Display* display = state->display;
     state->target = static_cast<Window>(target->window);
 
@@ -357,7 +366,8 @@ class GlxContextKind final : public GLContextKind {
 
   void Swap(void*, void* deviceContext) override {
     auto* state = static_cast<GlxState*>(deviceContext);
-    if (!state) return;
+    // No server to show it: the host is ending the run.
+    if (!state || DisplayLost()) return;
     glXSwapBuffers(state->display, state->drawable);
     FollowSize(state);
   }

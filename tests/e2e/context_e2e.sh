@@ -15,7 +15,8 @@ set -uo pipefail
 
 readback=$1
 helper=$2
-processors=$(getconf _NPROCESSORS_ONLN)
+# The processors this run may use (taskset), as the saver counts them.
+processors=$(nproc)
 source "$(dirname "$0")/e2e_common.sh"
 winpath() { echo "Z:${1//\//\\}"; }
 frames="$work/frames"

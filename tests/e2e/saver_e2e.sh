@@ -53,8 +53,12 @@ if wait_for_background 30 0.5 "$work/full1.png"; then
 else
   fail "the saver never showed the background colour"
 fi
-sleep 0.4
-capture "$work/full2.png"
+# A second capture once the flakes have moved (up to 10 s on a busy machine).
+for i in $(seq 1 50); do
+  sleep 0.2
+  capture "$work/full2.png"
+  at_least "$(changed_pixels "$work/full1.png" "$work/full2.png")" 500 && break
+done
 
 # Every quarter of the screen shows the background: the window covers it all.
 quarters=$(background_share "$work/full2.png" 2x2@ | tr '\n' ' ')

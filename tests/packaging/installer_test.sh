@@ -95,6 +95,18 @@ reg_query() {
 reg_value() { # key name
   reg_query "$1" /v "$2" | sed -n "s/^ *$2 *REG_[A-Z_]* *//p" | head -n1
 }
+# Expects registry value $4 of key $3 to read $2, reading it again for up to
+# 30 s while it does not: on a busy machine a read right after a program of
+# the prefix ends has come back empty.
+expect_reg() { # what expected key name
+  local got i
+  for i in $(seq 1 60); do
+    got=$(reg_value "$3" "$4")
+    [ "$got" = "$2" ] && break
+    sleep 0.5
+  done
+  expect "$1" "$2" "$got"
+}
 reg_has_key() { reg_query "$1" >/dev/null; }
 reg_has_value() { reg_query "$1" /v "$2" >/dev/null; }
 desktop='HKCU\Control Panel\Desktop'
@@ -181,6 +193,17 @@ wait_window() {
   done
   return 1
 }
+# Waits up to 30 s for the window named $1 to show text holding $2; its
+# text is left in file $3.
+wait_window_text() {
+  local i
+  for i in $(seq 1 60); do
+    wine "$window_text" "$1" 2>/dev/null | tr -d '\r' >"$3"
+    grep -qF "$2" "$3" && return 0
+    sleep 0.5
+  done
+  return 1
+}
 # Sends keys to the newest visible window whose title starts with $1 (the
 # keyboard focus is not given to new windows without a window manager).
 send_to() {
@@ -247,8 +270,8 @@ expect "entry: quiet uninstall" "\"$uninstaller\" /S" "$(reg_value "$machine_ent
 [ -z "$(find "$system32" "$drive_c/Program Files/Frostel" -maxdepth 1 -name '*.new' -o -maxdepth 1 -name '*.old')" ] &&
   pass "no .new or .old files are left" || fail "files beside the installed ones are left"
 reg_has_key "$user_entry" && fail "an all-users install wrote a per-user entry"
-expect "current screen saver" "$all_scr" "$(reg_value "$desktop" SCRNSAVE.EXE)"
-expect "screen saver active" 1 "$(reg_value "$desktop" ScreenSaveActive)"
+expect_reg "current screen saver" "$all_scr" "$desktop" SCRNSAVE.EXE
+expect_reg "screen saver active" 1 "$desktop" ScreenSaveActive
 
 # The files as Windows reads them: version resources and icon sizes.
 bash "$here/scr_resources_test.sh" "$system32/Frostel.scr" "$probe" "$version" >"$scratch/resources.log" 2>&1 &&
@@ -302,8 +325,8 @@ uninstall "$uninstaller" /S
 [ ! -e "$system32/Frostel.scr" ] && pass "Frostel.scr is removed" || fail "Frostel.scr is left in System32"
 [ ! -e "$drive_c/Program Files/Frostel" ] && pass "its folder is removed" || fail "C:\\Program Files\\Frostel is left"
 reg_has_key "$machine_entry" && fail "the uninstall entry is left" || pass "the uninstall entry is removed"
-expect "previous screen saver restored" "$previous" "$(reg_value "$desktop" SCRNSAVE.EXE)"
-expect "previous active flag restored" 0 "$(reg_value "$desktop" ScreenSaveActive)"
+expect_reg "previous screen saver restored" "$previous" "$desktop" SCRNSAVE.EXE
+expect_reg "previous active flag restored" 0 "$desktop" ScreenSaveActive
 [ -n "$(reg_value "$settings_key" 000_103)" ] && pass "a silent uninstall keeps the settings" ||
   fail "the settings were removed"
 
@@ -316,7 +339,7 @@ if reg_has_key "$settings_key" || reg_has_key "$user_settings_key"; then
 else
   pass "/REMOVESETTINGS removes the machine's and the user's settings"
 fi
-expect "a saver never made current stays as it was" "$previous" "$(reg_value "$desktop" SCRNSAVE.EXE)"
+expect_reg "a saver never made current stays as it was" "$previous" "$desktop" SCRNSAVE.EXE
 
 # --- Current user, the machine-wide keys refused ------------------------------
 # Wine keeps a key's access list only while its wineserver runs (the saved
@@ -358,7 +381,7 @@ cmp -s "$scr" "$(unix "$user_scr")" && pass "Frostel.scr is in the user's progra
   fail "no Frostel.scr at $user_dir"
 expect "per-user entry: name" "Frostel Screen Saver (current user)" "$(reg_value "$user_entry" DisplayName)"
 expect "per-user entry: uninstaller" "$user_uninstaller" "$(reg_value "$user_entry" UninstallString | tr -d '"')"
-expect "per-user install is the current screen saver" "$user_scr" "$(reg_value "$desktop" SCRNSAVE.EXE)"
+expect_reg "per-user install is the current screen saver" "$user_scr" "$desktop" SCRNSAVE.EXE
 machine_files >"$scratch/machine-after"
 diff -u "$scratch/machine-before" "$scratch/machine-after" >/dev/null &&
   pass "nothing in System32 or Program Files changed" || fail "the per-user install changed machine-wide folders"
@@ -372,7 +395,7 @@ still_locked "per-user uninstall"
   fail "files are left in $user_dir"
 [ ! -e "$(user_programs)" ] && pass "the Programs folder it made is removed" || fail "the Programs folder is left"
 reg_has_key "$user_entry" && fail "the per-user entry is left" || pass "the per-user entry is removed"
-expect "previous screen saver restored again" "$previous" "$(reg_value "$desktop" SCRNSAVE.EXE)"
+expect_reg "previous screen saver restored again" "$previous" "$desktop" SCRNSAVE.EXE
 reg_has_value "$desktop" ScreenSaveActive && fail "ScreenSaveActive was absent and is there now" ||
   pass "an absent ScreenSaveActive is absent again"
 reg_has_key "$user_settings_key" && fail "/REMOVESETTINGS left the user's settings" ||
@@ -441,8 +464,7 @@ for mode in s c p; do
   gui=$!
   if wait_window "Frostel Setup"; then
     send_keys alt+a Return # For all users; Install
-    sleep 2
-    wine "$window_text" "Frostel Setup" 2>/dev/null | tr -d '\r' >"$scratch/in-use-$mode.text"
+    wait_window_text "Frostel Setup" "press Retry." "$scratch/in-use-$mode.text"
     grep -qF "Close the Frostel screen saver and its settings, then press Retry." "$scratch/in-use-$mode.text" &&
       grep -qx '  Button: &Retry' "$scratch/in-use-$mode.text" &&
       pass "/$mode running: the installer names Frostel and offers Retry" ||
@@ -472,8 +494,7 @@ wine "$setup" >"$scratch/gui-retry.log" 2>&1 &
 gui=$!
 if wait_window "Frostel Setup"; then
   send_keys alt+a Return
-  sleep 2
-  wine "$window_text" "Frostel Setup" 2>/dev/null | grep -q 'press Retry' || fail "Retry: no message to retry"
+  wait_window_text "Frostel Setup" "press Retry" "$scratch/retry.text" || fail "Retry: no message to retry"
   kill "$frostel_pid" 2>/dev/null
   for i in $(seq 1 100); do [ -n "$(prefix_pids 'system32.Frostel\.scr')" ] || break; sleep 0.1; done
   send_keys Return # Retry
@@ -563,7 +584,7 @@ side_by_side() {
   path_of() { if [ "$1" = all ]; then echo "$all_scr"; else echo "$user_scr"; fi; }
   install_kind $first
   install_kind $second
-  expect "$first then $second: the second is current" "$(path_of $second)" "$(reg_value "$desktop" SCRNSAVE.EXE)"
+  expect_reg "$first then $second: the second is current" "$(path_of $second)" "$desktop" SCRNSAVE.EXE
   local other=all
   [ "$2" = all ] && other=user
   uninstall_kind "$2"
@@ -578,7 +599,7 @@ side_by_side() {
   uninstall_kind "$other"
   expect "$first then $second, $2 uninstalled first: the original saver is current" "$previous" \
     "$(reg_value "$desktop" SCRNSAVE.EXE)"
-  expect "and its active flag" 0 "$(reg_value "$desktop" ScreenSaveActive)"
+  expect_reg "and its active flag" 0 "$desktop" ScreenSaveActive
   [ ! -e "$system32/Frostel.scr" ] && [ ! -e "$(unix "$user_dir")" ] && pass "both are removed" ||
     fail "files of an install are left"
 }
@@ -691,7 +712,7 @@ fi
 finish_gui $gui "the installer" gui-setup
 cmp -s "$scr" "$(unix "$user_scr")" && pass "Only for me on the first page installs for the user" ||
   fail "the first page's Only for me did not install into $user_dir"
-expect "and makes it current" "$user_scr" "$(reg_value "$desktop" SCRNSAVE.EXE)"
+expect_reg "and makes it current" "$user_scr" "$desktop" SCRNSAVE.EXE
 [ -z "$(reg_value "$machine_entry" DisplayName)" ] && [ ! -e "$system32/Frostel.scr" ] &&
   pass "still nothing machine-wide" || fail "the pages installed for all users"
 
@@ -713,7 +734,7 @@ wait_uninstaller
 [ ! -e "$(unix "$user_scr")" ] && pass "the uninstaller's pages remove Frostel" || fail "Frostel.scr is left at $user_dir"
 reg_has_key "$user_settings_key" && fail "the ticked box left the settings" ||
   pass "the ticked box removes the settings"
-expect "previous screen saver restored by the pages" "$previous" "$(reg_value "$desktop" SCRNSAVE.EXE)"
+expect_reg "previous screen saver restored by the pages" "$previous" "$desktop" SCRNSAVE.EXE
 wine "$locker" unlock "${locked_keys[@]}"
 
 # The "make current" box follows the user's own choice: unticked for all
@@ -738,7 +759,7 @@ fi
 finish_gui $gui "the installer" gui-box
 cmp -s "$scr" "$system32/Frostel.scr" && pass "For all users after Only for me installs for all users" ||
   fail "no all-users install through the pages"
-expect "the unticked box stays unticked after switching" "$previous" "$(reg_value "$desktop" SCRNSAVE.EXE)"
+expect_reg "the unticked box stays unticked after switching" "$previous" "$desktop" SCRNSAVE.EXE
 
 # --- Versions, failures undone, killed runs -------------------------------------
 # Installers of an older and a newer version, made from the same script and

@@ -108,6 +108,15 @@ TEST(RendererRule, RasteriserThreadsForLlvmpipeOnly) {
       // Never more than the processors; none beside the drawing thread on one.
       {nullptr, llvmpipe, {3840, 2160, 1, 3, 3}, 4, 4},
       {nullptr, llvmpipe, {1920, 1080, 1, 3, 3}, 2, 2},
+      // The frames frostel's program test draws, on a machine of 2 and of 16.
+      {nullptr, llvmpipe, {1280, 720, 4, 3, 3}, 2, 2},
+      {nullptr, llvmpipe, {1280, 720, 4, 3, 3}, 16, 4},
+      {nullptr, llvmpipe, {1280, 720, 1, 3, 3}, 2, 1},
+      {nullptr, llvmpipe, {1280, 720, 1, 3, 3}, 16, 1},
+      {nullptr, llvmpipe, {1920, 1080, 1, 3, 3}, 16, 2},
+      {nullptr, llvmpipe, {3840, 2160, 1, 3, 3}, 2, 2},
+      {nullptr, llvmpipe, {3840, 2160, 1, 3, 3}, 16, 6},
+      {nullptr, llvmpipe, {320, 200, 1, 3, 3}, 2, 0},
       {nullptr, llvmpipe, {1920, 1080, 1, 3, 3}, 1, 0},
       {nullptr, llvmpipe, {1920, 1080, 1, 3, 3}, 0, 0},
       // No size known (a window without area) or an absurd one: the smallest.

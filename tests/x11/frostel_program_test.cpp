@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/thread.h"
+#include "render/renderer_rule.h"
 #include "tests/support/scratch_dir.h"
 #include "x_test_support.h"
 
@@ -320,32 +322,38 @@ bool ReadReport(xtest::Child& child, const std::string& path, ContextReport* rep
 // On this Xvfb the renderer is llvmpipe: by default (Automatic) the context
 // is single-sampled and has no stencil in frostel's own window; "-smooth-edges
 // on" still gets samples. With LP_NUM_THREADS unset frostel sets the thread
-// count for the frame it draws; a value the user set is kept as it is.
+// count for the frame it draws, as the rule gives it for this machine's
+// processors; a value the user set is kept as it is.
 TEST_F(Frostel, OnLlvmpipeTheDefaultRunIsSingleSampledWithFewRasteriserThreads) {
   const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  // The child inherits this process's affinity (taskset): it counts the same.
+  const int cores = platform::UsableProcessors();
   struct Case {
     std::vector<std::string> args;
     const char* threadsSet;  // "": unset
     const char* samples;
     const char* stencil;
-    const char* threadsSeen;
+    render::FrameWork frame;  // what frostel draws, for the rule's count when unset
   };
   const Case cases[] = {
-      // The defaults draw the lean frame: one thread holds 1920 x 1080.
-      {{"-geometry", "1920x1080"}, "", "0", "0", "1"},
-      {{"-geometry", "1920x1080", "-flake-appearance", "classic"}, "", "0", "0", "2"},
+      // The defaults draw the lean frame, which needs fewer threads.
+      {{"-geometry", "1920x1080"}, "", "0", "0", {1920, 1080, 1, 3, 3, true}},
+      {{"-geometry", "1920x1080", "-flake-appearance", "classic"}, "", "0", "0", {1920, 1080, 1, 3, 3, false}},
       // Samples asked for count: 1280 x 720 x 4 takes the threads of a larger frame.
-      {{"-geometry", "1280x720", "-smooth-edges", "on"}, "", "4", "0", "2"},
-      {{"-geometry", "1280x720", "-smooth-edges", "off"}, "", "0", "0", "1"},
-      {{"-geometry", "320x200"}, "", "0", "0", "0"},
-      {{"-root"}, "", "0", "8", "0"},
-      {{"-geometry", "1280x720"}, "3", "0", "0", "3"},
-      {{"-root"}, "5", "0", "8", "5"},
+      {{"-geometry", "1280x720", "-smooth-edges", "on"}, "", "4", "0", {1280, 720, 4, 3, 3, true}},
+      {{"-geometry", "1280x720", "-smooth-edges", "off"}, "", "0", "0", {1280, 720, 1, 3, 3, true}},
+      {{"-geometry", "320x200"}, "", "0", "0", {320, 200, 1, 3, 3, true}},
+      {{"-root"}, "", "0", "8", {kScreenWidth, kScreenHeight, 1, 3, 3, true}},
+      {{"-geometry", "1280x720"}, "3", "0", "0", {}},
+      {{"-root"}, "5", "0", "8", {}},
   };
   for (const Case& c : cases) {
     std::string what;
     for (const std::string& a : c.args) what += a + " ";
-    SCOPED_TRACE(what + "LP_NUM_THREADS=" + (c.threadsSet[0] ? c.threadsSet : "(unset)"));
+    SCOPED_TRACE(what + "LP_NUM_THREADS=" + (c.threadsSet[0] ? c.threadsSet : "(unset)") + ", " +
+                 std::to_string(cores) + " processors");
+    const std::string threadsSeen =
+        c.threadsSet[0] ? c.threadsSet : std::to_string(render::LlvmpipeThreadsFor(c.frame, cores));
     const std::string report = config_.Path() + "/context.txt";
     std::remove(report.c_str());
     xtest::Child child;
@@ -360,8 +368,8 @@ TEST_F(Frostel, OnLlvmpipeTheDefaultRunIsSingleSampledWithFewRasteriserThreads) 
     EXPECT_NE(got.values["renderer"].find("llvmpipe"), std::string::npos) << got.values["renderer"];
     EXPECT_EQ(got.values["samples"], c.samples);
     EXPECT_EQ(got.values["stencil"], c.stencil);
-    EXPECT_EQ(got.values["LP_NUM_THREADS"], c.threadsSet[0] ? c.threadsSet : c.threadsSeen);
-    EXPECT_EQ(std::to_string(got.rasteriserThreads), c.threadsSeen);
+    EXPECT_EQ(got.values["LP_NUM_THREADS"], threadsSeen);
+    EXPECT_EQ(std::to_string(got.rasteriserThreads), threadsSeen);
     ExpectCleanEnd(child, SIGTERM);
   }
 }
@@ -691,6 +699,27 @@ TEST_F(Frostel, SaveKeepsStoredValuesItRefusedAndNobodyChanged) {
   const std::string kept = "# mine\n000_005=1001\n000_006=3\n000_007=17\n000_106=2\n000_103=1\n";
   EXPECT_EQ(stored.compare(0, kept.size(), kept), 0) << stored;
   EXPECT_NE(stored.find("000_104=3\n"), std::string::npos) << stored;
+}
+
+// A line frostel cannot read is named once, for a -save as for a run, and
+// the save's value takes its place.
+TEST_F(Frostel, ALineItCannotReadIsNamedOnceAndASaveReplacesIt) {
+  for (const char* args : {"-print-settings", "-save"}) {
+    SCOPED_TRACE(args);
+    WriteSettings("# mine\n000_103=0x1\n000_104=1\n");
+    xtest::Child child;
+    ASSERT_TRUE(Start(child, {args, "-speed", "fast"}, {{"DISPLAY", ""}}));
+    int status = -1;
+    ASSERT_TRUE(child.Wait(kEndMilliseconds, &status));
+    EXPECT_EQ(status, 0) << child.Output();
+    const std::string output = child.Output();
+    const std::string warning = "frostel: " + SettingsFile() + " line 2: \"000_103=0x1\" is no setting";
+    const std::size_t first = output.find(warning);
+    EXPECT_NE(first, std::string::npos) << output;
+    EXPECT_EQ(output.find(warning, first + 1), std::string::npos) << "named twice:\n" << output;
+  }
+  const std::string stored = xtest::ReadFile(SettingsFile());
+  EXPECT_EQ(stored.rfind("# mine\n000_103=3\n000_104=1\n", 0), 0u) << stored;
 }
 
 TEST_F(Frostel, ASaveOverAFileItCannotReadFailsAndLeavesItAsItWas) {

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <random>
@@ -231,16 +232,24 @@ TEST_F(SettingsFile, ValuesOfTheWrongKindOrSizeAreRefused) {
 TEST_F(SettingsFile, ASaveReplacesTheFileWholeAndKeepsOtherValues) {
   WriteSettings("000_103=0\nsomebody_else=7\n000_004=\"old\"\n");
   ASSERT_EQ(chmod(file_.c_str(), 0644), 0);
-  // A second name for the old file: writing in place would change it too.
-  const std::string oldLink = dir_.Path() + "/old-settings";
-  ASSERT_EQ(link(file_.c_str(), oldLink.c_str()), 0);
-  const std::string before = xtest::ReadFile(oldLink);
+  // The old file kept open: writing in place would change what it reads.
+  struct stat old {};
+  ASSERT_EQ(stat(file_.c_str(), &old), 0);
+  const std::string before = xtest::ReadFile(file_);
+  const int oldFile = open(file_.c_str(), O_RDONLY);
+  ASSERT_GE(oldFile, 0);
 
   SnowSaver saver;
   saver.speedLevel = 3;
   ASSERT_TRUE(saver.PersistSettings(nullptr, true, 0));
 
-  EXPECT_EQ(xtest::ReadFile(oldLink), before);
+  std::string stillOld(before.size() + 16, '\0');
+  stillOld.resize(static_cast<std::size_t>(std::max<ssize_t>(0, pread(oldFile, &stillOld[0], stillOld.size(), 0))));
+  close(oldFile);
+  EXPECT_EQ(stillOld, before);
+  struct stat now {};
+  ASSERT_EQ(stat(file_.c_str(), &now), 0);
+  EXPECT_NE(now.st_ino, old.st_ino) << "written in place";
   const std::string after = xtest::ReadFile(file_);
   EXPECT_NE(after.find("000_103=3\n"), std::string::npos);
   EXPECT_NE(after.find("somebody_else=7\n"), std::string::npos);
@@ -327,13 +336,13 @@ TEST_F(SettingsFile, ASaveKeepsEveryLineItDoesNotSet) {
                 "\n"
                 "  000_100 = 10  \r\n"  // set to the same value: kept as written
                 "000_101=20\r\n"        // set to another value: rewritten, CRLF kept
-                "000_104=\n"            // damaged: kept, the saved value follows
+                "000_104=\n"            // damaged: the saved value takes its place
                 "somebody_else=7\n"
                 "just some words\n" +
-                std::string("000_105=2\0junk\n", 15) +  // a NUL: ignored and kept
+                std::string("000_105=2\0junk\n", 15) +  // a NUL: ignored, and replaced too
                 "000_102=1\n"                           // a name twice: the last one is read and set
                 "000_102=30\n"
-                "000_004=\"unterminated");  // no final newline
+                "000_004=\"unterminated");  // no final newline: replaced, with one
   SnowSaver saver;
   ASSERT_TRUE(saver.PersistSettings(nullptr, false, 0));
   EXPECT_EQ(saver.speedLevel, 4);
@@ -344,23 +353,22 @@ TEST_F(SettingsFile, ASaveKeepsEveryLineItDoesNotSet) {
   saver.ChooseAllSettings();  // as -save does: the values the file lacks are added
   ASSERT_TRUE(saver.PersistSettings(nullptr, true, 0));
 
-  EXPECT_EQ(xtest::ReadFile(file_),
-            bom +
-                "000_103=4\n"
-                "# my colours, from the sky at dusk\n"
-                "\n"
-                "  000_100 = 10  \r\n"
-                "000_101=50\r\n"
-                "000_104=\n"
-                "somebody_else=7\n"
-                "just some words\n" +
-                std::string("000_105=2\0junk\n", 15) +
-                "000_102=1\n"
-                "000_102=40\n"
-                "000_004=\"unterminated\n"
-                // the values the file did not hold, in the order of their names
-                "000_000=1\n000_001=0\n000_002=1\n000_003=100\n000_004=\"Current Resolution\"\n000_005=0\n"
-                "000_006=0\n000_007=0\n000_104=3\n000_105=3\n000_106=1\n000_107=1\n000_108=1\n");
+  EXPECT_EQ(xtest::ReadFile(file_), bom +
+                                        "000_103=4\n"
+                                        "# my colours, from the sky at dusk\n"
+                                        "\n"
+                                        "  000_100 = 10  \r\n"
+                                        "000_101=50\r\n"
+                                        "000_104=3\n"
+                                        "somebody_else=7\n"
+                                        "just some words\n"
+                                        "000_105=3\n"
+                                        "000_102=1\n"
+                                        "000_102=40\n"
+                                        "000_004=\"Current Resolution\"\n"
+                                        // the values the file did not hold, in the order of their names
+                                        "000_000=1\n000_001=0\n000_002=1\n000_003=100\n000_005=0\n"
+                                        "000_006=0\n000_007=0\n000_106=1\n000_107=1\n000_108=1\n");
   SnowSaver again;
   ASSERT_TRUE(again.PersistSettings(nullptr, false, 0));
   EXPECT_EQ(again.speedLevel, 4);
@@ -696,6 +704,137 @@ TEST_F(SettingsFile, AChosenSaveKeepsStoredValuesItRefusedAndNobodyChanged) {
             "000_005=1001\n000_006=1\n000_007=17\n000_106=2\n000_103=1\n000_104=1\n"
             "000_000=1\n000_001=0\n000_002=1\n000_003=100\n000_004=\"Current Resolution\"\n000_100=80\n000_101=90\n"
             "000_102=100\n000_105=3\n000_107=1\n000_108=1\n");
+}
+
+// A line that does not parse is named in a warning, once for each such
+// line; a save of the value it meant takes that line's place (one line for
+// the name, not a second one at the end), keeping the file's line ends.
+TEST_F(SettingsFile, ADamagedLineIsNamedAndASaveOfItsValueTakesItsPlace) {
+  const struct {
+    const char* what;
+    std::string line;
+  } cases[] = {{"a plus sign", "000_103=+1"},
+               {"hexadecimal", "000_103=0x1"},
+               {"past 32 bits", "000_103=4294967296"},
+               {"a NUL byte", std::string("000_103=1\0", 10)},
+               {"no value", "000_103="}};
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (end[1] ? ", CRLF" : end[0] == '\r' ? ", CR" : ", LF"));
+      WriteSettings(std::string("# mine") + end + c.line + end + "000_104=1" + end);
+      SnowSaver saver;
+      ASSERT_TRUE(saver.PersistSettings(nullptr, false, 0));
+      EXPECT_EQ(saver.speedLevel, 2);
+      EXPECT_EQ(saver.bigFlakeLevel, 1u);
+      const std::vector<std::string> warnings = platform::SettingsFileWarnings();
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_EQ(warnings[0].rfind(file_ + " line 2: \"000_103=", 0), 0u) << warnings[0];
+
+      saver.speedLevel = 4;
+      saver.ChooseAllSettings();
+      ASSERT_TRUE(saver.PersistSettings(nullptr, true, 0)) << platform::LastSettingsFileError();
+      const std::string after = xtest::ReadFile(file_);
+      EXPECT_EQ(after.rfind(std::string("# mine") + end + "000_103=4" + end + "000_104=1" + end, 0), 0u) << after;
+      std::size_t lines = 0;
+      for (std::size_t at = after.find("000_103="); at != std::string::npos; at = after.find("000_103=", at + 1))
+        ++lines;
+      EXPECT_EQ(lines, 1u) << after;
+      // Every line, those added too, ends as the file's lines do.
+      std::string rest = after;
+      for (std::size_t at = rest.find(end); at != std::string::npos; at = rest.find(end, at))
+        rest.erase(at, strlen(end));
+      EXPECT_EQ(rest.find_first_of("\r\n"), std::string::npos) << after;
+      SnowSaver again;
+      ASSERT_TRUE(again.PersistSettings(nullptr, false, 0));
+      EXPECT_EQ(again.speedLevel, 4);
+      EXPECT_EQ(again.bigFlakeLevel, 1u);
+      EXPECT_TRUE(platform::SettingsFileWarnings().empty());
+    }
+  }
+  // Lines that name no value are named too, and stay as they were.
+  WriteSettings("just some words\n#fine\n\n000 103=2\n000_103=3\n");
+  SnowSaver saver;
+  ASSERT_TRUE(saver.PersistSettings(nullptr, false, 0));
+  EXPECT_EQ(saver.speedLevel, 3);
+  const std::vector<std::string> warnings = platform::SettingsFileWarnings();
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find(" line 1: \"just some words\""), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[1].find(" line 4: \"000 103=2\""), std::string::npos) << warnings[1];
+  saver.speedLevel = 1;
+  ASSERT_TRUE(saver.PersistSettings(nullptr, true, 0));
+  EXPECT_EQ(xtest::ReadFile(file_), "just some words\n#fine\n\n000 103=2\n000_103=1\n");
+}
+
+// A settings file of several hard links is not split from its other names
+// (they would keep the old values): the save is refused with the reason and
+// every name stays as it was.
+TEST_F(SettingsFile, AHardLinkedFileIsRefusedWithTheReason) {
+  WriteSettings("000_103=1\n");
+  const std::string other = dir_.Path() + "/backup.conf";
+  ASSERT_EQ(link(file_.c_str(), other.c_str()), 0);
+  SnowSaver saver;
+  ASSERT_TRUE(saver.PersistSettings(nullptr, false, 0));
+  EXPECT_EQ(saver.speedLevel, 1);
+  saver.speedLevel = 4;
+  EXPECT_FALSE(saver.PersistSettings(nullptr, true, 0));
+  const std::string why = platform::LastSettingsFileError();
+  EXPECT_NE(why.find(file_ + " has 2 hard links"), std::string::npos) << why;
+  struct stat st {};
+  ASSERT_EQ(stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 2u);
+  EXPECT_EQ(xtest::ReadFile(file_), "000_103=1\n");
+  EXPECT_EQ(xtest::ReadFile(other), "000_103=1\n");
+  EXPECT_EQ(Listing(folder_), std::vector<std::string>{"frostel.conf"});
+}
+
+// A save makes only the settings' own folders, below an XDG_CONFIG_HOME or
+// HOME that exists: a service account's HOME that does not exist is not
+// made, nor its parents.
+TEST_F(SettingsFile, ASaveMakesOnlyItsOwnFoldersBelowAnExistingHome) {
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
+  const std::string missing = dir_.Path() + "/nonexistent/deep/home";
+  const struct {
+    const char* what;
+    std::string xdg;  // "": unset
+    std::string home;
+    const char* reason;  // "": the save succeeds
+    std::string made;    // the file it makes
+  } cases[] = {
+      {"a missing HOME", "", missing, "HOME (", ""},
+      {"a missing XDG_CONFIG_HOME", dir_.Path() + "/no-config", dir_.Path(), "XDG_CONFIG_HOME (", ""},
+      {"an existing HOME", "", dir_.Path() + "/me", "", dir_.Path() + "/me/.config/frostel/frostel.conf"},
+      {"an existing XDG_CONFIG_HOME", dir_.Path() + "/me/cfg", missing, "",
+       dir_.Path() + "/me/cfg/frostel/frostel.conf"},
+  };
+  ASSERT_EQ(mkdir((dir_.Path() + "/me").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir_.Path() + "/me/cfg").c_str(), 0700), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.xdg.empty() ? unsetenv("XDG_CONFIG_HOME") : setenv("XDG_CONFIG_HOME", c.xdg.c_str(), 1);
+    setenv("HOME", c.home.c_str(), 1);
+    SnowSaver saver;
+    saver.speedLevel = 4;
+    saver.ChooseAllSettings();
+    const bool saved = saver.PersistSettings(nullptr, true, 0);
+    const std::string why = platform::LastSettingsFileError();
+    if (c.reason[0]) {
+      EXPECT_FALSE(saved);
+      EXPECT_NE(why.find(std::string(c.reason) + (c.xdg.empty() ? c.home : c.xdg) + ") is not an existing folder"),
+                std::string::npos)
+          << why;
+    } else {
+      EXPECT_TRUE(saved) << why;
+      EXPECT_NE(xtest::ReadFile(c.made).find("000_103=4\n"), std::string::npos);
+      struct stat st {};
+      ASSERT_EQ(stat(c.made.substr(0, c.made.rfind('/')).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    EXPECT_NE(access((dir_.Path() + "/nonexistent").c_str(), F_OK), 0) << "a missing HOME's parents were made";
+    EXPECT_NE(access((dir_.Path() + "/no-config").c_str(), F_OK), 0) << "a missing XDG_CONFIG_HOME was made";
+  }
+  savedHome.empty() ? unsetenv("HOME") : setenv("HOME", savedHome.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
 }
 
 // Dotfile managers link the settings file to one kept elsewhere: a save

@@ -145,12 +145,14 @@ bool PrivateDisplay::Start(int width, int height) {
   return false;
 }
 
-void PrivateDisplay::Stop() {
-  if (server_ > 0) {
-    kill(server_, SIGTERM);
-    waitpid(server_, nullptr, 0);
-    server_ = -1;
-  }
+void PrivateDisplay::Stop() { Kill(SIGTERM); }
+
+bool PrivateDisplay::Kill(int signal) {
+  if (server_ <= 0) return false;
+  kill(server_, signal);
+  waitpid(server_, nullptr, 0);
+  server_ = -1;
+  return true;
 }
 
 bool ReadXwd(const std::string& bytes, Picture* picture, std::string* error) {

@@ -25,6 +25,9 @@ class PrivateDisplay {
   // Xephyr cannot be started.
   bool StartNested(const std::vector<std::string>& screens);
   void Stop();
+  // Ends a private server with `signal` and waits for it; false when there
+  // is none of ours (DISPLAY was used).
+  bool Kill(int signal);
   const std::string& Name() const { return name_; }
 
  private:
