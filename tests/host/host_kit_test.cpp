@@ -102,6 +102,7 @@ TEST_F(HostKitSettings, TheReportOfTheDefaultsNamesTheFileAndEverySetting) {
                 "smooth-edges: Automatic\n"
                 "proportions: Match the screen\n"
                 "flake-appearance: Fade\n"
+                "motion: Natural\n"
                 "(kept, no effect here) thread priority: 1, resolution: Current Resolution, filter mouse: 1\n");
   // A number no choice names is shown as such.
   saver_.speedLevel = 9;
