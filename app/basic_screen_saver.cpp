@@ -18,11 +18,6 @@ constexpr double kPausedWakeMilliseconds = 500.0;
 
 BasicScreenSaver::BasicScreenSaver()
     : running(false),
-      threadPriority(0),
-      resolution{},
-      mouseFilter(0),
-      showFrameRate(0),
-      reservedFactor(0.0f),
       saverWindow(nullptr),
       drawThread(nullptr),
       title("Basic Screen Saver v1.0"),
@@ -30,6 +25,11 @@ BasicScreenSaver::BasicScreenSaver()
       version("v1.0"),
       settingsKeyPath("Software\\Quarlen\\Basic\\"),
       webPage(kProductWebPage),
+      threadPriority(0),
+      resolution{},
+      mouseFilter(0),
+      showFrameRate(0),
+      reservedFactor(0.0f),
       extraSettings{} {
   for (SettingKeeper keeper : {SettingKeeper::Framework, SettingKeeper::Extra}) {
     for (const SettingRow* row : SettingRowsKeptBy(keeper)) PutDefault(*row, BasicScreenSaver::FieldOf(*row));
@@ -101,6 +101,17 @@ void BasicScreenSaver::ApplySettings(const SettingValues& values) {
     if (field.number) *field.number = value.number;
     if (field.text && field.textSize) std::snprintf(field.text, field.textSize, "%s", value.text.c_str());
   }
+}
+
+void BasicScreenSaver::ApplySetting(const SettingRow& row, std::int32_t value) {
+  SettingValues values;
+  values.SetInteger(row, value);
+  ApplySettings(values);
+}
+
+std::int32_t BasicScreenSaver::SettingInteger(const SettingRow& row) const {
+  const SettingField field = const_cast<BasicScreenSaver*>(this)->FieldOf(row);
+  return field.integer ? *field.integer : 0;
 }
 
 platform::ThreadPriority ThreadPriorityForSetting(std::uint32_t setting) {

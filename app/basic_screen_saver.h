@@ -82,9 +82,7 @@ class BasicScreenSaver {
   // Slot 8: on the drawing thread, after a pause and before the next frame
   // (whose time step is already cut).
   virtual void Resumed();
-  // Slot 9: where a row of the settings table is held. The framework holds
-  // its own rows and the extras; the product adds its own.
-  virtual SettingField FieldOf(const SettingRow& row);
+  // Slot 9 is FieldOf (protected, below).
 
   // The frames, for the drawing thread and for hosts that are called back
   // once per frame (see the top of this file). BeginFrames runs Initialize
@@ -125,13 +123,25 @@ class BasicScreenSaver {
 
   // Every row's value as it stands, and the rows `values` holds written in
   // (a run's options, the web page's choices, the dialog's): the one way a
-  // host reads and sets settings by row.
+  // host reads and sets settings by row. The values themselves are private.
   SettingValues CurrentSettings() const;
   void ApplySettings(const SettingValues& values);
+  // ApplySettings with one integer row (a dialog's list, a test's case).
+  void ApplySetting(const SettingRow& row, std::int32_t value);
+  // An integer row's value as it stands (0 for a row of another type),
+  // without making every row's value as CurrentSettings does.
+  std::int32_t SettingInteger(const SettingRow& row) const;
 
-  // A new setting's value (see app/extra_settings.h).
-  std::int32_t& Extra(ExtraSetting setting) { return extraSettings[static_cast<int>(setting)]; }
+  // Reads for the places that need one setting's value as they draw or
+  // handle a message: a new setting's value (see app/extra_settings.h), the
+  // move filter's level, the display mode's text ("Current Resolution" or
+  // "%dx%dx%d %dHz"), whether the frame-rate counter shows.
   std::int32_t Extra(ExtraSetting setting) const { return extraSettings[static_cast<int>(setting)]; }
+  std::int32_t MouseFilter() const { return mouseFilter; }
+  const char* Resolution() const { return resolution; }
+  // The display mode's text's room, its NUL included.
+  static constexpr std::uint32_t kResolutionSize = 256;
+  bool ShowFrameRate() const { return showFrameRate != 0; }
 
   // Loads (after ResetDefaults) or saves every setting. True when the key
   // could be opened (load) or the values were kept (save).
@@ -168,15 +178,6 @@ class BasicScreenSaver {
   static void PutDefault(const SettingRow& row, const SettingField& field);
 
   std::atomic<bool> running;
-  // 0 below normal, 1 normal, 2 above normal, 3 highest; others: normal.
-  std::uint32_t threadPriority;
-  // "Current Resolution" or "%dx%dx%d %dHz".
-  char resolution[256];
-  // 0 off, 1 low, 2 medium, 3 high: move messages swallowed per one let
-  // through is 20 x the level.
-  std::int32_t mouseFilter;
-  std::uint32_t showFrameRate;
-  float reservedFactor;
   void* saverWindow;
   std::atomic<platform::ThreadHandle> drawThread;
   const char* title;
@@ -184,8 +185,6 @@ class BasicScreenSaver {
   const char* version;
   const char* settingsKeyPath;
   const char* webPage;
-  // The settings of app/extra_settings.h, indexed by ExtraSetting.
-  std::int32_t extraSettings[kExtraSettingCount];
   // Set by the product's Initialize once its context exists: the display's
   // refresh rate and whether the swap took an interval of 1.
   DisplayTiming displayTiming;
@@ -200,7 +199,26 @@ class BasicScreenSaver {
   // Never destroyed through the framework type.
   ~BasicScreenSaver() = default;
 
+  // Slot 9: where a row of the settings table is held. The framework holds
+  // its own rows and the extras; the product adds its own. The one place a
+  // row maps to its storage: the stores, CurrentSettings and ApplySettings
+  // go through it.
+  virtual SettingField FieldOf(const SettingRow& row);
+
  private:
+  // The framework's settings (its rows of the settings table).
+  // 0 below normal, 1 normal, 2 above normal, 3 highest; others: normal.
+  std::uint32_t threadPriority;
+  // "Current Resolution" or "%dx%dx%d %dHz".
+  char resolution[kResolutionSize];
+  // 0 off, 1 low, 2 medium, 3 high: move messages swallowed per one let
+  // through is 20 x the level.
+  std::int32_t mouseFilter;
+  std::uint32_t showFrameRate;
+  float reservedFactor;
+  // The settings of app/extra_settings.h, indexed by ExtraSetting.
+  std::int32_t extraSettings[kExtraSettingCount];
+
   // One value as the last load left it, in the form a save stores.
   struct LoadedValue {
     std::string name;

@@ -12,6 +12,7 @@
 
 #include "app/basic_screen_saver.h"
 #include "app/settings_codec.h"
+#include "app/settings_table.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/settings_store.h"
 
@@ -53,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                   (size >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 0xFE && data[3] == 0xFF));
   FuzzSaver saver;
   FUZZ_CHECK(saver.PersistSettings(nullptr, false, 0) != wide);
-  FUZZ_CHECK(strnlen(saver.resolution, sizeof(saver.resolution)) < sizeof(saver.resolution));
-  FUZZ_CHECK(std::isfinite(saver.reservedFactor));
+  FUZZ_CHECK(strnlen(saver.Resolution(), BasicScreenSaver::kResolutionSize) < BasicScreenSaver::kResolutionSize);
+  FUZZ_CHECK(std::isfinite(saver.CurrentSettings().Number(SettingRowOf(ClassicSetting::ReservedFactor))));
   for (float c : saver.color) FUZZ_CHECK(std::isfinite(c));
   int w, h, b, r;
-  ParseResolution(saver.resolution, &w, &h, &b, &r);
+  ParseResolution(saver.Resolution(), &w, &h, &b, &r);
 
   std::unique_ptr<platform::SettingsKey> key = platform::OpenSettingsKey(saver.settingsKeyPath, false);
   FUZZ_CHECK((key != nullptr) != wide);

@@ -33,6 +33,7 @@
 #include <string>
 
 #include "app/settings_codec.h"
+#include "app/settings_table.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/posix/settings_file.h"
 #include "platform/settings_store.h"
@@ -80,22 +81,31 @@ struct Stored {
 // What a load gives back for a float that was saved.
 float Reloaded(float saved) { return HundredthsToFloat(EncodeHundredths(saved)); }
 
+// The eleven classic settings in the order the input gives them.
+const ClassicSetting kInputOrder[] = {
+    ClassicSetting::ThreadPriority,  ClassicSetting::ShowFrameRate,   ClassicSetting::MouseFilter,
+    ClassicSetting::ReservedFactor,  ClassicSetting::Resolution,      ClassicSetting::BackgroundRed,
+    ClassicSetting::BackgroundGreen, ClassicSetting::BackgroundBlue,  ClassicSetting::SpeedLevel,
+    ClassicSetting::BigFlakeLevel,   ClassicSetting::SmallFlakeLevel,
+};
+
+// Every row (the added ones at the defaults both sides hold) as saved.
 void ExpectLoadedAs(const SnowSaver& loaded, const SnowSaver& saved, bool floatsExact) {
-  FUZZ_CHECK(loaded.threadPriority == saved.threadPriority);
-  FUZZ_CHECK(loaded.showFrameRate == saved.showFrameRate);
-  FUZZ_CHECK(loaded.mouseFilter == saved.mouseFilter);
-  FUZZ_CHECK(std::strcmp(loaded.resolution, saved.resolution) == 0);
-  FUZZ_CHECK(loaded.speedLevel == saved.speedLevel);
-  FUZZ_CHECK(loaded.bigFlakeLevel == saved.bigFlakeLevel);
-  FUZZ_CHECK(loaded.smallFlakeLevel == saved.smallFlakeLevel);
-  const float savedFloats[] = {saved.reservedFactor, saved.backgroundColor.x, saved.backgroundColor.y,
-                               saved.backgroundColor.z};
-  const float loadedFloats[] = {loaded.reservedFactor, loaded.backgroundColor.x, loaded.backgroundColor.y,
-                                loaded.backgroundColor.z};
-  for (int i = 0; i < 4; ++i) {
-    FUZZ_CHECK(std::isfinite(loadedFloats[i]));
-    const float expected = floatsExact ? savedFloats[i] : Reloaded(savedFloats[i]);
-    FUZZ_CHECK(loadedFloats[i] == expected);
+  const SettingValues got = loaded.CurrentSettings();
+  const SettingValues want = saved.CurrentSettings();
+  for (int i = 0; i < kSettingCount; ++i) {
+    const SettingRow& row = SettingRows()[i];
+    FUZZ_CHECK(got.Has(row) && want.Has(row));
+    switch (row.type) {
+      case SettingType::Integer: FUZZ_CHECK(got.Integer(row) == want.Integer(row)); break;
+      case SettingType::Text: FUZZ_CHECK(got.Of(row).text == want.Of(row).text); break;
+      case SettingType::Hundredths: {
+        FUZZ_CHECK(std::isfinite(got.Number(row)));
+        const float expected = floatsExact ? want.Number(row) : Reloaded(want.Number(row));
+        FUZZ_CHECK(got.Number(row) == expected);
+        break;
+      }
+    }
   }
 }
 
@@ -136,20 +146,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!fuzz::WriteFile(gFile, reinterpret_cast<const std::uint8_t*>(content.data()), content.size())) std::abort();
   }
 
+  SettingValues chosen;
+  for (ClassicSetting setting : kInputOrder) {
+    const SettingRow& row = SettingRowOf(setting);
+    switch (row.type) {
+      case SettingType::Integer: chosen.SetInteger(row, static_cast<std::int32_t>(in.Uint32())); break;
+      case SettingType::Hundredths: chosen.SetNumber(row, in.Float()); break;
+      case SettingType::Text: {
+        const std::string mode = in.Bytes(in.Byte());
+        SettingValue value;
+        value.text.assign(mode.data(), strnlen(mode.data(), mode.size()));
+        chosen.Set(row, value);
+        break;
+      }
+    }
+  }
   SnowSaver saved;
-  saved.threadPriority = in.Uint32();
-  saved.showFrameRate = in.Uint32();
-  saved.mouseFilter = static_cast<std::int32_t>(in.Uint32());
-  saved.reservedFactor = in.Float();
-  const std::string mode = in.Bytes(in.Byte());
-  std::memset(saved.resolution, 0, sizeof saved.resolution);
-  std::memcpy(saved.resolution, mode.data(), strnlen(mode.data(), mode.size()));
-  saved.backgroundColor.x = in.Float();
-  saved.backgroundColor.y = in.Float();
-  saved.backgroundColor.z = in.Float();
-  saved.speedLevel = static_cast<std::int32_t>(in.Uint32());
-  saved.bigFlakeLevel = in.Uint32();
-  saved.smallFlakeLevel = in.Uint32();
+  saved.ApplySettings(chosen);
 
   const bool kept = saved.PersistSettings(nullptr, true, 0);
   FUZZ_CHECK(kept || earlier);

@@ -48,13 +48,17 @@ void TakeSelectedResolution(HWND dialog, BasicScreenSaver& app) {
   const LRESULT selected = SendMessageA(list, CB_GETCURSEL, 0, 0);
   if (selected == CB_ERR) return;
   const LRESULT length = SendMessageA(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0);
-  if (length < 0 || static_cast<std::size_t>(length) >= sizeof(app.resolution)) return;
-  char text[sizeof(app.resolution)] = {};
+  if (length < 0 || static_cast<std::size_t>(length) >= BasicScreenSaver::kResolutionSize) return;
+  char text[BasicScreenSaver::kResolutionSize] = {};
   if (SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text)) == CB_ERR) {
     return;
   }
   text[sizeof(text) - 1] = '\0';
-  std::memcpy(app.resolution, text, sizeof(text));
+  SettingValues chosen;
+  SettingValue mode;
+  mode.text = text;
+  chosen.Set(SettingRowOf(ClassicSetting::Resolution), mode);
+  app.ApplySettings(chosen);
 }
 
 void Open(HWND dialog, BasicScreenSaver& app) {
@@ -75,10 +79,9 @@ void Open(HWND dialog, BasicScreenSaver& app) {
 
   for (const SettingControl& c : kFrameworkControls) {
     const SettingRow& row = SettingRowOf(c.setting);
-    const SettingField field = app.FieldOf(row);
-    if (field.integer) FillSettingList(dialog, c.control, row, *field.integer);
+    if (row.type == SettingType::Integer) FillSettingList(dialog, c.control, row, app.SettingInteger(row));
   }
-  FillResolutionList(GetDlgItem(dialog, IDC_RESOLUTION), app.resolution);
+  FillResolutionList(GetDlgItem(dialog, IDC_RESOLUTION), app.Resolution());
 }
 
 void Command(HWND dialog, BasicScreenSaver& app, WPARAM wParam) {
@@ -102,12 +105,12 @@ void Command(HWND dialog, BasicScreenSaver& app, WPARAM wParam) {
     case IDC_HELP_BUTTON: OpenWithShell(app.webPage); break;
     case IDC_DEFAULTS_BUTTON: app.ResetDefaults(dialog); break;
     case IDC_DISPLAY_BUTTON: ShowDisplaySettingsDialog(dialog, app); break;
-    case IDC_THREAD_PRIORITY: TakeListSelection(dialog, IDC_THREAD_PRIORITY, &app.threadPriority); break;
+    case IDC_THREAD_PRIORITY: TakeListSelection(dialog, IDC_THREAD_PRIORITY, app, ClassicSetting::ThreadPriority); break;
     case IDC_RESOLUTION:
       if (HIWORD(wParam) == CBN_SELCHANGE) TakeSelectedResolution(dialog, app);
       break;
-    case IDC_SHOW_FRAME_RATE: TakeListSelection(dialog, IDC_SHOW_FRAME_RATE, &app.showFrameRate); break;
-    case IDC_MOUSE_FILTER: TakeListSelection(dialog, IDC_MOUSE_FILTER, &app.mouseFilter); break;
+    case IDC_SHOW_FRAME_RATE: TakeListSelection(dialog, IDC_SHOW_FRAME_RATE, app, ClassicSetting::ShowFrameRate); break;
+    case IDC_MOUSE_FILTER: TakeListSelection(dialog, IDC_MOUSE_FILTER, app, ClassicSetting::MouseFilter); break;
     default: break;
   }
 }
@@ -147,14 +150,9 @@ void FillSettingList(HWND dialog, int controlId, const SettingRow& row, std::int
   FillComboBox(dialog, controlId, texts.data(), SettingChoiceIndex(row, value));
 }
 
-void TakeListSelection(HWND dialog, int controlId, std::int32_t* setting) {
+void TakeListSelection(HWND dialog, int controlId, BasicScreenSaver& app, ClassicSetting setting) {
   const LRESULT selected = SendDlgItemMessageA(dialog, controlId, CB_GETCURSEL, 0, 0);
-  if (selected != CB_ERR) *setting = static_cast<std::int32_t>(selected);
-}
-
-void TakeListSelection(HWND dialog, int controlId, std::uint32_t* setting) {
-  const LRESULT selected = SendDlgItemMessageA(dialog, controlId, CB_GETCURSEL, 0, 0);
-  if (selected != CB_ERR) *setting = static_cast<std::uint32_t>(selected);
+  if (selected != CB_ERR) app.ApplySetting(SettingRowOf(setting), static_cast<std::int32_t>(selected));
 }
 
 HWND AddToolTip(HWND control, const char* text) {

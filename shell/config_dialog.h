@@ -22,6 +22,8 @@
 
 #include "app/settings_table.h"
 
+class BasicScreenSaver;
+
 // Empties the drop-down list `controlId` of `dialog`. With `texts` (ended by
 // a null entry) adds them in order and selects entry `index`; an index the
 // list does not hold leaves it without a selection.
@@ -35,8 +37,9 @@ void FillSettingList(HWND dialog, int controlId, const SettingRow& row, std::int
 // A list without a selection (it holds no entry for a stored value, such as
 // a priority of 3) leaves the value as it is, so that tabbing through the
 // dialog and pressing OK keeps what nobody changed.
-void TakeListSelection(HWND dialog, int controlId, std::int32_t* setting);
-void TakeListSelection(HWND dialog, int controlId, std::uint32_t* setting);
+// The entry's index is the value, set through the application object's
+// ApplySettings.
+void TakeListSelection(HWND dialog, int controlId, BasicScreenSaver& app, ClassicSetting setting);
 
 // Attaches a tooltip to `control`: lines wrap at 300 pixels and break at
 // "\r\n". The tooltip window goes with the dialog. Returns it (null on

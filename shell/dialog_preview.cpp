@@ -191,7 +191,10 @@ bool StartDialogPreview(HWND dialog, int areaId, const SnowSaver& shown) {
   preview->UseDevice(std::make_unique<GLDevice>(previewKind ? previewKind : &render::WglKind()));
   // The Display... dialog's settings as they are when the preview starts
   // (the motion, the flake appearance, ...): they take effect on a restart.
-  for (int i = 0; i < kExtraSettingCount; ++i) preview->extraSettings[i] = shown.extraSettings[i];
+  const SettingValues current = shown.CurrentSettings();
+  SettingValues extras;
+  for (const SettingRow* row : SettingRowsKeptBy(SettingKeeper::Extra)) extras.Set(*row, current.Of(*row));
+  preview->ApplySettings(extras);
   preview->Hand(ChoicesOf(shown));
   dialogHidden = IsIconic(dialog) || !IsWindowVisible(dialog);
   UpdatePause();

@@ -20,10 +20,11 @@ constexpr int kButtonWidth = 50;
 constexpr int kButtonHeight = 14;
 constexpr int kButtonGap = 7;
 
-// The choices being edited; the application object's only on OK.
+// The choices being edited (the added rows); the application object's only
+// on OK.
 struct Editing {
   BasicScreenSaver* app;
-  std::int32_t values[kExtraSettingCount];
+  SettingValues values;
 };
 
 int LabelId(int row) { return IDC_EXTRA_FIRST + 2 * row; }
@@ -73,7 +74,7 @@ void Open(HWND dialog, Editing& editing) {
     HWND list = MakeControl(dialog, "ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, ListId(i),
                             Units(dialog, kMargin, top + kListTop, kWidth, kOpenedListHeight));
     if (!list) continue;
-    FillList(list, rows[i], editing.values[i]);
+    FillList(list, rows[i], editing.values.Integer(rows[i]));
     AddToolTip(list, rows[i].Tooltip());
     // Tab order: the lists from the top, before the buttons.
     SetWindowPos(list, previous ? previous : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -105,7 +106,8 @@ void TakeSelection(HWND dialog, Editing& editing, int row) {
   HWND list = GetDlgItem(dialog, ListId(row));
   const LRESULT selected = SendMessageA(list, CB_GETCURSEL, 0, 0);
   if (selected == CB_ERR) return;
-  editing.values[row] = static_cast<std::int32_t>(SendMessageA(list, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0));
+  editing.values.SetInteger(ExtraSettingRows()[row], static_cast<std::int32_t>(SendMessageA(
+                                                         list, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0)));
 }
 
 }  // namespace
@@ -117,7 +119,7 @@ INT_PTR CALLBACK DisplaySettingsDialogProc(HWND dialog, UINT message, WPARAM wPa
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
       if (id == IDOK && editing) {
-        for (int i = 0; i < kExtraSettingCount; ++i) editing->app->extraSettings[i] = editing->values[i];
+        editing->app->ApplySettings(editing->values);
         EndDialog(dialog, IDOK);
         return TRUE;
       }
@@ -139,7 +141,9 @@ INT_PTR CALLBACK DisplaySettingsDialogProc(HWND dialog, UINT message, WPARAM wPa
 bool ShowDisplaySettingsDialog(HWND owner, BasicScreenSaver& app) {
   Editing editing;
   editing.app = &app;
-  for (int i = 0; i < kExtraSettingCount; ++i) editing.values[i] = app.extraSettings[i];
+  for (int i = 0; i < kExtraSettingCount; ++i) {
+    editing.values.SetInteger(ExtraSettingRows()[i], app.Extra(static_cast<ExtraSetting>(i)));
+  }
   return DialogBoxParamA(hMainInstance, MAKEINTRESOURCEA(IDD_DISPLAY_SETTINGS), owner, DisplaySettingsDialogProc,
                          reinterpret_cast<LPARAM>(&editing)) == IDOK;
 }

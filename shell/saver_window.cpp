@@ -48,7 +48,7 @@ LRESULT Create(BasicScreenSaver& app, HWND window) {
   app.PersistSettings(nullptr, false, 0);
   std::int32_t width = 0, height = 0, bitsPerPixel = 0, refreshRate = 0;
   if (ChosenDisplayMode(app, &width, &height, &bitsPerPixel, &refreshRate)) {
-    if (app.mouseFilter < 1) app.mouseFilter = 1;
+    if (app.MouseFilter() < 1) app.ApplySetting(SettingRowOf(ClassicSetting::MouseFilter), 1);
     if (!SetDisplayMode(width, height, bitsPerPixel, refreshRate)) {
       // The display is in its own mode (SetDisplayMode leaves it so): once
       // the user has read the warning, the saver runs in that mode over the
@@ -84,7 +84,7 @@ bool SwallowMove(const BasicScreenSaver& app) {
   const std::int32_t n = mouseMoveCount;
   if (n < std::numeric_limits<std::int32_t>::max()) mouseMoveCount = n + 1;
   // 64-bit: a filter level from an edited registry value must not overflow.
-  if (n < static_cast<std::int64_t>(app.mouseFilter) * 20) return true;
+  if (n < static_cast<std::int64_t>(app.MouseFilter()) * 20) return true;
   mouseMoveCount = 0;
   return false;
 }
@@ -101,9 +101,9 @@ LRESULT PassTwice(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 bool ChosenDisplayMode(const BasicScreenSaver& app, std::int32_t* width, std::int32_t* height,
                        std::int32_t* bitsPerPixel, std::int32_t* refreshRate) {
-  if (fChildPreview || app.resolution[0] == 'C') return false;
+  if (fChildPreview || app.Resolution()[0] == 'C') return false;
   int w = 0, h = 0, b = 0, r = 0;
-  if (!ParseResolution(app.resolution, &w, &h, &b, &r)) return false;
+  if (!ParseResolution(app.Resolution(), &w, &h, &b, &r)) return false;
   // Zeros would ask SetDisplayMode for the default mode and then shrink the
   // window to nothing; no display lists a negative size or depth.
   if (w <= 0 || h <= 0 || b <= 0) return false;

@@ -37,7 +37,7 @@ void RedrawNow(HWND dialog) { RedrawWindow(dialog, nullptr, nullptr, RDW_INVALID
 
 void FillList(SnowSaver& saver, HWND dialog, int control, ClassicSetting setting) {
   const SettingRow& row = SettingRowOf(setting);
-  FillSettingList(dialog, control, row, *saver.FieldOf(row).integer);
+  FillSettingList(dialog, control, row, saver.SettingInteger(row));
 }
 
 void FillLists(SnowSaver& saver, HWND dialog) {
@@ -52,11 +52,16 @@ void ChooseBackground(SnowSaver& saver, HWND dialog) {
   CHOOSECOLORA request = {};
   request.lStructSize = sizeof(request);
   request.hwndOwner = dialog;
-  request.rgbResult = SwatchColor(saver.backgroundColor);
+  request.rgbResult = SwatchColor(saver.BackgroundColor());
   request.lpCustColors = customColors;
   request.Flags = CC_RGBINIT | CC_FULLOPEN | CC_ANYCOLOR;
   if (!ChooseColorWithUser(&request)) return;
-  saver.backgroundColor = BackgroundFromColorRef(request.rgbResult);
+  const Vec3 chosen = BackgroundFromColorRef(request.rgbResult);
+  SettingValues background;
+  background.SetNumber(SettingRowOf(ClassicSetting::BackgroundRed), chosen.x);
+  background.SetNumber(SettingRowOf(ClassicSetting::BackgroundGreen), chosen.y);
+  background.SetNumber(SettingRowOf(ClassicSetting::BackgroundBlue), chosen.z);
+  saver.ApplySettings(background);
   RedrawNow(dialog);
 }
 
@@ -72,7 +77,7 @@ void PaintSwatch(SnowSaver& saver, HWND dialog) {
   RECT area;
   if (swatch && GetWindowRect(swatch, &area)) {
     MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&area), 2);
-    HBRUSH brush = CreateSolidBrush(SwatchColor(saver.backgroundColor));
+    HBRUSH brush = CreateSolidBrush(SwatchColor(saver.BackgroundColor()));
     if (brush) {
       FillRect(dc, &area, brush);
       DeleteObject(brush);
@@ -176,9 +181,11 @@ class SnowDialogHalf final : public SnowConfigDialog {
         break;
       case WM_COMMAND:
         switch (LOWORD(wParam)) {
-          case IDC_SPEED: TakeListSelection(window, IDC_SPEED, &saver.speedLevel); break;
-          case IDC_SMALL_FLAKES: TakeListSelection(window, IDC_SMALL_FLAKES, &saver.smallFlakeLevel); break;
-          case IDC_BIG_FLAKES: TakeListSelection(window, IDC_BIG_FLAKES, &saver.bigFlakeLevel); break;
+          case IDC_SPEED: TakeListSelection(window, IDC_SPEED, saver, ClassicSetting::SpeedLevel); break;
+          case IDC_SMALL_FLAKES:
+            TakeListSelection(window, IDC_SMALL_FLAKES, saver, ClassicSetting::SmallFlakeLevel);
+            break;
+          case IDC_BIG_FLAKES: TakeListSelection(window, IDC_BIG_FLAKES, saver, ClassicSetting::BigFlakeLevel); break;
           case IDC_BACKGROUND_SWATCH: ChooseBackground(saver, window); break;
           default: break;
         }

@@ -498,7 +498,7 @@ void SnowSaver::DrawOverlay(const SnowScene& drawn, const CounterPlace& counter,
   // 8. A flat overlay on a 100 x 50 grid from the bottom left, for text.
   // With savings it is only made when the counter draws on it, and the
   // perspective in force is put back rather than built again.
-  const bool showCounter = counter.drawn && showFrameRate;
+  const bool showCounter = counter.drawn && ShowFrameRate();
   const bool overlay = showCounter || !savings;
   if (drawn.natural) device.SetFog(Fog());
   device.DisableSphereMap();

@@ -129,8 +129,6 @@ class SnowSaver : public BasicScreenSaver {
   // blue (floats in hundredths) at firstIndex + 0..2, then speedLevel,
   // bigFlakeLevel, smallFlakeLevel. Returns the last value's status.
   int ExchangeSettings(void* dialog, bool save, platform::SettingsKey* key, int group, int firstIndex) override;
-  // The fields of the product's rows; the framework's for the others.
-  SettingField FieldOf(const SettingRow& row) override;
   void Initialize() override;
   // Moves every group on by `elapsedSeconds` (the framework's time step, on
   // the snowfall's clock) times the speed factor and draws them.
@@ -207,14 +205,23 @@ class SnowSaver : public BasicScreenSaver {
   Quaternion cameraRotation;
   // The bitmap font, loaded by Initialize.
   Texture fontTexture;
+
+  // The background colour as it stands (set through ApplySettings): for a
+  // host's own window and the dialog's swatch.
+  Vec3 BackgroundColor() const { return backgroundColor; }
+
+ protected:
+  // The fields of the product's rows; the framework's for the others.
+  SettingField FieldOf(const SettingRow& row) override;
+
+ private:
   // Settings: count levels 0 "None" to 5 "A bunch"; speed 0 "Very Slow" to
-  // 4 "Insane"; background red, green, blue in 0..1.
+  // 4 "Insane"; background red, green, blue in 0..1. Read by Initialize and
+  // every frame on the drawing thread.
   std::uint32_t smallFlakeLevel;
   std::uint32_t bigFlakeLevel;
   std::int32_t speedLevel;
   Vec3 backgroundColor;
-
- private:
   std::unique_ptr<RenderDevice> device_;
   SnowClock* clock_;
   ResultCode contextResult_ = kSuccess;

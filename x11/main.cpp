@@ -228,7 +228,7 @@ std::string FindOrMakeWindow(Display* display, const x11::HostOptions& options, 
   out.frameWidth = static_cast<int>(options.geometry.width);
   out.frameHeight = static_cast<int>(options.geometry.height);
   if (options.target == x11::DrawTarget::OwnWindow) {
-    out.window = MakeOwnWindow(display, options, saver.backgroundColor, argc, argv, deleteWindow);
+    out.window = MakeOwnWindow(display, options, saver.BackgroundColor(), argc, argv, deleteWindow);
     return out.window ? std::string() : "cannot create a window";
   }
   out.window = options.target == x11::DrawTarget::RootWindow ? DefaultRootWindow(display)

@@ -12,6 +12,7 @@
 #include "app/basic_screen_saver.h"
 #include "app/extra_settings.h"
 #include "tests/app/fake_clock.h"
+#include "tests/support/saver_settings.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST(FramePacer, FramesPerSimulatedSecondFollowTheLimitAndTheDisplay) {
   for (const RateCase& c : cases) {
     FakeClock clock;
     PacedSaver saver(clock);
-    saver.Extra(ExtraSetting::FrameRateLimit) = c.limit;
+    SetSetting(saver, ExtraSetting::FrameRateLimit, c.limit);
     saver.timing = {c.refreshHz, c.swapIntervalSet};
     saver.frameRateCeiling = c.ceilingHz;
     saver.Run();
@@ -88,7 +89,7 @@ TEST(FramePacer, FramesPerSimulatedSecondFollowTheLimitAndTheDisplay) {
 TEST(FramePacer, UnlimitedNeverSleeps) {
   FakeClock clock;
   PacedSaver saver(clock);
-  saver.Extra(ExtraSetting::FrameRateLimit) = kFrameRateUnlimited;
+  SetSetting(saver, ExtraSetting::FrameRateLimit, kFrameRateUnlimited);
   saver.timing = {75.0, false};
   saver.swapCost = [](int) { return 0.5; };
   saver.Run();
@@ -124,7 +125,7 @@ TEST(FramePacer, LateWakeUpsDoNotAddUp) {
   FakeClock clock;
   clock.oversleep = 3.0;  // every sleep ends 3 ms late
   PacedSaver saver(clock);
-  saver.Extra(ExtraSetting::FrameRateLimit) = 60;
+  SetSetting(saver, ExtraSetting::FrameRateLimit, 60);
   saver.swapCost = [](int) { return 2.0; };
   saver.stopAt = 11000.0;
   saver.Run();
@@ -135,7 +136,7 @@ TEST(FramePacer, LateWakeUpsDoNotAddUp) {
 TEST(FramePacer, AfterAStallTheMissedFramesAreSkippedNotBunched) {
   FakeClock clock;
   PacedSaver saver(clock);
-  saver.Extra(ExtraSetting::FrameRateLimit) = 60;
+  SetSetting(saver, ExtraSetting::FrameRateLimit, 60);
   const double period = 1000.0 / 60.0;
   int stalled = -1;
   saver.swapCost = [&](int frame) {

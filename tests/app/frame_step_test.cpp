@@ -13,6 +13,7 @@
 #include "app/frame_pacer.h"
 #include "app/frame_timer.h"
 #include "tests/app/fake_clock.h"
+#include "tests/support/saver_settings.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ class SteppedSaver final : public BasicScreenSaver {
 TEST(Step, DrawsOneFrameAndNeverSleeps) {
   FakeClock pacerClock, frameClock;
   SteppedSaver s(pacerClock, frameClock);
-  s.Extra(ExtraSetting::FrameRateLimit) = 60;
+  SetSetting(s, ExtraSetting::FrameRateLimit, 60);
   s.BeginFrames();
   pacerClock.now = frameClock.now = 25.0;
   EXPECT_TRUE(s.Step());
@@ -154,7 +155,7 @@ TEST(Step, EachRunsFirstFrameBeginsTheStep) {
 TEST(Step, PausedDrawsNothingAndTheFrameAfterIsCut) {
   FakeClock pacerClock, frameClock;
   SteppedSaver s(pacerClock, frameClock);
-  s.Extra(ExtraSetting::FrameRateLimit) = 30;
+  SetSetting(s, ExtraSetting::FrameRateLimit, 30);
   s.BeginFrames();
   ASSERT_TRUE(s.Step());
   s.SetPaused(true);
@@ -184,7 +185,7 @@ TEST(Step, AHostCalledBackOncePerFrameIsPacedByTheAnswer) {
   for (std::int32_t limit : {30, 60, 120}) {
     FakeClock pacerClock, frameClock;
     SteppedSaver s(pacerClock, frameClock);
-    s.Extra(ExtraSetting::FrameRateLimit) = limit;
+    SetSetting(s, ExtraSetting::FrameRateLimit, limit);
     s.BeginFrames();
     int frames = 0;
     for (int ms = 0; ms < 2000; ++ms) {

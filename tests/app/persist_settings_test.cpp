@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "tests/support/settings_sandbox.h"
+#include "tests/support/saver_settings.h"
 
 namespace {
 
@@ -53,18 +54,18 @@ TEST_F(StoreTest, LoadWithoutStoredValuesKeepsTheDefaults) {
   p.PersistSettings(nullptr, false, 0);
   EXPECT_EQ(p.resets, 1);  // reset before anything is read
   EXPECT_EQ(p.level, 7);
-  EXPECT_EQ(p.threadPriority, 1u);
-  EXPECT_STREQ(p.resolution, "Current Resolution");
+  EXPECT_EQ(SettingOf(p, ClassicSetting::ThreadPriority), 1);
+  EXPECT_STREQ(p.Resolution(), "Current Resolution");
 }
 
 TEST_F(StoreTest, SaveWritesEveryValueAndLoadReadsThemBack) {
   Product a;
   a.settingsKeyPath = keyPath_.c_str();
-  a.threadPriority = 2;
-  a.showFrameRate = 1;
-  a.mouseFilter = 3;
-  a.reservedFactor = 2.5f;
-  std::strcpy(a.resolution, "1024x768x32 75Hz");
+  SetSetting(a, ClassicSetting::ThreadPriority, 2);
+  SetSetting(a, ClassicSetting::ShowFrameRate, 1);
+  SetSetting(a, ClassicSetting::MouseFilter, 3);
+  SetNumber(a, ClassicSetting::ReservedFactor, 2.5f);
+  SetText(a, ClassicSetting::Resolution, "1024x768x32 75Hz");
   a.level = 4;
   a.amount = 0.33f;
   EXPECT_TRUE(a.PersistSettings(nullptr, true, 0));
@@ -97,11 +98,11 @@ TEST_F(StoreTest, SaveWritesEveryValueAndLoadReadsThemBack) {
   Product b;
   b.settingsKeyPath = keyPath_.c_str();
   EXPECT_TRUE(b.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(b.threadPriority, 2u);
-  EXPECT_EQ(b.showFrameRate, 1u);
-  EXPECT_EQ(b.mouseFilter, 3);
-  EXPECT_EQ(b.reservedFactor, 2.5f);
-  EXPECT_STREQ(b.resolution, "1024x768x32 75Hz");
+  EXPECT_EQ(SettingOf(b, ClassicSetting::ThreadPriority), 2);
+  EXPECT_EQ(SettingOf(b, ClassicSetting::ShowFrameRate), 1);
+  EXPECT_EQ(SettingOf(b, ClassicSetting::MouseFilter), 3);
+  EXPECT_EQ(NumberOf(b, ClassicSetting::ReservedFactor), 2.5f);
+  EXPECT_STREQ(b.Resolution(), "1024x768x32 75Hz");
   EXPECT_EQ(b.level, 4);
   EXPECT_EQ(b.amount, HundredthsToFloat(33));
 }
@@ -110,7 +111,7 @@ TEST_F(StoreTest, RepeatedCyclesKeepTheStoredHundredths) {
   Product p;
   p.settingsKeyPath = keyPath_.c_str();
   p.amount = 0.1f + 0.2f;
-  p.reservedFactor = 1.0f / 3.0f;
+  SetNumber(p, ClassicSetting::ReservedFactor, 1.0f / 3.0f);
   ASSERT_TRUE(p.PersistSettings(nullptr, true, 0));
   for (int cycle = 0; cycle < 5; ++cycle) {
     ASSERT_TRUE(p.PersistSettings(nullptr, false, 0));
@@ -144,10 +145,10 @@ TEST_F(StoreTest, ValuesOfTheWrongKindOrSizeAreRefused) {
   Product p;
   p.settingsKeyPath = keyPath_.c_str();
   p.PersistSettings(nullptr, false, 0);
-  EXPECT_EQ(p.threadPriority, 1u);
-  EXPECT_STREQ(p.resolution, "Current Resolution");
+  EXPECT_EQ(SettingOf(p, ClassicSetting::ThreadPriority), 1);
+  EXPECT_STREQ(p.Resolution(), "Current Resolution");
   EXPECT_EQ(p.level, 7);
-  EXPECT_EQ(p.mouseFilter, 2);  // the good value is still read
+  EXPECT_EQ(SettingOf(p, ClassicSetting::MouseFilter), 2);  // the good value is still read
 }
 
 TEST_F(StoreTest, TextOf255CharactersIsTakenAndLongerIsNot) {
@@ -162,7 +163,7 @@ TEST_F(StoreTest, TextOf255CharactersIsTakenAndLongerIsNot) {
   Product p;
   p.settingsKeyPath = keyPath_.c_str();
   p.PersistSettings(nullptr, false, 0);
-  EXPECT_EQ(std::string(p.resolution), longest);
+  EXPECT_EQ(std::string(p.Resolution()), longest);
   {
     auto key = platform::OpenSettingsKey(keyPath_.c_str(), true);
     ASSERT_TRUE(key);
@@ -172,7 +173,7 @@ TEST_F(StoreTest, TextOf255CharactersIsTakenAndLongerIsNot) {
   Product q;
   q.settingsKeyPath = keyPath_.c_str();
   q.PersistSettings(nullptr, false, 0);
-  EXPECT_STREQ(q.resolution, "Current Resolution");
+  EXPECT_STREQ(q.Resolution(), "Current Resolution");
 }
 
 // The frame-rate limit, "000_005": every value the setting can hold
@@ -183,7 +184,7 @@ TEST_F(StoreTest, FrameRateLimitRoundTripsAndAKeyWithoutItLoadsTheDefault) {
   for (std::int32_t limit : {kFrameRateUnlimited, 30, 60, 120, 45, 1000, kFrameRateDisplayRefresh}) {
     Product a;
     a.settingsKeyPath = keyPath_.c_str();
-    a.Extra(ExtraSetting::FrameRateLimit) = limit;
+    SetSetting(a, ExtraSetting::FrameRateLimit, limit);
     ASSERT_TRUE(a.PersistSettings(nullptr, true, 0));
     auto key = platform::OpenSettingsKey(keyPath_.c_str(), false);
     ASSERT_TRUE(key);
@@ -197,7 +198,7 @@ TEST_F(StoreTest, FrameRateLimitRoundTripsAndAKeyWithoutItLoadsTheDefault) {
     EXPECT_EQ(stored, static_cast<std::uint32_t>(limit));
     Product b;
     b.settingsKeyPath = keyPath_.c_str();
-    b.Extra(ExtraSetting::FrameRateLimit) = 77;
+    SetSetting(b, ExtraSetting::FrameRateLimit, 77);
     ASSERT_TRUE(b.PersistSettings(nullptr, false, 0));
     EXPECT_EQ(b.Extra(ExtraSetting::FrameRateLimit), limit);
   }
@@ -220,7 +221,7 @@ TEST_F(StoreTest, FrameRateLimitRoundTripsAndAKeyWithoutItLoadsTheDefault) {
     }
     Product p;
     p.settingsKeyPath = keyPath_.c_str();
-    p.Extra(ExtraSetting::FrameRateLimit) = 30;
+    SetSetting(p, ExtraSetting::FrameRateLimit, 30);
     p.PersistSettings(nullptr, false, 0);
     EXPECT_EQ(p.Extra(ExtraSetting::FrameRateLimit), kFrameRateDisplayRefresh) << r.what;
   }
@@ -240,11 +241,11 @@ TEST_F(StoreTest, AKeyOfAnOlderCopyWithoutTheNewValueLoadsItsDefault) {
   }
   Product p;
   p.settingsKeyPath = keyPath_.c_str();
-  p.Extra(ExtraSetting::FrameRateLimit) = kFrameRateUnlimited;
+  SetSetting(p, ExtraSetting::FrameRateLimit, kFrameRateUnlimited);
   ASSERT_TRUE(p.PersistSettings(nullptr, false, 0));
   EXPECT_EQ(p.Extra(ExtraSetting::FrameRateLimit), kFrameRateDisplayRefresh);
-  EXPECT_EQ(p.threadPriority, 1u);
-  EXPECT_EQ(p.mouseFilter, 1);
+  EXPECT_EQ(SettingOf(p, ClassicSetting::ThreadPriority), 1);
+  EXPECT_EQ(SettingOf(p, ClassicSetting::MouseFilter), 1);
 }
 
 // Smooth edges as the last version stored them keep their meaning: 4 (its
@@ -279,7 +280,7 @@ TEST_F(StoreTest, SmoothEdgesOfTheLastVersionLoadWithTheirMeaning) {
     }
     Product p;
     p.settingsKeyPath = keyPath_.c_str();
-    p.Extra(ExtraSetting::SmoothEdges) = 3;
+    SetSetting(p, ExtraSetting::SmoothEdges, 3);
     p.PersistSettings(nullptr, false, 0);
     EXPECT_EQ(p.Extra(ExtraSetting::SmoothEdges), c.loaded) << c.what;
   }

@@ -15,6 +15,7 @@
 #include "platform/thread.h"
 #include "snow/snow_saver.h"
 #include "tests/support/settings_sandbox.h"
+#include "tests/support/saver_settings.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST_F(HostKitSettings, TheReportOfTheDefaultsNamesTheFileAndEverySetting) {
                 "motion: Natural\n"
                 "(kept, no effect here) thread priority: 1, resolution: Current Resolution, filter mouse: 1\n");
   // A number no choice names is shown as such.
-  saver_.speedLevel = 9;
+  SetSetting(saver_, ClassicSetting::SpeedLevel, 9);
   EXPECT_NE(hostkit::SettingsReport(saver_).find("speed: ? (9)\n"), std::string::npos);
 }
 
@@ -113,7 +114,7 @@ TEST_F(HostKitSettings, OptionsGoOverTheStoreAndASaveKeepsThem) {
   const HostLine line = ParseHostLine({"-speed", "insane", "-background-color", "102030", "-frame-rate-limit", "45"});
   ASSERT_EQ(line.error, "");
   EXPECT_EQ(hostkit::LoadSettings(saver_, line.saver.settings), "");
-  EXPECT_EQ(saver_.speedLevel, 4);
+  EXPECT_EQ(SettingOf(saver_, ClassicSetting::SpeedLevel), 4);
   const hostkit::HostResult saved = hostkit::SaveSettings(saver_);
   ASSERT_TRUE(saved.ok) << saved.message;
   EXPECT_EQ(saved.message, "settings stored in " + platform::SettingsFilePath(saver_.settingsKeyPath));
@@ -122,9 +123,9 @@ TEST_F(HostKitSettings, OptionsGoOverTheStoreAndASaveKeepsThem) {
   again.settingsKeyPath = saver_.settingsKeyPath;
   // The options of a later run win over what is stored.
   EXPECT_EQ(hostkit::LoadSettings(again, ParseHostLine({"-speed", "slow"}).saver.settings), "");
-  EXPECT_EQ(again.speedLevel, 1);
+  EXPECT_EQ(SettingOf(again, ClassicSetting::SpeedLevel), 1);
   // 0x10 / 255 is kept as whole hundredths.
-  EXPECT_EQ(again.backgroundColor.x, HundredthsToFloat(6));
+  EXPECT_EQ(again.BackgroundColor().x, HundredthsToFloat(6));
   EXPECT_EQ(again.Extra(ExtraSetting::FrameRateLimit), 45);
   const std::string report = hostkit::SettingsReport(again);
   EXPECT_NE(report.find("speed: Slow (1)\n"), std::string::npos) << report;
@@ -144,9 +145,9 @@ TEST_F(HostKitSettings, AFailedSaveSaysSoAndWhy) {
 
 TEST(HostKitThreads, TheCountFollowsTheSettingsOnLlvmpipeOnly) {
   SnowSaver saver;
-  saver.smallFlakeLevel = 5;
-  saver.bigFlakeLevel = 0;
-  saver.Extra(ExtraSetting::SmoothEdges) = kSmoothEdgesOn;
+  SetSetting(saver, ClassicSetting::SmallFlakeLevel, 5);
+  SetSetting(saver, ClassicSetting::BigFlakeLevel, 0);
+  SetSetting(saver, ExtraSetting::SmoothEdges, kSmoothEdgesOn);
   const render::FrameWork frame = hostkit::FrameWorkOf(saver, 1920, 1080);
   EXPECT_EQ(frame.width, 1920);
   EXPECT_EQ(frame.height, 1080);
@@ -154,7 +155,7 @@ TEST(HostKitThreads, TheCountFollowsTheSettingsOnLlvmpipeOnly) {
   EXPECT_EQ(frame.smallLevel, 5);
   EXPECT_EQ(frame.bigLevel, 0);
   // Automatic asks for no samples here: llvmpipe is a software renderer.
-  saver.Extra(ExtraSetting::SmoothEdges) = kSmoothEdgesAutomatic;
+  SetSetting(saver, ExtraSetting::SmoothEdges, kSmoothEdgesAutomatic);
   EXPECT_EQ(hostkit::FrameWorkOf(saver, 1920, 1080).samples, 1);
 
   render::RendererFacts llvmpipe;

@@ -16,6 +16,7 @@
 #include "platform/settings_store.h"
 #include "tests/malformed/malformed_support.h"
 #include "tests/support/default_settings.h"
+#include "tests/support/saver_settings.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -154,7 +155,7 @@ TEST_F(DamagedStore, TextsWithoutTerminatorAndTextsTooLong) {
     Saver s;
     ASSERT_TRUE(s.PersistSettings(nullptr, false, 0));
     const std::string expected = c.loaded ? c.loaded : std::string(255, 'R');
-    EXPECT_EQ(std::string(s.resolution), expected) << c.stored.size() << " bytes";
+    EXPECT_EQ(std::string(s.Resolution()), expected) << c.stored.size() << " bytes";
   }
 }
 
@@ -178,13 +179,13 @@ TEST_F(DamagedStore, TextsTooLongForTheirBufferAreRefused) {
   PutFixture("settings_long_text.conf");
   Saver s;
   ASSERT_TRUE(s.PersistSettings(nullptr, false, 0));
-  EXPECT_STREQ(s.resolution, "Current Resolution");
+  EXPECT_STREQ(s.Resolution(), "Current Resolution");
   EXPECT_EQ(s.levels[0], 3);  // the value after it is still read
 
   PutFixture("settings_text_255.conf");
   Saver t;
   ASSERT_TRUE(t.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(std::string(t.resolution), std::string(255, 'R'));
+  EXPECT_EQ(std::string(t.Resolution()), std::string(255, 'R'));
 }
 
 #endif
@@ -202,14 +203,14 @@ TEST_F(DamagedStore, FarHundredthsSettleAfterOneSave) {
 #endif
   Saver first;
   ASSERT_TRUE(first.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(first.reservedFactor, HundredthsToFloat(690555136));
+  EXPECT_EQ(NumberOf(first, ClassicSetting::ReservedFactor), HundredthsToFloat(690555136));
   EXPECT_EQ(first.color[0], HundredthsToFloat(INT32_MIN));
   EXPECT_EQ(first.color[1], HundredthsToFloat(INT32_MAX));
   for (int cycle = 0; cycle < 3; ++cycle) {
     ASSERT_TRUE(first.PersistSettings(nullptr, true, 0));
     Saver again;
     ASSERT_TRUE(again.PersistSettings(nullptr, false, 0));
-    EXPECT_EQ(again.reservedFactor, first.reservedFactor) << cycle;
+    EXPECT_EQ(NumberOf(again, ClassicSetting::ReservedFactor), NumberOf(first, ClassicSetting::ReservedFactor)) << cycle;
     EXPECT_EQ(again.color[0], first.color[0]) << cycle;
     EXPECT_EQ(again.color[1], first.color[1]) << cycle;
   }

@@ -19,6 +19,7 @@
 #include "shell/display_power.h"
 #include "shell/screen_saver_host.h"
 #include "tests/shell/registry_support.h"
+#include "tests/support/saver_settings.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ TEST_F(SaverWindowTest, MouseFilterLetsOneMoveThroughInEveryLevelTimes20PlusOne)
   for (const int level : {0, 1, 2, 3, -1}) {
     SCOPED_TRACE(level);
     ASSERT_NE(FullScreen(), nullptr);
-    app_.mouseFilter = level;
+    SetSetting(app_, ClassicSetting::MouseFilter, level);
     const int period = (level > 0 ? level : 0) * 20 + 1;
     const LPARAM distant = ClientPoint(window_, FarPoint());
     std::vector<int> through;
@@ -303,14 +304,14 @@ TEST_F(SaverWindowTest, DestructionSavesWithTheQuitPostedThenStopsDrawing) {
 }
 
 TEST_F(SaverWindowTest, ChosenModeIsSwitchedToAndRestoredAfterTheSave) {
-  std::strcpy(app_.resolution, "1024x768x16 75Hz");
-  app_.mouseFilter = 0;
+  SetText(app_, ClassicSetting::Resolution, "1024x768x16 75Hz");
+  SetSetting(app_, ClassicSetting::MouseFilter, 0);
   ASSERT_NE(FullScreen(), nullptr);
   ASSERT_EQ(display_.changes.size(), 1u);
   EXPECT_TRUE(display_.changes[0].hasMode);
   EXPECT_EQ(display_.changes[0].width, 1024u);
   EXPECT_EQ(display_.changes[0].height, 768u);
-  EXPECT_EQ(app_.mouseFilter, 1);  // raised before the switch
+  EXPECT_EQ(SettingOf(app_, ClassicSetting::MouseFilter), 1);  // raised before the switch
   RECT r;
   GetWindowRect(window_, &r);
   EXPECT_EQ(r.left, 0);
@@ -338,7 +339,7 @@ TEST_F(SaverWindowTest, StandardUsersRunKeepsOnlyTheRaisedFilterFloor) {
   registry::WriteText(HKEY_LOCAL_MACHINE, path_, "000_004", "1024x768x16 75Hz");
   ASSERT_TRUE(registry::MakeReadOnly(HKEY_LOCAL_MACHINE, path_));
   ASSERT_NE(FullScreen(), nullptr);
-  EXPECT_EQ(app_.mouseFilter, 1);
+  EXPECT_EQ(SettingOf(app_, ClassicSetting::MouseFilter), 1);
   EXPECT_TRUE(Destroy());
   EXPECT_EQ(registry::CountValues(HKEY_CURRENT_USER, path_), 1);
   EXPECT_EQ(registry::Read(HKEY_CURRENT_USER, path_, "000_002").AsDword(), 1u);
@@ -346,8 +347,8 @@ TEST_F(SaverWindowTest, StandardUsersRunKeepsOnlyTheRaisedFilterFloor) {
 }
 
 TEST_F(SaverWindowTest, RefusedModeWarnsThenRunsFullScreenInTheCurrentMode) {
-  std::strcpy(app_.resolution, "1024x768x16 75Hz");
-  app_.mouseFilter = 0;
+  SetText(app_, ClassicSetting::Resolution, "1024x768x16 75Hz");
+  SetSetting(app_, ClassicSetting::MouseFilter, 0);
   display_.answer = DISP_CHANGE_BADMODE;
   window_ = host::CreateSaverWindow(GetModuleHandleA(nullptr), {SaverMode::FullScreen, 0});
   ASSERT_NE(window_, nullptr);
@@ -371,7 +372,7 @@ TEST_F(SaverWindowTest, RefusedModeWarnsThenRunsFullScreenInTheCurrentMode) {
   EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXVIRTUALSCREEN));
   EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYVIRTUALSCREEN));
   EXPECT_TRUE(IsWindowVisible(window_));
-  EXPECT_EQ(app_.mouseFilter, 1);  // a chosen mode raised the filter
+  EXPECT_EQ(SettingOf(app_, ClassicSetting::MouseFilter), 1);  // a chosen mode raised the filter
   EXPECT_TRUE(Destroy());
   EXPECT_FALSE(app_.running.load());
   EXPECT_EQ(app_.saves, 1);
@@ -394,7 +395,7 @@ class DeactivatingDisplay final : public DisplaySettingsApi {
 };
 
 TEST_F(SaverWindowTest, DeactivationWhileTheWindowIsCreatedDoesNotCloseIt) {
-  std::strcpy(app_.resolution, "1024x768x16 75Hz");
+  SetText(app_, ClassicSetting::Resolution, "1024x768x16 75Hz");
   DeactivatingDisplay display;
   display.inner.answer = DISP_CHANGE_BADMODE;
   shell::testing::UseDisplaySettings(&display);
@@ -412,11 +413,11 @@ TEST_F(SaverWindowTest, ResolutionTextsThatChooseNoMode) {
   for (const char* text : {"Current Resolution", "C", "Large", "1024x768", "x768x16 75Hz", "", "0x0x0 0Hz",
                            "1024x768x0 75Hz", "-1024x768x16 75Hz"}) {
     SCOPED_TRACE(text);
-    std::strcpy(app_.resolution, text);
-    app_.mouseFilter = 0;
+    SetText(app_, ClassicSetting::Resolution, text);
+    SetSetting(app_, ClassicSetting::MouseFilter, 0);
     display_.changes.clear();
     ASSERT_NE(FullScreen(), nullptr);
-    EXPECT_EQ(app_.mouseFilter, 0);
+    EXPECT_EQ(SettingOf(app_, ClassicSetting::MouseFilter), 0);
     EXPECT_TRUE(app_.running.load());
     EXPECT_TRUE(Destroy());
     EXPECT_TRUE(display_.changes.empty());  // neither a switch nor a restore
@@ -424,8 +425,8 @@ TEST_F(SaverWindowTest, ResolutionTextsThatChooseNoMode) {
 }
 
 TEST_F(SaverWindowTest, PreviewFillsItsParentAndIsNeverClosedByInput) {
-  std::strcpy(app_.resolution, "1024x768x16 75Hz");
-  app_.mouseFilter = 0;
+  SetText(app_, ClassicSetting::Resolution, "1024x768x16 75Hz");
+  SetSetting(app_, ClassicSetting::MouseFilter, 0);
   ASSERT_NE(Preview(), nullptr);
   EXPECT_TRUE(fChildPreview);
   EXPECT_EQ(hMainWindow, window_);
@@ -437,7 +438,7 @@ TEST_F(SaverWindowTest, PreviewFillsItsParentAndIsNeverClosedByInput) {
   EXPECT_EQ(client.right, parentClient.right);
   EXPECT_EQ(client.bottom, parentClient.bottom);
   EXPECT_TRUE(display_.changes.empty());  // the preview never switches
-  EXPECT_EQ(app_.mouseFilter, 0);
+  EXPECT_EQ(SettingOf(app_, ClassicSetting::MouseFilter), 0);
   EXPECT_TRUE(app_.running.load());
 
   const LPARAM distant = ClientPoint(window_, FarPoint());

@@ -14,6 +14,7 @@
 #include "snow/snow_saver.h"
 #include "tests/shell/registry_support.h"
 #include "tests/support/default_settings.h"
+#include "tests/support/saver_settings.h"
 
 namespace {
 
@@ -56,9 +57,9 @@ TEST_F(SnowSettingsTest, LoadWithoutAKeyGivesTheDefaults) {
   ASSERT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), -1);
   // Changed snow settings go back to their defaults; the framework's keep
   // their values from construction.
-  saver_.speedLevel = 4;
-  saver_.bigFlakeLevel = 0;
-  saver_.backgroundColor.Set(0.0f, 0.0f, 0.0f);
+  SetSetting(saver_, ClassicSetting::SpeedLevel, 4);
+  SetSetting(saver_, ClassicSetting::BigFlakeLevel, 0);
+  SetBackground(saver_, 0.0f, 0.0f, 0.0f);
   EXPECT_FALSE(saver_.PersistSettings(nullptr, false, 0));
   ExpectDefaults(saver_);
 }
@@ -92,14 +93,14 @@ TEST_F(SnowSettingsTest, SaveWithTheDefaultsLeavesElevenValuesAndTheNewOne) {
 }
 
 TEST_F(SnowSettingsTest, EverySettingComesBackAndCyclesNeverDrift) {
-  saver_.threadPriority = 2;
-  saver_.showFrameRate = 1;
-  saver_.mouseFilter = 3;
-  std::strcpy(saver_.resolution, "800x600x16 60Hz");
-  saver_.backgroundColor.Set(0.1f, 0.33f, 0.57f);
-  saver_.speedLevel = 4;
-  saver_.bigFlakeLevel = 5;
-  saver_.smallFlakeLevel = 0;
+  SetSetting(saver_, ClassicSetting::ThreadPriority, 2);
+  SetSetting(saver_, ClassicSetting::ShowFrameRate, 1);
+  SetSetting(saver_, ClassicSetting::MouseFilter, 3);
+  SetText(saver_, ClassicSetting::Resolution, "800x600x16 60Hz");
+  SetBackground(saver_, 0.1f, 0.33f, 0.57f);
+  SetSetting(saver_, ClassicSetting::SpeedLevel, 4);
+  SetSetting(saver_, ClassicSetting::BigFlakeLevel, 5);
+  SetSetting(saver_, ClassicSetting::SmallFlakeLevel, 0);
   ASSERT_TRUE(saver_.PersistSettings(nullptr, true, 0));
   const std::int32_t red = static_cast<std::int32_t>(registry::Read(HKEY_LOCAL_MACHINE, path_, "000_100").AsDword());
   const std::int32_t green = static_cast<std::int32_t>(registry::Read(HKEY_LOCAL_MACHINE, path_, "000_101").AsDword());
@@ -111,16 +112,16 @@ TEST_F(SnowSettingsTest, EverySettingComesBackAndCyclesNeverDrift) {
   for (int cycle = 0; cycle < 4; ++cycle) {
     SnowSaver s;
     Load(s);
-    EXPECT_EQ(s.threadPriority, 2u);
-    EXPECT_EQ(s.showFrameRate, 1u);
-    EXPECT_EQ(s.mouseFilter, 3);
-    EXPECT_STREQ(s.resolution, "800x600x16 60Hz");
-    EXPECT_EQ(s.backgroundColor.x, HundredthsToFloat(10));
-    EXPECT_EQ(s.backgroundColor.y, HundredthsToFloat(33));
-    EXPECT_EQ(s.backgroundColor.z, HundredthsToFloat(57));
-    EXPECT_EQ(s.speedLevel, 4);
-    EXPECT_EQ(s.bigFlakeLevel, 5u);
-    EXPECT_EQ(s.smallFlakeLevel, 0u);
+    EXPECT_EQ(SettingOf(s, ClassicSetting::ThreadPriority), 2);
+    EXPECT_EQ(SettingOf(s, ClassicSetting::ShowFrameRate), 1);
+    EXPECT_EQ(SettingOf(s, ClassicSetting::MouseFilter), 3);
+    EXPECT_STREQ(s.Resolution(), "800x600x16 60Hz");
+    EXPECT_EQ(s.BackgroundColor().x, HundredthsToFloat(10));
+    EXPECT_EQ(s.BackgroundColor().y, HundredthsToFloat(33));
+    EXPECT_EQ(s.BackgroundColor().z, HundredthsToFloat(57));
+    EXPECT_EQ(SettingOf(s, ClassicSetting::SpeedLevel), 4);
+    EXPECT_EQ(SettingOf(s, ClassicSetting::BigFlakeLevel), 5);
+    EXPECT_EQ(SettingOf(s, ClassicSetting::SmallFlakeLevel), 0);
     ASSERT_TRUE(s.PersistSettings(nullptr, true, 0));
   }
   EXPECT_EQ(static_cast<std::int32_t>(registry::Read(HKEY_LOCAL_MACHINE, path_, "000_100").AsDword()), red);
@@ -130,13 +131,13 @@ TEST_F(SnowSettingsTest, EverySettingComesBackAndCyclesNeverDrift) {
 
 TEST_F(SnowSettingsTest, StoredSpeedWithoutTheCountsKeepsTheDefaultCounts) {
   registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_103", 0);
-  saver_.bigFlakeLevel = 5;
-  saver_.smallFlakeLevel = 1;
+  SetSetting(saver_, ClassicSetting::BigFlakeLevel, 5);
+  SetSetting(saver_, ClassicSetting::SmallFlakeLevel, 1);
   EXPECT_TRUE(saver_.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(saver_.speedLevel, 0);
-  EXPECT_EQ(saver_.bigFlakeLevel, 3u);
-  EXPECT_EQ(saver_.smallFlakeLevel, 3u);
-  EXPECT_EQ(saver_.backgroundColor.x, 0.8f);
+  EXPECT_EQ(SettingOf(saver_, ClassicSetting::SpeedLevel), 0);
+  EXPECT_EQ(SettingOf(saver_, ClassicSetting::BigFlakeLevel), 3);
+  EXPECT_EQ(SettingOf(saver_, ClassicSetting::SmallFlakeLevel), 3);
+  EXPECT_EQ(saver_.BackgroundColor().x, 0.8f);
 }
 
 TEST_F(SnowSettingsTest, ValuesOfAnUnexpectedRegistryTypeAreRefused) {
@@ -153,33 +154,33 @@ TEST_F(SnowSettingsTest, ValuesOfAnUnexpectedRegistryTypeAreRefused) {
   registry::WriteRaw(HKEY_LOCAL_MACHINE, path_, "000_000", REG_DWORD, &eight, 2);  // a cut-off number
   registry::WriteRaw(HKEY_LOCAL_MACHINE, path_, "000_001", REG_MULTI_SZ, "1\0\0", 3);
   saver_.PersistSettings(nullptr, false, 0);
-  EXPECT_EQ(saver_.mouseFilter, 3);
-  EXPECT_EQ(saver_.speedLevel, 2);
-  EXPECT_EQ(saver_.bigFlakeLevel, 3u);
-  EXPECT_EQ(saver_.smallFlakeLevel, 3u);
-  EXPECT_EQ(saver_.backgroundColor.x, 0.8f);
-  EXPECT_STREQ(saver_.resolution, "Current Resolution");
-  EXPECT_EQ(saver_.threadPriority, 1u);
-  EXPECT_EQ(saver_.showFrameRate, 0u);
+  EXPECT_EQ(SettingOf(saver_, ClassicSetting::MouseFilter), 3);
+  EXPECT_EQ(SettingOf(saver_, ClassicSetting::SpeedLevel), 2);
+  EXPECT_EQ(SettingOf(saver_, ClassicSetting::BigFlakeLevel), 3);
+  EXPECT_EQ(SettingOf(saver_, ClassicSetting::SmallFlakeLevel), 3);
+  EXPECT_EQ(saver_.BackgroundColor().x, 0.8f);
+  EXPECT_STREQ(saver_.Resolution(), "Current Resolution");
+  EXPECT_EQ(SettingOf(saver_, ClassicSetting::ThreadPriority), 1);
+  EXPECT_EQ(SettingOf(saver_, ClassicSetting::ShowFrameRate), 0);
 }
 
 // Saving as a user who cannot write the machine-wide key: the values go to
 // the same key of the user, and the next start reads them from there.
 TEST_F(SnowSettingsTest, UserKeyTakesTheSaveWhenTheMachineKeyCannotBeWritten) {
   platform::testing::DenyMachineWideSettings(true);
-  saver_.speedLevel = 4;
-  saver_.backgroundColor.Set(1.0f, 0.0f, 0.0f);
-  std::strcpy(saver_.resolution, "1024x768x32 60Hz");
+  SetSetting(saver_, ClassicSetting::SpeedLevel, 4);
+  SetBackground(saver_, 1.0f, 0.0f, 0.0f);
+  SetText(saver_, ClassicSetting::Resolution, "1024x768x32 60Hz");
   EXPECT_TRUE(saver_.PersistSettings(nullptr, true, 0));
   EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), -1);
   EXPECT_EQ(registry::CountValues(HKEY_CURRENT_USER, path_), 11 + kExtraSettingCount);  // and the table's rows
 
   SnowSaver next;
   Load(next);
-  EXPECT_EQ(next.speedLevel, 4);
-  EXPECT_EQ(next.backgroundColor.x, 1.0f);
-  EXPECT_EQ(next.backgroundColor.y, 0.0f);
-  EXPECT_STREQ(next.resolution, "1024x768x32 60Hz");
+  EXPECT_EQ(SettingOf(next, ClassicSetting::SpeedLevel), 4);
+  EXPECT_EQ(next.BackgroundColor().x, 1.0f);
+  EXPECT_EQ(next.BackgroundColor().y, 0.0f);
+  EXPECT_STREQ(next.Resolution(), "1024x768x32 60Hz");
 }
 
 TEST_F(SnowSettingsTest, UserValuesOverrideMachineWideOnesOneByOne) {
@@ -189,37 +190,37 @@ TEST_F(SnowSettingsTest, UserValuesOverrideMachineWideOnesOneByOne) {
   registry::WriteDword(HKEY_CURRENT_USER, path_, "000_104", 5);
   registry::WriteDword(HKEY_CURRENT_USER, path_, "000_105", 0);
   EXPECT_TRUE(saver_.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(saver_.speedLevel, 1);        // machine-wide only
-  EXPECT_EQ(saver_.bigFlakeLevel, 5u);    // the user's wins
-  EXPECT_EQ(saver_.smallFlakeLevel, 0u);  // the user's only
-  EXPECT_STREQ(saver_.resolution, "640x480x32 60Hz");
+  EXPECT_EQ(SettingOf(saver_, ClassicSetting::SpeedLevel), 1);        // machine-wide only
+  EXPECT_EQ(SettingOf(saver_, ClassicSetting::BigFlakeLevel), 5);    // the user's wins
+  EXPECT_EQ(SettingOf(saver_, ClassicSetting::SmallFlakeLevel), 0);  // the user's only
+  EXPECT_STREQ(saver_.Resolution(), "640x480x32 60Hz");
 }
 
 TEST_F(SnowSettingsTest, UserKeyAloneIsEnoughToLoad) {
   registry::WriteDword(HKEY_CURRENT_USER, path_, "000_103", 3);
   EXPECT_TRUE(saver_.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(saver_.speedLevel, 3);
+  EXPECT_EQ(SettingOf(saver_, ClassicSetting::SpeedLevel), 3);
 }
 
 // An earlier fallback save must not shadow a later machine-wide one: what was
 // saved last is what the saver starts with.
 TEST_F(SnowSettingsTest, MachineWideSaveIsNotShadowedByAnEarlierUserSave) {
   platform::testing::DenyMachineWideSettings(true);
-  saver_.speedLevel = 4;
-  saver_.bigFlakeLevel = 5;
+  SetSetting(saver_, ClassicSetting::SpeedLevel, 4);
+  SetSetting(saver_, ClassicSetting::BigFlakeLevel, 5);
   ASSERT_TRUE(saver_.PersistSettings(nullptr, true, 0));
   platform::testing::DenyMachineWideSettings(false);
 
-  saver_.speedLevel = 0;
-  saver_.bigFlakeLevel = 1;
+  SetSetting(saver_, ClassicSetting::SpeedLevel, 0);
+  SetSetting(saver_, ClassicSetting::BigFlakeLevel, 1);
   ASSERT_TRUE(saver_.PersistSettings(nullptr, true, 0));
   EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 11 + kExtraSettingCount);  // and the table's rows
   EXPECT_FALSE(registry::Read(HKEY_CURRENT_USER, path_, "000_103").found);
 
   SnowSaver next;
   Load(next);
-  EXPECT_EQ(next.speedLevel, 0);
-  EXPECT_EQ(next.bigFlakeLevel, 1u);
+  EXPECT_EQ(SettingOf(next, ClassicSetting::SpeedLevel), 0);
+  EXPECT_EQ(SettingOf(next, ClassicSetting::BigFlakeLevel), 1);
 }
 
 TEST_F(SnowSettingsTest, UserValuesOfOtherNamesSurviveAMachineWideSave) {
@@ -247,7 +248,7 @@ TEST_F(SnowSettingsTest, StandardUserKeepsOnlyWhatTheRunChanged) {
   // Loaded and saved again unchanged: nothing is copied to the user.
   SnowSaver first;
   Load(first);
-  EXPECT_EQ(first.speedLevel, 1);
+  EXPECT_EQ(SettingOf(first, ClassicSetting::SpeedLevel), 1);
   EXPECT_EQ(first.Extra(ExtraSetting::FrameRateLimit), kFrameRateDisplayRefresh);
   EXPECT_TRUE(first.PersistSettings(nullptr, true, 0));
   EXPECT_LE(UserCount(path_), 0);
@@ -255,7 +256,7 @@ TEST_F(SnowSettingsTest, StandardUserKeepsOnlyWhatTheRunChanged) {
   // The speed changed (the float and the text untouched): the speed alone.
   SnowSaver second;
   Load(second);
-  second.speedLevel = 4;
+  SetSetting(second, ClassicSetting::SpeedLevel, 4);
   EXPECT_TRUE(second.PersistSettings(nullptr, true, 0));
   EXPECT_EQ(UserCount(path_), 1);
   EXPECT_EQ(User(path_, "000_103").AsDword(), 4u);
@@ -268,9 +269,9 @@ TEST_F(SnowSettingsTest, StandardUserKeepsOnlyWhatTheRunChanged) {
   ASSERT_TRUE(registry::MakeReadOnly(HKEY_LOCAL_MACHINE, path_));
   SnowSaver third;
   Load(third);
-  EXPECT_EQ(third.speedLevel, 4);  // the user's own choice
-  EXPECT_EQ(third.bigFlakeLevel, 5u);
-  EXPECT_EQ(third.backgroundColor.x, HundredthsToFloat(70));
+  EXPECT_EQ(SettingOf(third, ClassicSetting::SpeedLevel), 4);  // the user's own choice
+  EXPECT_EQ(SettingOf(third, ClassicSetting::BigFlakeLevel), 5);
+  EXPECT_EQ(third.BackgroundColor().x, HundredthsToFloat(70));
   EXPECT_TRUE(third.PersistSettings(nullptr, true, 0));
   EXPECT_EQ(UserCount(path_), 1);
   EXPECT_EQ(Machine(path_, "000_104").AsDword(), 5u);
@@ -297,7 +298,7 @@ TEST_F(SnowSettingsTest, WritableMachineKeyTakesOnlyWhatTheRunChanged) {
   EXPECT_TRUE(saver_.PersistSettings(nullptr, true, 0));
   EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 1);
   EXPECT_EQ(UserCount(path_), -1);
-  saver_.mouseFilter = 2;
+  SetSetting(saver_, ClassicSetting::MouseFilter, 2);
   EXPECT_TRUE(saver_.PersistSettings(nullptr, true, 0));
   EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 2);
   EXPECT_EQ(Machine(path_, "000_002").AsDword(), 2u);
@@ -331,7 +332,7 @@ TEST_F(SnowSettingsTest, SaveThatAReadOnlyUserCopyWouldHideFails) {
     SnowSaver s;
     s.settingsKeyPath = path.c_str();
     s.PersistSettings(nullptr, false, 0);
-    s.speedLevel = 4;
+    SetSetting(s, ClassicSetting::SpeedLevel, 4);
     s.ChooseAllSettings();
     const std::string machineBefore = registry::Dump(HKEY_LOCAL_MACHINE, path);
     EXPECT_EQ(s.PersistSettings(nullptr, true, 0), c.kept);
@@ -342,7 +343,7 @@ TEST_F(SnowSettingsTest, SaveThatAReadOnlyUserCopyWouldHideFails) {
     SnowSaver next;
     next.settingsKeyPath = path.c_str();
     next.PersistSettings(nullptr, false, 0);
-    if (c.kept) EXPECT_EQ(next.speedLevel, 4);
+    if (c.kept) EXPECT_EQ(SettingOf(next, ClassicSetting::SpeedLevel), 4);
     registry::DeleteKey(HKEY_LOCAL_MACHINE, path);
     registry::DeleteKey(HKEY_CURRENT_USER, path);
   }
@@ -371,10 +372,10 @@ TEST_F(SnowSettingsTest, RefusedUserValuesLetTheMachineWideOnesThrough) {
       SnowSaver s;
       s.settingsKeyPath = path.c_str();
       EXPECT_TRUE(s.PersistSettings(nullptr, false, 0));
-      EXPECT_EQ(s.speedLevel, 1) << run;
-      EXPECT_EQ(s.bigFlakeLevel, 5u) << run;
-      EXPECT_EQ(s.backgroundColor.x, HundredthsToFloat(10)) << run;
-      EXPECT_STREQ(s.resolution, "800x600x16 60Hz") << run;
+      EXPECT_EQ(SettingOf(s, ClassicSetting::SpeedLevel), 1) << run;
+      EXPECT_EQ(SettingOf(s, ClassicSetting::BigFlakeLevel), 5) << run;
+      EXPECT_EQ(s.BackgroundColor().x, HundredthsToFloat(10)) << run;
+      EXPECT_STREQ(s.Resolution(), "800x600x16 60Hz") << run;
       EXPECT_TRUE(s.PersistSettings(nullptr, true, 0)) << run;
     }
     EXPECT_EQ(Machine(path, "000_103").AsDword(), 1u);
@@ -499,8 +500,8 @@ TEST_F(SnowSettingsTest, ARunStoresOnlyWhatItChangedAndKeepsTheUsersCopies) {
   registry::WriteDword(HKEY_CURRENT_USER, path_, "000_103", 0);
   registry::WriteDword(HKEY_LOCAL_MACHINE, path_, "000_002", 0);
   Load(saver_);
-  EXPECT_EQ(saver_.speedLevel, 0);
-  saver_.mouseFilter = 1;
+  EXPECT_EQ(SettingOf(saver_, ClassicSetting::SpeedLevel), 0);
+  SetSetting(saver_, ClassicSetting::MouseFilter, 1);
   EXPECT_TRUE(saver_.PersistSettings(nullptr, true, 0));
   EXPECT_EQ(registry::CountValues(HKEY_LOCAL_MACHINE, path_), 2);
   EXPECT_EQ(Machine(path_, "000_103").AsDword(), 4u);
@@ -547,7 +548,7 @@ TEST_F(SnowSettingsTest, AChosenSaveKeepsStoredValuesItRefusedAndNobodyChanged) 
     s.settingsKeyPath = path.c_str();
     s.PersistSettings(nullptr, false, 0);
     EXPECT_EQ(s.Extra(ExtraSetting::FrameRateLimit), kFrameRateDisplayRefresh);
-    s.bigFlakeLevel = 1;
+    SetSetting(s, ClassicSetting::BigFlakeLevel, 1);
     s.ChooseAllSettings();
     EXPECT_TRUE(s.PersistSettings(nullptr, true, 0));
     for (const auto& r : refused) EXPECT_EQ(Machine(path, r.name).AsDword(), r.value) << r.name;

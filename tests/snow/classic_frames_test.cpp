@@ -18,6 +18,7 @@
 #include "snow/snow_saver.h"
 #include "tests/snow/stepped_frames.h"
 #include "tests/render/test_surface.h"
+#include "tests/support/saver_settings.h"
 
 namespace {
 
@@ -61,18 +62,18 @@ std::vector<std::uint64_t> Render(const ClassicCase& c, std::int32_t proportions
   saver.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
   saver.saverWindow = surface.Window();
   saver.UseClock(&clock);
-  saver.smallFlakeLevel = c.small;
-  saver.bigFlakeLevel = c.big;
-  saver.speedLevel = c.speed;
-  saver.showFrameRate = c.counter;
+  SetSetting(saver, ClassicSetting::SmallFlakeLevel, c.small);
+  SetSetting(saver, ClassicSetting::BigFlakeLevel, c.big);
+  SetSetting(saver, ClassicSetting::SpeedLevel, c.speed);
+  SetSetting(saver, ClassicSetting::ShowFrameRate, c.counter);
   // The classic value of every row that has one (a new row that changes
   // the picture gives its own), then the proportions this case draws with.
   saver.ApplySettings(ClassicPicture());
-  saver.Extra(ExtraSetting::Proportions) = proportions;
+  SetSetting(saver, ExtraSetting::Proportions, proportions);
   if (c.monitors) {
     std::string error;
     EXPECT_TRUE(ParseMonitorList(c.monitors, c.width, c.height, saver.monitors, error)) << error;
-    saver.Extra(ExtraSetting::Monitors) = c.monitorMode;
+    SetSetting(saver, ExtraSetting::Monitors, c.monitorMode);
   }
   saver.BeginFrames();
   std::vector<std::uint64_t> out;

@@ -15,6 +15,7 @@
 #include "snow/snow_saver.h"
 #include "tests/snow/stepped_frames.h"
 #include "tests/render/test_surface.h"
+#include "tests/support/saver_settings.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ struct SaverRun {
     saver.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
     saver.saverWindow = surface.Window();
     saver.UseClock(&clock);
-    saver.Extra(ExtraSetting::Proportions) = proportions;
-    saver.Extra(ExtraSetting::FlakeAppearance) = appearance;
-    saver.Extra(ExtraSetting::Motion) = kMotionClassic;
+    SetSetting(saver, ExtraSetting::Proportions, proportions);
+    SetSetting(saver, ExtraSetting::FlakeAppearance, appearance);
+    SetSetting(saver, ExtraSetting::Motion, kMotionClassic);
   }
   ~SaverRun() { saver.EndFrames(); }
 

@@ -19,6 +19,7 @@
 #include "tests/snow/stepped_frames.h"
 #include "tests/render/test_surface.h"
 #include "tests/support/test_texture.h"
+#include "tests/support/saver_settings.h"
 
 namespace {
 
@@ -95,9 +96,9 @@ std::map<std::uint32_t, int> Colours(const Picture& p) {
 // The classic proportions and flakes, which the pictures these tests
 // compare with each other are drawn with.
 void UseClassicPicture(SnowSaver& s) {
-  s.Extra(ExtraSetting::Proportions) = kProportionsClassic;
-  s.Extra(ExtraSetting::FlakeAppearance) = kAppearanceClassic;
-  s.Extra(ExtraSetting::Motion) = kMotionClassic;
+  SetSetting(s, ExtraSetting::Proportions, kProportionsClassic);
+  SetSetting(s, ExtraSetting::FlakeAppearance, kAppearanceClassic);
+  SetSetting(s, ExtraSetting::Motion, kMotionClassic);
 }
 
 // One frame of a saver on a window of its own, after Initialize, with the
@@ -119,7 +120,7 @@ Picture FirstFrame(int width, int height, std::uint32_t seed, std::uint32_t mark
   glDisable(GL_SCISSOR_TEST);
   glClearColor(((marker >> 16) & 0xFF) / 255.0f, ((marker >> 8) & 0xFF) / 255.0f, (marker & 0xFF) / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
-  glClearColor(saver.backgroundColor.x, saver.backgroundColor.y, saver.backgroundColor.z, 1.0f);
+  glClearColor(saver.BackgroundColor().x, saver.BackgroundColor().y, saver.BackgroundColor().z, 1.0f);
   clock.Advance();
   Picture p;
   saver.StepReading([&] { p = Read(width, height); });
@@ -142,7 +143,7 @@ void UseTwoMonitors(SnowSaver& s, std::int32_t mode) {
   s.monitors = MonitorLayout();
   s.monitors.Add(kA, true);
   s.monitors.Add(kB, false);
-  s.Extra(ExtraSetting::Monitors) = mode;
+  SetSetting(s, ExtraSetting::Monitors, mode);
 }
 
 // What no monitor shows keeps the marker: the gap between them, the strip
@@ -202,7 +203,7 @@ TEST(SnowMonitors, PrimaryOnlyLeavesTheOtherMonitorsBlack) {
   const Picture frame = FirstFrame(320, 160, kSeed, kMarker, [](SnowSaver& s) {
     s.monitors.Add(kA, false);
     s.monitors.Add(kB, true);
-    s.Extra(ExtraSetting::Monitors) = kMonitorsPrimaryOnly;
+    SetSetting(s, ExtraSetting::Monitors, kMonitorsPrimaryOnly);
   });
   ExpectUndrawnOutsideTheMonitors(frame);
   const Picture alone = FirstFrame(150, 100, kSeed, kMarker, [](SnowSaver&) {});
@@ -232,10 +233,10 @@ TEST(SnowProportions, ASpriteFlakeIsSquareOnlyWhenTheScreenIsMatched) {
     saver.UseDevice(std::make_unique<GLDevice>(surface.Kind()));
     saver.saverWindow = surface.Window();
     saver.UseClock(&clock);
-    saver.Extra(ExtraSetting::Proportions) = c.proportions;
-    saver.Extra(ExtraSetting::FlakeAppearance) = kAppearanceClassic;  // shown from its birth on
-    saver.Extra(ExtraSetting::Motion) = kMotionClassic;
-    saver.backgroundColor.Set(0.0f, 0.0f, 0.0f);
+    SetSetting(saver, ExtraSetting::Proportions, c.proportions);
+    SetSetting(saver, ExtraSetting::FlakeAppearance, kAppearanceClassic);  // shown from its birth on
+    SetSetting(saver, ExtraSetting::Motion, kMotionClassic);
+    SetBackground(saver, 0.0f, 0.0f, 0.0f);
     saver.BeginFrames();
     SnowScene& scene = saver.scene;
     ASSERT_GT(scene.GroupCount(), 0);
@@ -301,10 +302,10 @@ TEST(SnowCounter, GlyphsAreNeverSmallerThan8x12Pixels) {
        {Case{320, 240, false, 8.0, 12.0}, Case{1000, 700, false, 10.0, 14.0}, Case{320, 160, true, 8.0, 12.0}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     const Picture p = FirstFrame(c.width, c.height, 3u, 0, [&](SnowSaver& s) {
-      s.showFrameRate = 1;
-      s.backgroundColor.Set(0.0f, 0.0f, 0.0f);
-      s.smallFlakeLevel = 0;
-      s.bigFlakeLevel = 0;
+      SetSetting(s, ClassicSetting::ShowFrameRate, 1);
+      SetBackground(s, 0.0f, 0.0f, 0.0f);
+      SetSetting(s, ClassicSetting::SmallFlakeLevel, 0);
+      SetSetting(s, ClassicSetting::BigFlakeLevel, 0);
       if (c.twoMonitors) UseTwoMonitors(s, kMonitorsEach);
     });
     // "FPS: 0" in red from the bottom left of the (primary) monitor.
@@ -352,11 +353,11 @@ Picture SmoothFrame(int samples, std::uint32_t smallLevel, std::uint32_t bigLeve
   saver.UseDevice(std::make_unique<GLDevice>(&render::OSMesaKind()));
   saver.saverWindow = &surface;
   saver.UseClock(&clock);
-  saver.smallFlakeLevel = smallLevel;
-  saver.bigFlakeLevel = bigLevel;
+  SetSetting(saver, ClassicSetting::SmallFlakeLevel, smallLevel);
+  SetSetting(saver, ClassicSetting::BigFlakeLevel, bigLevel);
   UseClassicPicture(saver);
   EXPECT_EQ(saver.Extra(ExtraSetting::SmoothEdges), kSmoothEdgesAutomatic) << "automatic by default";
-  saver.Extra(ExtraSetting::SmoothEdges) = smooth;
+  SetSetting(saver, ExtraSetting::SmoothEdges, smooth);
   saver.BeginFrames();
   *obtained = saver.Device().samples;
   clock.Advance();
@@ -491,8 +492,8 @@ StencilRun RunWithStencil(int stencilBits, bool depthOnlyClear, int width, int h
   saver.UseDevice(std::make_unique<GLDevice>(&render::OSMesaKind()));
   saver.saverWindow = &surface;
   saver.UseClock(&clock);
-  saver.smallFlakeLevel = levels;
-  saver.bigFlakeLevel = levels;
+  SetSetting(saver, ClassicSetting::SmallFlakeLevel, levels);
+  SetSetting(saver, ClassicSetting::BigFlakeLevel, levels);
   // Every frame clears its depth (frames drawn for less clear it one frame
   // in a few).
   saver.UseLeanFrames(false);

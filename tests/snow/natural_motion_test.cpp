@@ -17,6 +17,7 @@
 #include "render/osmesa/osmesa_context.h"
 #include "snow/snow_saver.h"
 #include "tools/render/frame_measures.h"
+#include "tests/support/saver_settings.h"
 
 namespace {
 
@@ -37,12 +38,12 @@ class SaverRun {
     saver.UseDevice(std::make_unique<GLDevice>(&render::OSMesaKind()));
     saver.saverWindow = &surface_;
     saver.UseClock(&clock_);
-    saver.Extra(ExtraSetting::Motion) = motion;
-    saver.Extra(ExtraSetting::FlakeAppearance) = appearance;
+    SetSetting(saver, ExtraSetting::Motion, motion);
+    SetSetting(saver, ExtraSetting::FlakeAppearance, appearance);
     if (shape.monitors) {
       std::string error;
       EXPECT_TRUE(ParseMonitorList(shape.monitors, shape.width, shape.height, saver.monitors, error)) << error;
-      saver.Extra(ExtraSetting::Monitors) = kMonitorsSpan;
+      SetSetting(saver, ExtraSetting::Monitors, kMonitorsSpan);
     }
     saver.BeginFrames();
   }

@@ -12,6 +12,7 @@
 #include "render/osmesa/osmesa_context.h"
 #include "snow/snow_saver.h"
 #include "tools/render/frame_measures.h"
+#include "tests/support/saver_settings.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ StripCover CoverOf(const Shot& s, std::uint32_t seed, int strips, int frames, do
   if (s.monitors) {
     std::string error;
     EXPECT_TRUE(ParseMonitorList(s.monitors, s.width, s.height, saver.monitors, error)) << error;
-    saver.Extra(ExtraSetting::Monitors) = kMonitorsSpan;
+    SetSetting(saver, ExtraSetting::Monitors, kMonitorsSpan);
   }
   saver.BeginFrames();
   for (int i = 0; i < frames; ++i) {
@@ -95,8 +96,8 @@ TEST(FlakeAppearance, FadeLeavesNoFlakeToPop) {
       saver.UseDevice(std::make_unique<GLDevice>(&render::OSMesaKind()));
       saver.saverWindow = &surface;
       saver.UseClock(&clock);
-      saver.Extra(ExtraSetting::FlakeAppearance) = appearance;
-      saver.Extra(ExtraSetting::Motion) = kMotionClassic;
+      SetSetting(saver, ExtraSetting::FlakeAppearance, appearance);
+      SetSetting(saver, ExtraSetting::Motion, kMotionClassic);
       saver.BeginFrames();
       PopCounter pops;
       constexpr int kFrames = 301;

@@ -19,6 +19,7 @@
 #include "snow/snow_saver.h"
 #include "tests/snow/allocation_counter.h"
 #include "tests/snow/frame_tolerance.h"
+#include "tests/support/saver_settings.h"
 
 namespace {
 
@@ -50,11 +51,11 @@ std::vector<std::uint8_t> DrawFrame(const FrameCase& c, Which which, std::uint32
     saver.UseDevice(std::make_unique<ShaderDevice>(&render::EglKind()));
   }
   saver.saverWindow = &surface;
-  saver.smallFlakeLevel = c.small;
-  saver.bigFlakeLevel = c.big;
-  saver.showFrameRate = c.frameRate ? 1 : 0;
-  saver.Extra(ExtraSetting::Proportions) = c.proportions;
-  saver.Extra(ExtraSetting::SmoothEdges) = kSmoothEdgesOff;
+  SetSetting(saver, ClassicSetting::SmallFlakeLevel, c.small);
+  SetSetting(saver, ClassicSetting::BigFlakeLevel, c.big);
+  SetSetting(saver, ClassicSetting::ShowFrameRate, c.frameRate ? 1 : 0);
+  SetSetting(saver, ExtraSetting::Proportions, c.proportions);
+  SetSetting(saver, ExtraSetting::SmoothEdges, kSmoothEdgesOff);
   if (c.twoMonitors) {
     std::string error;
     const std::string list = std::to_string(c.width / 2) + "x" + std::to_string(c.height) + "+0+0," +
@@ -133,9 +134,9 @@ TEST(ShaderFramesHeap, HiddenCounterFrameAllocatesNothing) {
     saver.UseClock(&clock);
     saver.UseDevice(std::make_unique<ShaderDevice>(&render::EglKind()));
     saver.saverWindow = &surface;
-    saver.showFrameRate = shown;
-    saver.smallFlakeLevel = 5;
-    saver.bigFlakeLevel = 5;
+    SetSetting(saver, ClassicSetting::ShowFrameRate, shown);
+    SetSetting(saver, ClassicSetting::SmallFlakeLevel, 5);
+    SetSetting(saver, ClassicSetting::BigFlakeLevel, 5);
     saver.BeginFrames();
     ASSERT_NE(saver.Device().window, nullptr);
     for (int i = 0; i < 4; ++i) {
@@ -218,7 +219,7 @@ TEST(LeanFrames, AreUsedByTheDefaultsOnly) {
     saver.UseClock(&clock);
     saver.UseDevice(std::make_unique<GLDevice>(&render::OSMesaKind()));
     saver.saverWindow = &surface;
-    saver.Extra(ExtraSetting::FlakeAppearance) = appearance;
+    SetSetting(saver, ExtraSetting::FlakeAppearance, appearance);
     const bool lean = appearance != kAppearanceClassic;
     EXPECT_EQ(saver.LeanFrames(), lean);
     saver.Initialize();

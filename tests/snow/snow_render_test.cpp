@@ -21,6 +21,7 @@
 #include "tests/render/test_surface.h"
 #include "tests/snow/allocation_counter.h"
 #include "render/gl_device.h"
+#include "tests/support/saver_settings.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST(SnowRender, InitializeSetsUpContextCameraFontAndScene) {
   RunningSaver run(4242u, 1.0 / 30.0);
   ASSERT_TRUE(run.made);
   SnowSaver& s = run.saver;
-  s.backgroundColor.Set(0.25f, 0.5f, 0.75f);
+  SetBackground(s, 0.25f, 0.5f, 0.75f);
   s.BeginFrames();
 
   EXPECT_EQ(s.Device().window, run.surface.Window());
@@ -156,8 +157,8 @@ TEST(SnowRender, InitializeSetsUpContextCameraFontAndScene) {
 TEST(SnowRender, WarmUpFollowsTheSeed) {
   RunningSaver run(777u, 1.0 / 30.0);
   ASSERT_TRUE(run.made);
-  run.saver.smallFlakeLevel = 4;
-  run.saver.bigFlakeLevel = 1;
+  SetSetting(run.saver, ClassicSetting::SmallFlakeLevel, 4);
+  SetSetting(run.saver, ClassicSetting::BigFlakeLevel, 1);
   run.saver.BeginFrames();
 
   TextureCache textures;
@@ -233,7 +234,7 @@ TEST(SnowRender, TimeStepIsScaledBySpeed) {
     SCOPED_TRACE(level);
     RunningSaver run(5u, 0.040);
     ASSERT_TRUE(run.made);
-    run.saver.speedLevel = level;
+    SetSetting(run.saver, ClassicSetting::SpeedLevel, level);
     run.saver.BeginFrames();
     std::vector<std::vector<Particle>> before;
     auto snapshot = [&] {
@@ -309,7 +310,7 @@ TEST(SnowRender, TheFirstStepAfterAPauseIsCapped) {
     EXPECT_FALSE(run.saver.Step());  // nothing drawn while paused
     run.saver.SetPaused(false);
   };
-  const float speed = SpeedFactor(run.saver.speedLevel);
+  const float speed = SpeedFactor(SettingOf(run.saver, ClassicSetting::SpeedLevel));
   EXPECT_NEAR(ageGained(40.0), speed * 0.04f, 1e-5f);
 
   pause();
@@ -326,7 +327,7 @@ TEST(SnowRender, FrameLeavesTheStateTheNextOneStartsFrom) {
     SCOPED_TRACE(shown);
     RunningSaver run(8u, 0.02);
     ASSERT_TRUE(run.made);
-    run.saver.showFrameRate = shown;
+    SetSetting(run.saver, ClassicSetting::ShowFrameRate, shown);
     run.saver.BeginFrames();
     run.Next();
     run.Next();
@@ -370,9 +371,9 @@ TEST(SnowRender, FrameRateCounterIsDrawnWhenShown) {
     SCOPED_TRACE(shown);
     RunningSaver run(9u, 0.3, 800, 600);
     ASSERT_TRUE(run.made);
-    run.saver.showFrameRate = shown;
-    run.saver.smallFlakeLevel = 0;
-    run.saver.bigFlakeLevel = 0;
+    SetSetting(run.saver, ClassicSetting::ShowFrameRate, shown);
+    SetSetting(run.saver, ClassicSetting::SmallFlakeLevel, 0);
+    SetSetting(run.saver, ClassicSetting::BigFlakeLevel, 0);
     run.saver.BeginFrames();
     Frame f;
     for (int i = 0; i < 6; ++i) f = run.Next();
@@ -413,13 +414,13 @@ TEST(SnowRender, HiddenCounterFrameAllocatesNothing) {
     RunningSaver run(10u, 1.0 / 60.0, defaults ? 480 : kWidth, kHeight);
     ASSERT_TRUE(run.made);
     if (defaults) {
-      run.saver.Extra(ExtraSetting::Proportions) = kProportionsMatchScreen;
-      run.saver.Extra(ExtraSetting::FlakeAppearance) = kAppearanceFade;
-      run.saver.Extra(ExtraSetting::Motion) = kMotionNatural;
+      SetSetting(run.saver, ExtraSetting::Proportions, kProportionsMatchScreen);
+      SetSetting(run.saver, ExtraSetting::FlakeAppearance, kAppearanceFade);
+      SetSetting(run.saver, ExtraSetting::Motion, kMotionNatural);
     }
-    run.saver.showFrameRate = shown;
-    run.saver.smallFlakeLevel = 5;
-    run.saver.bigFlakeLevel = 5;
+    SetSetting(run.saver, ClassicSetting::ShowFrameRate, shown);
+    SetSetting(run.saver, ClassicSetting::SmallFlakeLevel, 5);
+    SetSetting(run.saver, ClassicSetting::BigFlakeLevel, 5);
     run.saver.BeginFrames();
     for (int i = 0; i < 4; ++i) run.Next();
 
@@ -457,10 +458,10 @@ std::vector<Frame> RenderRun(const SavingsCase& c, bool savings, int frames, Fla
   EXPECT_TRUE(run.made);
   if (!run.made) return {};
   run.saver.UseFrameSavings(savings);
-  run.saver.smallFlakeLevel = c.small;
-  run.saver.bigFlakeLevel = c.big;
-  run.saver.speedLevel = c.speed;
-  run.saver.showFrameRate = c.counter;
+  SetSetting(run.saver, ClassicSetting::SmallFlakeLevel, c.small);
+  SetSetting(run.saver, ClassicSetting::BigFlakeLevel, c.big);
+  SetSetting(run.saver, ClassicSetting::SpeedLevel, c.speed);
+  SetSetting(run.saver, ClassicSetting::ShowFrameRate, c.counter);
   run.saver.BeginFrames();
   std::vector<Frame> out;
   for (int i = 0; i < frames; ++i) {

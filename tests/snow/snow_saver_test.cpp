@@ -13,27 +13,28 @@
 #include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "tests/support/settings_sandbox.h"
+#include "tests/support/saver_settings.h"
 
 namespace {
 
 TEST(SnowSaver, ConstructionDefaultsAndIdentity) {
   SnowSaver s;
-  EXPECT_EQ(s.smallFlakeLevel, 3u);
-  EXPECT_EQ(s.bigFlakeLevel, 3u);
-  EXPECT_EQ(s.speedLevel, 2);
-  EXPECT_EQ(s.backgroundColor.x, 0.8f);
-  EXPECT_EQ(s.backgroundColor.y, 0.9f);
-  EXPECT_EQ(s.backgroundColor.z, 1.0f);
+  EXPECT_EQ(SettingOf(s, ClassicSetting::SmallFlakeLevel), 3);
+  EXPECT_EQ(SettingOf(s, ClassicSetting::BigFlakeLevel), 3);
+  EXPECT_EQ(SettingOf(s, ClassicSetting::SpeedLevel), 2);
+  EXPECT_EQ(s.BackgroundColor().x, 0.8f);
+  EXPECT_EQ(s.BackgroundColor().y, 0.9f);
+  EXPECT_EQ(s.BackgroundColor().z, 1.0f);
   EXPECT_STREQ(s.title, "Frostel Screen Saver v1.0");
   EXPECT_STREQ(s.name, "Frostel");
   EXPECT_STREQ(s.version, "v1.0");
   EXPECT_STREQ(s.settingsKeyPath, "Software\\Quarlen\\Frostel\\");
   EXPECT_NE(s.webPage, nullptr);
   // The framework's own defaults are untouched.
-  EXPECT_EQ(s.threadPriority, 1u);
-  EXPECT_EQ(s.mouseFilter, 1);
-  EXPECT_EQ(s.showFrameRate, 0u);
-  EXPECT_STREQ(s.resolution, "Current Resolution");
+  EXPECT_EQ(SettingOf(s, ClassicSetting::ThreadPriority), 1);
+  EXPECT_EQ(SettingOf(s, ClassicSetting::MouseFilter), 1);
+  EXPECT_EQ(SettingOf(s, ClassicSetting::ShowFrameRate), 0);
+  EXPECT_STREQ(s.Resolution(), "Current Resolution");
   EXPECT_EQ(s.drawThread.load(), nullptr);
   EXPECT_FALSE(s.running.load());
   // Nothing is built or attached before Initialize.
@@ -51,7 +52,7 @@ TEST(SnowSaver, WithoutADeviceTheSnowfallRunsUnseen) {
   s.UseClock(&clock);
   int window = 0;
   s.saverWindow = &window;
-  s.showFrameRate = 1;
+  SetSetting(s, ClassicSetting::ShowFrameRate, 1);
   s.BeginFrames();
   EXPECT_EQ(s.Device().window, nullptr);
   ASSERT_EQ(s.scene.GroupCount(), kFlakeGroupCount);
@@ -99,7 +100,7 @@ class RecordingDialog : public SnowConfigDialog {
   void RefreshControls(SnowSaver& saver, void* dialog) override {
     ++refreshes;
     lastDialog = dialog;
-    speedSeen = saver.speedLevel;
+    speedSeen = SettingOf(saver, ClassicSetting::SpeedLevel);
   }
   std::intptr_t HandleMessage(SnowSaver&, void* dialog, unsigned message, std::uintptr_t wParam,
                               std::intptr_t lParam) override {
@@ -113,40 +114,40 @@ class RecordingDialog : public SnowConfigDialog {
 
 TEST(SnowSaver, ResetDefaultsPutsBackOnlyTheSnowSettings) {
   SnowSaver s;
-  s.smallFlakeLevel = 5;
-  s.bigFlakeLevel = 0;
-  s.speedLevel = 4;
-  s.backgroundColor.Set(1.0f, 0.0f, 0.0f);
-  s.threadPriority = 2;
-  s.showFrameRate = 1;
-  s.mouseFilter = 3;
-  std::strcpy(s.resolution, "800x600x32 60Hz");
+  SetSetting(s, ClassicSetting::SmallFlakeLevel, 5);
+  SetSetting(s, ClassicSetting::BigFlakeLevel, 0);
+  SetSetting(s, ClassicSetting::SpeedLevel, 4);
+  SetBackground(s, 1.0f, 0.0f, 0.0f);
+  SetSetting(s, ClassicSetting::ThreadPriority, 2);
+  SetSetting(s, ClassicSetting::ShowFrameRate, 1);
+  SetSetting(s, ClassicSetting::MouseFilter, 3);
+  SetText(s, ClassicSetting::Resolution, "800x600x32 60Hz");
 
   RecordingDialog dialog;
   int window = 0;
   for (bool withDialog : {false, true}) {
     SetSnowConfigDialog(withDialog ? &dialog : nullptr);
-    s.speedLevel = 4;
+    SetSetting(s, ClassicSetting::SpeedLevel, 4);
     s.ResetDefaults(&window);
-    EXPECT_EQ(s.speedLevel, 2);
+    EXPECT_EQ(SettingOf(s, ClassicSetting::SpeedLevel), 2);
   }
   // Without a window the dialog half is not asked, even when there is one.
-  s.speedLevel = 0;
+  SetSetting(s, ClassicSetting::SpeedLevel, 0);
   s.ResetDefaults(nullptr);
   SetSnowConfigDialog(nullptr);
 
   EXPECT_EQ(dialog.refreshes, 1);
   EXPECT_EQ(dialog.lastDialog, &window);
   EXPECT_EQ(dialog.speedSeen, 2);  // refreshed after the reset
-  EXPECT_EQ(s.smallFlakeLevel, 3u);
-  EXPECT_EQ(s.bigFlakeLevel, 3u);
-  EXPECT_EQ(s.backgroundColor.x, 0.8f);
-  EXPECT_EQ(s.backgroundColor.y, 0.9f);
-  EXPECT_EQ(s.backgroundColor.z, 1.0f);
-  EXPECT_EQ(s.threadPriority, 2u);
-  EXPECT_EQ(s.showFrameRate, 1u);
-  EXPECT_EQ(s.mouseFilter, 3);
-  EXPECT_STREQ(s.resolution, "800x600x32 60Hz");
+  EXPECT_EQ(SettingOf(s, ClassicSetting::SmallFlakeLevel), 3);
+  EXPECT_EQ(SettingOf(s, ClassicSetting::BigFlakeLevel), 3);
+  EXPECT_EQ(s.BackgroundColor().x, 0.8f);
+  EXPECT_EQ(s.BackgroundColor().y, 0.9f);
+  EXPECT_EQ(s.BackgroundColor().z, 1.0f);
+  EXPECT_EQ(SettingOf(s, ClassicSetting::ThreadPriority), 2);
+  EXPECT_EQ(SettingOf(s, ClassicSetting::ShowFrameRate), 1);
+  EXPECT_EQ(SettingOf(s, ClassicSetting::MouseFilter), 3);
+  EXPECT_STREQ(s.Resolution(), "800x600x32 60Hz");
 }
 
 TEST(SnowSaver, ConfigMessagesGoToTheDialogHalf) {
@@ -190,10 +191,10 @@ class SnowSettingsTest : public ::testing::Test {
 TEST_F(SnowSettingsTest, SnowValuesFollowTheFrameworkValues) {
   SnowSaver s;
   s.settingsKeyPath = keyPath_.c_str();
-  s.backgroundColor.Set(0.25f, 0.5f, 0.75f);
-  s.speedLevel = 4;
-  s.bigFlakeLevel = 1;
-  s.smallFlakeLevel = 5;
+  SetBackground(s, 0.25f, 0.5f, 0.75f);
+  SetSetting(s, ClassicSetting::SpeedLevel, 4);
+  SetSetting(s, ClassicSetting::BigFlakeLevel, 1);
+  SetSetting(s, ClassicSetting::SmallFlakeLevel, 5);
   ASSERT_TRUE(s.PersistSettings(nullptr, true, 0));
   EXPECT_EQ(Stored("000_100"), 25);
   EXPECT_EQ(Stored("000_101"), 50);
@@ -205,12 +206,12 @@ TEST_F(SnowSettingsTest, SnowValuesFollowTheFrameworkValues) {
   SnowSaver loaded;
   loaded.settingsKeyPath = keyPath_.c_str();
   ASSERT_TRUE(loaded.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(loaded.backgroundColor.x, 0.25f);
-  EXPECT_EQ(loaded.backgroundColor.y, 0.5f);
-  EXPECT_EQ(loaded.backgroundColor.z, 0.75f);
-  EXPECT_EQ(loaded.speedLevel, 4);
-  EXPECT_EQ(loaded.bigFlakeLevel, 1u);
-  EXPECT_EQ(loaded.smallFlakeLevel, 5u);
+  EXPECT_EQ(loaded.BackgroundColor().x, 0.25f);
+  EXPECT_EQ(loaded.BackgroundColor().y, 0.5f);
+  EXPECT_EQ(loaded.BackgroundColor().z, 0.75f);
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::SpeedLevel), 4);
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::BigFlakeLevel), 1);
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::SmallFlakeLevel), 5);
 }
 
 // A load that finds the speed but not the counts keeps the defaults put
@@ -224,15 +225,15 @@ TEST_F(SnowSettingsTest, MissingValuesKeepTheDefaults) {
   }
   SnowSaver s;
   s.settingsKeyPath = keyPath_.c_str();
-  s.bigFlakeLevel = 5;
-  s.smallFlakeLevel = 0;
-  s.backgroundColor.Set(0, 0, 0);
+  SetSetting(s, ClassicSetting::BigFlakeLevel, 5);
+  SetSetting(s, ClassicSetting::SmallFlakeLevel, 0);
+  SetBackground(s, 0, 0, 0);
   ASSERT_TRUE(s.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(s.speedLevel, 0);
-  EXPECT_EQ(s.bigFlakeLevel, 3u);
-  EXPECT_EQ(s.smallFlakeLevel, 3u);
-  EXPECT_EQ(s.backgroundColor.x, 0.8f);
-  EXPECT_EQ(s.backgroundColor.z, 1.0f);
+  EXPECT_EQ(SettingOf(s, ClassicSetting::SpeedLevel), 0);
+  EXPECT_EQ(SettingOf(s, ClassicSetting::BigFlakeLevel), 3);
+  EXPECT_EQ(SettingOf(s, ClassicSetting::SmallFlakeLevel), 3);
+  EXPECT_EQ(s.BackgroundColor().x, 0.8f);
+  EXPECT_EQ(s.BackgroundColor().z, 1.0f);
 }
 
 // Frame-rate windows on a clock that moves only when told to.

@@ -9,6 +9,7 @@
 
 #include "snow/snow_saver.h"
 #include "web/web_settings.h"
+#include "tests/support/saver_settings.h"
 
 namespace {
 
@@ -50,9 +51,9 @@ TEST(WebSettings, DescriptionHoldsTheClassicValuesAndEveryTableRowThatApplies) {
 TEST(WebSettings, DefaultsAreANewSaversAndTheirWordsReadBackTheSame) {
   SnowSaver saver;
   const web::PageSettings defaults = web::PageSettings::Defaults();
-  EXPECT_EQ(defaults.values.Integer(SettingRowOf(ClassicSetting::SpeedLevel)), saver.speedLevel);
+  EXPECT_EQ(defaults.values.Integer(SettingRowOf(ClassicSetting::SpeedLevel)), SettingOf(saver, ClassicSetting::SpeedLevel));
   EXPECT_EQ(defaults.values.Integer(SettingRowOf(ClassicSetting::SmallFlakeLevel)),
-            static_cast<std::int32_t>(saver.smallFlakeLevel));
+            static_cast<std::int32_t>(SettingOf(saver, ClassicSetting::SmallFlakeLevel)));
   EXPECT_EQ(defaults.values.Integer(ExtraSettingRowOf(ExtraSetting::SmoothEdges)),
             saver.Extra(ExtraSetting::SmoothEdges));
   const std::string values = web::CurrentValues(defaults);
@@ -156,9 +157,9 @@ TEST(WebSettings, ApplyToGivesTheSaverEveryValue) {
   ASSERT_TRUE(web::SetSetting(s, "show-framerate", "on"));
   SnowSaver saver;
   s.ApplyTo(saver);
-  EXPECT_EQ(saver.speedLevel, 1);
-  EXPECT_EQ(saver.bigFlakeLevel, 0u);
-  EXPECT_EQ(saver.showFrameRate, 1u);
+  EXPECT_EQ(SettingOf(saver, ClassicSetting::SpeedLevel), 1);
+  EXPECT_EQ(SettingOf(saver, ClassicSetting::BigFlakeLevel), 0);
+  EXPECT_EQ(SettingOf(saver, ClassicSetting::ShowFrameRate), 1);
   EXPECT_EQ(saver.Extra(ExtraSetting::Proportions), kProportionsMatchScreen);
 }
 

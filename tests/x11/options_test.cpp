@@ -11,6 +11,7 @@
 #include "snow/snow_saver.h"
 #include "x11/options.h"
 #include "x_test_support.h"
+#include "tests/support/saver_settings.h"
 
 namespace {
 
@@ -104,23 +105,23 @@ TEST(HostCommandLine, SetsTheDialogsSettingsForOneRun) {
 
   // Unset options leave the stored values alone.
   SnowSaver saver;
-  saver.speedLevel = 1;
-  saver.smallFlakeLevel = 2;
+  SetSetting(saver, ClassicSetting::SpeedLevel, 1);
+  SetSetting(saver, ClassicSetting::SmallFlakeLevel, 2);
   const x11::ParsedCommandLine some = Parse({"--big-flakes", "4", "--hide-framerate"});
   ASSERT_TRUE(some.ok);
-  saver.showFrameRate = 1;
+  SetSetting(saver, ClassicSetting::ShowFrameRate, 1);
   saver.ApplySettings(some.options.saver.settings);
-  EXPECT_EQ(saver.speedLevel, 1);
-  EXPECT_EQ(saver.smallFlakeLevel, 2u);
-  EXPECT_EQ(saver.bigFlakeLevel, 4u);
-  EXPECT_EQ(saver.showFrameRate, 0u);
-  EXPECT_EQ(saver.backgroundColor.x, 0.8f);
+  EXPECT_EQ(SettingOf(saver, ClassicSetting::SpeedLevel), 1);
+  EXPECT_EQ(SettingOf(saver, ClassicSetting::SmallFlakeLevel), 2);
+  EXPECT_EQ(SettingOf(saver, ClassicSetting::BigFlakeLevel), 4);
+  EXPECT_EQ(SettingOf(saver, ClassicSetting::ShowFrameRate), 0);
+  EXPECT_EQ(saver.BackgroundColor().x, 0.8f);
   saver.ApplySettings(parsed.options.saver.settings);
-  EXPECT_EQ(saver.speedLevel, 4);
-  EXPECT_EQ(saver.smallFlakeLevel, 5u);
-  EXPECT_EQ(saver.bigFlakeLevel, 0u);
-  EXPECT_EQ(saver.backgroundColor.x, 1.0f);
-  EXPECT_EQ(saver.showFrameRate, 1u);
+  EXPECT_EQ(SettingOf(saver, ClassicSetting::SpeedLevel), 4);
+  EXPECT_EQ(SettingOf(saver, ClassicSetting::SmallFlakeLevel), 5);
+  EXPECT_EQ(SettingOf(saver, ClassicSetting::BigFlakeLevel), 0);
+  EXPECT_EQ(saver.BackgroundColor().x, 1.0f);
+  EXPECT_EQ(SettingOf(saver, ClassicSetting::ShowFrameRate), 1);
 }
 
 TEST(HostCommandLine, LevelWordsAreTheDialogsListTexts) {

@@ -30,6 +30,7 @@
 #include "tests/support/default_settings.h"
 #include "tests/support/scratch_dir.h"
 #include "x_test_support.h"
+#include "tests/support/saver_settings.h"
 
 namespace {
 
@@ -70,15 +71,15 @@ TEST_F(SettingsFile, LivesUnderTheConfigHome) {
 
 TEST_F(SettingsFile, EveryValueRoundTripsWithItsEncoding) {
   SnowSaver saved;
-  saved.threadPriority = 2;
-  saved.showFrameRate = 1;
-  saved.mouseFilter = -1;
-  saved.reservedFactor = 2.5f;
-  std::strcpy(saved.resolution, "1024x768x32 60Hz");
-  saved.backgroundColor = Vec3(0.25f, 0.5f, 0.75f);
-  saved.speedLevel = 4;
-  saved.bigFlakeLevel = 5;
-  saved.smallFlakeLevel = 0;
+  SetSetting(saved, ClassicSetting::ThreadPriority, 2);
+  SetSetting(saved, ClassicSetting::ShowFrameRate, 1);
+  SetSetting(saved, ClassicSetting::MouseFilter, -1);
+  SetNumber(saved, ClassicSetting::ReservedFactor, 2.5f);
+  SetText(saved, ClassicSetting::Resolution, "1024x768x32 60Hz");
+  SetBackground(saved, Vec3(0.25f, 0.5f, 0.75f));
+  SetSetting(saved, ClassicSetting::SpeedLevel, 4);
+  SetSetting(saved, ClassicSetting::BigFlakeLevel, 5);
+  SetSetting(saved, ClassicSetting::SmallFlakeLevel, 0);
   ASSERT_TRUE(saved.PersistSettings(nullptr, true, 0));
 
   // One line per value: integers in decimal, floats in hundredths, the text
@@ -92,17 +93,17 @@ TEST_F(SettingsFile, EveryValueRoundTripsWithItsEncoding) {
 
   SnowSaver loaded;
   ASSERT_TRUE(loaded.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(loaded.threadPriority, 2u);
-  EXPECT_EQ(loaded.showFrameRate, 1u);
-  EXPECT_EQ(loaded.mouseFilter, -1);
-  EXPECT_EQ(loaded.reservedFactor, 2.5f);
-  EXPECT_STREQ(loaded.resolution, "1024x768x32 60Hz");
-  EXPECT_EQ(loaded.backgroundColor.x, 0.25f);
-  EXPECT_EQ(loaded.backgroundColor.y, 0.5f);
-  EXPECT_EQ(loaded.backgroundColor.z, 0.75f);
-  EXPECT_EQ(loaded.speedLevel, 4);
-  EXPECT_EQ(loaded.bigFlakeLevel, 5u);
-  EXPECT_EQ(loaded.smallFlakeLevel, 0u);
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::ThreadPriority), 2);
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::ShowFrameRate), 1);
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::MouseFilter), -1);
+  EXPECT_EQ(NumberOf(loaded, ClassicSetting::ReservedFactor), 2.5f);
+  EXPECT_STREQ(loaded.Resolution(), "1024x768x32 60Hz");
+  EXPECT_EQ(loaded.BackgroundColor().x, 0.25f);
+  EXPECT_EQ(loaded.BackgroundColor().y, 0.5f);
+  EXPECT_EQ(loaded.BackgroundColor().z, 0.75f);
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::SpeedLevel), 4);
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::BigFlakeLevel), 5);
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::SmallFlakeLevel), 0);
 
   // Loading and saving again changes nothing, not even the bytes.
   ASSERT_TRUE(loaded.PersistSettings(nullptr, true, 0));
@@ -135,26 +136,26 @@ TEST_F(SettingsFile, ASaveOfTheDefaultsHoldsTheElevenValuesAndTheNewOnesInOrder)
 TEST_F(SettingsFile, TextsWithQuotesBackslashesAndControlCharactersStayOnOneLine) {
   SnowSaver saved;
   const std::string odd = "a\"b\\c\nd\re\tf\x01g=h #i";
-  std::strcpy(saved.resolution, odd.c_str());
+  SetText(saved, ClassicSetting::Resolution, odd.c_str());
   ASSERT_TRUE(saved.PersistSettings(nullptr, true, 0));
   const std::string text = xtest::ReadFile(file_);
   EXPECT_NE(text.find("000_004=\"a\\\"b\\\\c\\nd\\re\\tf\\x01g=h #i\"\n"), std::string::npos) << text;
 
   SnowSaver loaded;
   ASSERT_TRUE(loaded.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(std::string(loaded.resolution), odd);
+  EXPECT_EQ(std::string(loaded.Resolution()), odd);
 
   // The longest text a setting holds, 255 characters, comes back whole.
   std::string longest(255, 'x');
-  std::strcpy(saved.resolution, longest.c_str());
+  SetText(saved, ClassicSetting::Resolution, longest.c_str());
   ASSERT_TRUE(saved.PersistSettings(nullptr, true, 0));
   ASSERT_TRUE(loaded.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(std::string(loaded.resolution), longest);
+  EXPECT_EQ(std::string(loaded.Resolution()), longest);
 }
 
 TEST_F(SettingsFile, NoFileGivesTheDefaults) {
   SnowSaver loaded;
-  loaded.speedLevel = 0;
+  SetSetting(loaded, ClassicSetting::SpeedLevel, 0);
   EXPECT_FALSE(loaded.PersistSettings(nullptr, false, 0));
   ExpectDefaults(loaded);
 }
@@ -184,17 +185,17 @@ TEST_F(SettingsFile, ADamagedFileLoadsWhatItCan) {
 
   SnowSaver loaded;
   ASSERT_TRUE(loaded.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(loaded.speedLevel, 3);
-  EXPECT_EQ(loaded.smallFlakeLevel, 1u);
-  EXPECT_EQ(loaded.bigFlakeLevel, 3u);
-  EXPECT_EQ(loaded.backgroundColor.x, 0.8f);
-  EXPECT_EQ(loaded.backgroundColor.y, 0.5f);
-  EXPECT_EQ(loaded.backgroundColor.z, 1.0f);
-  EXPECT_EQ(loaded.showFrameRate, 0u);
-  EXPECT_EQ(loaded.mouseFilter, 1);
-  EXPECT_EQ(loaded.reservedFactor, 1.0f);
-  EXPECT_EQ(loaded.threadPriority, 1u);
-  EXPECT_STREQ(loaded.resolution, "1280x1024x32 75Hz");
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::SpeedLevel), 3);
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::SmallFlakeLevel), 1);
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::BigFlakeLevel), 3);
+  EXPECT_EQ(loaded.BackgroundColor().x, 0.8f);
+  EXPECT_EQ(loaded.BackgroundColor().y, 0.5f);
+  EXPECT_EQ(loaded.BackgroundColor().z, 1.0f);
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::ShowFrameRate), 0);
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::MouseFilter), 1);
+  EXPECT_EQ(NumberOf(loaded, ClassicSetting::ReservedFactor), 1.0f);
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::ThreadPriority), 1);
+  EXPECT_STREQ(loaded.Resolution(), "1280x1024x32 75Hz");
 
   // A UTF-8 byte-order mark, as some editors write one, is no part of the
   // first name.
@@ -202,8 +203,8 @@ TEST_F(SettingsFile, ADamagedFileLoadsWhatItCan) {
       "\xEF\xBB\xBF"
       "000_103=1\n000_104=0\n");
   ASSERT_TRUE(loaded.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(loaded.speedLevel, 1);
-  EXPECT_EQ(loaded.bigFlakeLevel, 0u);
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::SpeedLevel), 1);
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::BigFlakeLevel), 0);
 }
 
 TEST_F(SettingsFile, ValuesOfTheWrongKindOrSizeAreRefused) {
@@ -216,17 +217,17 @@ TEST_F(SettingsFile, ValuesOfTheWrongKindOrSizeAreRefused) {
       "000_104=4\n");  // the one good value
   SnowSaver loaded;
   ASSERT_TRUE(loaded.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(loaded.threadPriority, 1u);
-  EXPECT_EQ(loaded.reservedFactor, 1.0f);
-  EXPECT_STREQ(loaded.resolution, "Current Resolution");
-  EXPECT_EQ(loaded.speedLevel, 2);
-  EXPECT_EQ(loaded.smallFlakeLevel, 3u);
-  EXPECT_EQ(loaded.bigFlakeLevel, 4u);
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::ThreadPriority), 1);
+  EXPECT_EQ(NumberOf(loaded, ClassicSetting::ReservedFactor), 1.0f);
+  EXPECT_STREQ(loaded.Resolution(), "Current Resolution");
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::SpeedLevel), 2);
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::SmallFlakeLevel), 3);
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::BigFlakeLevel), 4);
 
   // A text of 256 characters does not fit the 256-byte buffer with its NUL.
   WriteSettings("000_004=\"" + std::string(256, 'y') + "\"\n");
   ASSERT_TRUE(loaded.PersistSettings(nullptr, false, 0));
-  EXPECT_STREQ(loaded.resolution, "Current Resolution");
+  EXPECT_STREQ(loaded.Resolution(), "Current Resolution");
 }
 
 TEST_F(SettingsFile, ASaveReplacesTheFileWholeAndKeepsOtherValues) {
@@ -240,7 +241,7 @@ TEST_F(SettingsFile, ASaveReplacesTheFileWholeAndKeepsOtherValues) {
   ASSERT_GE(oldFile, 0);
 
   SnowSaver saver;
-  saver.speedLevel = 3;
+  SetSetting(saver, ClassicSetting::SpeedLevel, 3);
   ASSERT_TRUE(saver.PersistSettings(nullptr, true, 0));
 
   std::string stillOld(before.size() + 16, '\0');
@@ -306,9 +307,9 @@ TEST_F(SettingsFile, ALargeFileIsReadWholeAndAFileTooLargeIsRefusedNotCut) {
   WriteSettings(content);
   SnowSaver loaded;
   ASSERT_TRUE(loaded.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(loaded.speedLevel, 4);
-  EXPECT_EQ(loaded.bigFlakeLevel, 5u);
-  loaded.speedLevel = 1;
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::SpeedLevel), 4);
+  EXPECT_EQ(SettingOf(loaded, ClassicSetting::BigFlakeLevel), 5);
+  SetSetting(loaded, ClassicSetting::SpeedLevel, 1);
   ASSERT_TRUE(loaded.PersistSettings(nullptr, true, 0));
   std::string expected = content;
   expected.replace(0, 9, "000_103=1");
@@ -345,11 +346,11 @@ TEST_F(SettingsFile, ASaveKeepsEveryLineItDoesNotSet) {
                 "000_004=\"unterminated");  // no final newline: replaced, with one
   SnowSaver saver;
   ASSERT_TRUE(saver.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(saver.speedLevel, 4);
-  EXPECT_FLOAT_EQ(saver.backgroundColor.x, 0.1f);
-  EXPECT_FLOAT_EQ(saver.backgroundColor.z, 0.3f);
-  saver.backgroundColor.y = 0.5f;
-  saver.backgroundColor.z = 0.4f;
+  EXPECT_EQ(SettingOf(saver, ClassicSetting::SpeedLevel), 4);
+  EXPECT_FLOAT_EQ(saver.BackgroundColor().x, 0.1f);
+  EXPECT_FLOAT_EQ(saver.BackgroundColor().z, 0.3f);
+  SetNumber(saver, ClassicSetting::BackgroundGreen, 0.5f);
+  SetNumber(saver, ClassicSetting::BackgroundBlue, 0.4f);
   saver.ChooseAllSettings();  // as -save does: the values the file lacks are added
   ASSERT_TRUE(saver.PersistSettings(nullptr, true, 0));
 
@@ -371,10 +372,10 @@ TEST_F(SettingsFile, ASaveKeepsEveryLineItDoesNotSet) {
                                         "000_006=0\n000_007=0\n000_106=1\n000_107=1\n000_108=1\n");
   SnowSaver again;
   ASSERT_TRUE(again.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(again.speedLevel, 4);
-  EXPECT_FLOAT_EQ(again.backgroundColor.y, 0.5f);
-  EXPECT_FLOAT_EQ(again.backgroundColor.z, 0.4f);
-  EXPECT_STREQ(again.resolution, "Current Resolution");
+  EXPECT_EQ(SettingOf(again, ClassicSetting::SpeedLevel), 4);
+  EXPECT_FLOAT_EQ(again.BackgroundColor().y, 0.5f);
+  EXPECT_FLOAT_EQ(again.BackgroundColor().z, 0.4f);
+  EXPECT_STREQ(again.Resolution(), "Current Resolution");
 }
 
 // Runs `body` in a child process as a user that root's power to read any
@@ -429,7 +430,7 @@ TEST_F(SettingsFile, ASaveThatCannotReadWhatItReplacesOrReadBackWhatItWroteFails
     ASSERT_EQ(chmod(file_.c_str(), c.mode), 0);
     const int saved = RunUnprivileged([] {
       SnowSaver saver;
-      saver.speedLevel = 1;
+      SetSetting(saver, ClassicSetting::SpeedLevel, 1);
       if (saver.PersistSettings(nullptr, true, 0)) return 1;
       return platform::LastSettingsFileError().empty() ? 2 : 0;
     });
@@ -487,7 +488,7 @@ void MakeOld(const std::string& path) {
 
 TEST_F(SettingsFile, TheNextSaveRemovesWhatKilledSavesLeftAndNothingElse) {
   SnowSaver first;
-  first.speedLevel = 0;
+  SetSetting(first, ClassicSetting::SpeedLevel, 0);
   ASSERT_TRUE(first.PersistSettings(nullptr, true, 0));
 
   // Saves killed at random moments until some left their temporary file.
@@ -499,7 +500,7 @@ TEST_F(SettingsFile, TheNextSaveRemovesWhatKilledSavesLeftAndNothingElse) {
     if (pid == 0) {
       SnowSaver saver;
       for (int i = 0;; ++i) {
-        saver.speedLevel = i % 5;
+        SetSetting(saver, ClassicSetting::SpeedLevel, i % 5);
         saver.PersistSettings(nullptr, true, 0);
       }
     }
@@ -520,8 +521,8 @@ TEST_F(SettingsFile, TheNextSaveRemovesWhatKilledSavesLeftAndNothingElse) {
   }
   SnowSaver loaded;
   ASSERT_TRUE(loaded.PersistSettings(nullptr, false, 0));
-  EXPECT_GE(loaded.speedLevel, 0);
-  EXPECT_LE(loaded.speedLevel, 4);
+  EXPECT_GE(SettingOf(loaded, ClassicSetting::SpeedLevel), 0);
+  EXPECT_LE(SettingOf(loaded, ClassicSetting::SpeedLevel), 4);
 
   // Beside them: things the next save must leave alone. Files of the
   // temporary files' pattern that are not stale leftovers of ours...
@@ -574,9 +575,9 @@ TEST_F(SettingsFile, TheNextSaveRemovesWhatKilledSavesLeftAndNothingElse) {
 
   // A save that writes the file (one with nothing to change touches nothing,
   // so its speed differs from the one the kills left).
-  const int speed = (loaded.speedLevel + 1) % 5;
+  const int speed = (SettingOf(loaded, ClassicSetting::SpeedLevel) + 1) % 5;
   SnowSaver next;
-  next.speedLevel = speed;
+  SetSetting(next, ClassicSetting::SpeedLevel, speed);
   ASSERT_TRUE(next.PersistSettings(nullptr, true, 0));
   close(busyFd);
 
@@ -591,7 +592,7 @@ TEST_F(SettingsFile, TheNextSaveRemovesWhatKilledSavesLeftAndNothingElse) {
   EXPECT_EQ(xtest::ReadFile(target), "mine");
   SnowSaver after;
   ASSERT_TRUE(after.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(after.speedLevel, speed);
+  EXPECT_EQ(SettingOf(after, ClassicSetting::SpeedLevel), speed);
 }
 
 // Every name mkstemp can pick is recognised as a leftover: lower-case words
@@ -612,7 +613,7 @@ TEST_F(SettingsFile, LeftoversOfEverySuffixAreRemoved) {
     MakeOld(path);
   }
   SnowSaver saver;
-  saver.speedLevel = 3;
+  SetSetting(saver, ClassicSetting::SpeedLevel, 3);
   ASSERT_TRUE(saver.PersistSettings(nullptr, true, 0));
   EXPECT_EQ(TemporaryFiles(folder_), std::vector<std::string>());
   EXPECT_EQ(Listing(folder_), std::vector<std::string>{"frostel.conf"});
@@ -674,13 +675,13 @@ TEST_F(SettingsFile, ARunStoresOnlyTheValueItChanged) {
   WriteSettings("# mine\n000_103=4\n000_005=1001\n000_002=0\n");
   SnowSaver saver;
   ASSERT_TRUE(saver.PersistSettings(nullptr, false, 0));
-  saver.mouseFilter = 1;  // as a chosen resolution raises it
+  SetSetting(saver, ClassicSetting::MouseFilter, 1);  // as a chosen resolution raises it
   ASSERT_TRUE(saver.PersistSettings(nullptr, true, 0));
   EXPECT_EQ(xtest::ReadFile(file_), "# mine\n000_103=4\n000_005=1001\n000_002=1\n");
   // A value the file lacked is added, and only that one.
   SnowSaver again;
   ASSERT_TRUE(again.PersistSettings(nullptr, false, 0));
-  again.bigFlakeLevel = 5;
+  SetSetting(again, ClassicSetting::BigFlakeLevel, 5);
   ASSERT_TRUE(again.PersistSettings(nullptr, true, 0));
   EXPECT_EQ(xtest::ReadFile(file_), "# mine\n000_103=4\n000_005=1001\n000_002=1\n000_104=5\n");
 }
@@ -696,8 +697,8 @@ TEST_F(SettingsFile, AChosenSaveKeepsStoredValuesItRefusedAndNobodyChanged) {
   EXPECT_EQ(saver.Extra(ExtraSetting::Monitors), kMonitorsEach);
   EXPECT_EQ(saver.Extra(ExtraSetting::SmoothEdges), kSmoothEdgesAutomatic);
   EXPECT_EQ(saver.Extra(ExtraSetting::Proportions), kProportionsMatchScreen);
-  saver.speedLevel = 1;
-  saver.Extra(ExtraSetting::Monitors) = kMonitorsSpan;  // this one the user did change
+  SetSetting(saver, ClassicSetting::SpeedLevel, 1);
+  SetSetting(saver, ExtraSetting::Monitors, kMonitorsSpan);  // this one the user did change
   saver.ChooseAllSettings();
   ASSERT_TRUE(saver.PersistSettings(nullptr, true, 0));
   EXPECT_EQ(xtest::ReadFile(file_),
@@ -724,13 +725,13 @@ TEST_F(SettingsFile, ADamagedLineIsNamedAndASaveOfItsValueTakesItsPlace) {
       WriteSettings(std::string("# mine") + end + c.line + end + "000_104=1" + end);
       SnowSaver saver;
       ASSERT_TRUE(saver.PersistSettings(nullptr, false, 0));
-      EXPECT_EQ(saver.speedLevel, 2);
-      EXPECT_EQ(saver.bigFlakeLevel, 1u);
+      EXPECT_EQ(SettingOf(saver, ClassicSetting::SpeedLevel), 2);
+      EXPECT_EQ(SettingOf(saver, ClassicSetting::BigFlakeLevel), 1);
       const std::vector<std::string> warnings = platform::SettingsFileWarnings();
       ASSERT_EQ(warnings.size(), 1u);
       EXPECT_EQ(warnings[0].rfind(file_ + " line 2: \"000_103=", 0), 0u) << warnings[0];
 
-      saver.speedLevel = 4;
+      SetSetting(saver, ClassicSetting::SpeedLevel, 4);
       saver.ChooseAllSettings();
       ASSERT_TRUE(saver.PersistSettings(nullptr, true, 0)) << platform::LastSettingsFileError();
       const std::string after = xtest::ReadFile(file_);
@@ -746,8 +747,8 @@ TEST_F(SettingsFile, ADamagedLineIsNamedAndASaveOfItsValueTakesItsPlace) {
       EXPECT_EQ(rest.find_first_of("\r\n"), std::string::npos) << after;
       SnowSaver again;
       ASSERT_TRUE(again.PersistSettings(nullptr, false, 0));
-      EXPECT_EQ(again.speedLevel, 4);
-      EXPECT_EQ(again.bigFlakeLevel, 1u);
+      EXPECT_EQ(SettingOf(again, ClassicSetting::SpeedLevel), 4);
+      EXPECT_EQ(SettingOf(again, ClassicSetting::BigFlakeLevel), 1);
       EXPECT_TRUE(platform::SettingsFileWarnings().empty());
     }
   }
@@ -755,12 +756,12 @@ TEST_F(SettingsFile, ADamagedLineIsNamedAndASaveOfItsValueTakesItsPlace) {
   WriteSettings("just some words\n#fine\n\n000 103=2\n000_103=3\n");
   SnowSaver saver;
   ASSERT_TRUE(saver.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(saver.speedLevel, 3);
+  EXPECT_EQ(SettingOf(saver, ClassicSetting::SpeedLevel), 3);
   const std::vector<std::string> warnings = platform::SettingsFileWarnings();
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_NE(warnings[0].find(" line 1: \"just some words\""), std::string::npos) << warnings[0];
   EXPECT_NE(warnings[1].find(" line 4: \"000 103=2\""), std::string::npos) << warnings[1];
-  saver.speedLevel = 1;
+  SetSetting(saver, ClassicSetting::SpeedLevel, 1);
   ASSERT_TRUE(saver.PersistSettings(nullptr, true, 0));
   EXPECT_EQ(xtest::ReadFile(file_), "just some words\n#fine\n\n000 103=2\n000_103=1\n");
 }
@@ -774,8 +775,8 @@ TEST_F(SettingsFile, AHardLinkedFileIsRefusedWithTheReason) {
   ASSERT_EQ(link(file_.c_str(), other.c_str()), 0);
   SnowSaver saver;
   ASSERT_TRUE(saver.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(saver.speedLevel, 1);
-  saver.speedLevel = 4;
+  EXPECT_EQ(SettingOf(saver, ClassicSetting::SpeedLevel), 1);
+  SetSetting(saver, ClassicSetting::SpeedLevel, 4);
   EXPECT_FALSE(saver.PersistSettings(nullptr, true, 0));
   const std::string why = platform::LastSettingsFileError();
   EXPECT_NE(why.find(file_ + " has 2 hard links"), std::string::npos) << why;
@@ -814,7 +815,7 @@ TEST_F(SettingsFile, ASaveMakesOnlyItsOwnFoldersBelowAnExistingHome) {
     c.xdg.empty() ? unsetenv("XDG_CONFIG_HOME") : setenv("XDG_CONFIG_HOME", c.xdg.c_str(), 1);
     setenv("HOME", c.home.c_str(), 1);
     SnowSaver saver;
-    saver.speedLevel = 4;
+    SetSetting(saver, ClassicSetting::SpeedLevel, 4);
     saver.ChooseAllSettings();
     const bool saved = saver.PersistSettings(nullptr, true, 0);
     const std::string why = platform::LastSettingsFileError();
@@ -861,8 +862,8 @@ TEST_F(SettingsFile, ASymlinkedFileIsWrittenThroughAndStaysALink) {
     ASSERT_EQ(symlink(c.link.c_str(), file_.c_str()), 0);
     SnowSaver saver;
     ASSERT_TRUE(saver.PersistSettings(nullptr, false, 0));
-    EXPECT_EQ(saver.speedLevel, speed == 0 ? 4 : speed - 1);
-    saver.speedLevel = speed++;
+    EXPECT_EQ(SettingOf(saver, ClassicSetting::SpeedLevel), speed == 0 ? 4 : speed - 1);
+    SetSetting(saver, ClassicSetting::SpeedLevel, speed++);
     ASSERT_TRUE(saver.PersistSettings(nullptr, true, 0)) << platform::LastSettingsFileError();
     struct stat st {};
     ASSERT_EQ(lstat(file_.c_str(), &st), 0);
@@ -898,7 +899,7 @@ TEST_F(SettingsFile, ADanglingLinkOrALinkLoopFailsWithTheReason) {
     SnowSaver saver;
     EXPECT_FALSE(saver.PersistSettings(nullptr, false, 0));
     EXPECT_NE(platform::LastSettingsFileError().find(c.reason), std::string::npos) << platform::LastSettingsFileError();
-    saver.speedLevel = 4;
+    SetSetting(saver, ClassicSetting::SpeedLevel, 4);
     saver.ChooseAllSettings();
     EXPECT_FALSE(saver.PersistSettings(nullptr, true, 0));
     const std::string why = platform::LastSettingsFileError();
@@ -956,10 +957,10 @@ TEST_F(SettingsFile, UnusableFilesAreReportedForWhatTheyAre) {
     WriteSettings(wide);
     SnowSaver saver;
     EXPECT_FALSE(saver.PersistSettings(nullptr, false, 0));
-    EXPECT_EQ(saver.speedLevel, 2);
+    EXPECT_EQ(SettingOf(saver, ClassicSetting::SpeedLevel), 2);
     EXPECT_EQ(platform::LastSettingsFileError(),
               file_ + " is UTF-16 text; a settings file is UTF-8 (or plain ASCII) text");
-    saver.speedLevel = 1;
+    SetSetting(saver, ClassicSetting::SpeedLevel, 1);
     saver.ChooseAllSettings();
     EXPECT_FALSE(saver.PersistSettings(nullptr, true, 0));
     EXPECT_NE(platform::LastSettingsFileError().find("is UTF-16 text"), std::string::npos);

@@ -17,6 +17,7 @@
 #include "x11/options.h"
 #include "tests/support/scratch_dir.h"
 #include "x_test_support.h"
+#include "tests/support/saver_settings.h"
 
 namespace {
 
@@ -193,9 +194,9 @@ TEST(SettingsTable, FrostelTakesEveryRowsOptionAsTheTableSpellsIt) {
           SnowSaver saver;
           ASSERT_TRUE(run({"-" + names.back(), row.choices[c].word}, saver));
           const std::uint32_t rgb = static_cast<std::uint32_t>(row.choices[c].value);
-          EXPECT_EQ(saver.backgroundColor.x, ByteToUnit((rgb >> 16) & 0xff));
-          EXPECT_EQ(saver.backgroundColor.y, ByteToUnit((rgb >> 8) & 0xff));
-          EXPECT_EQ(saver.backgroundColor.z, ByteToUnit(rgb & 0xff));
+          EXPECT_EQ(saver.BackgroundColor().x, ByteToUnit((rgb >> 16) & 0xff));
+          EXPECT_EQ(saver.BackgroundColor().y, ByteToUnit((rgb >> 8) & 0xff));
+          EXPECT_EQ(saver.BackgroundColor().z, ByteToUnit(rgb & 0xff));
           EXPECT_NE(xml.find(std::string("_label=\"") + row.name + ": " + row.choices[c].text + "\" arg-set=\"-" +
                              row.option + " " + row.choices[c].word + "\""),
                     std::string::npos);
@@ -249,9 +250,9 @@ TEST(SettingsTable, FrostelRenderTakesTheSameNamesAndDefaults) {
         ASSERT_TRUE(parse({name, "0.25,0.5,1"}, o));
         SnowSaver saver;
         saver.ApplySettings(o.settings);
-        EXPECT_EQ(saver.backgroundColor.x, 0.25f);
-        EXPECT_EQ(saver.backgroundColor.y, 0.5f);
-        EXPECT_EQ(saver.backgroundColor.z, 1.0f);
+        EXPECT_EQ(saver.BackgroundColor().x, 0.25f);
+        EXPECT_EQ(saver.BackgroundColor().y, 0.5f);
+        EXPECT_EQ(saver.BackgroundColor().z, 1.0f);
         break;
       }
       default: ADD_FAILURE() << "an option of a kind frostel-render does not take"; break;
@@ -267,10 +268,10 @@ TEST(SettingsTable, TheDefaultsAreANewSaversAndFrostelRendersColour) {
       EXPECT_EQ(SaverInteger(saver, row), row.defaultValue) << row.name;
     }
   }
-  EXPECT_EQ(saver.backgroundColor.x, SettingRowOf(ClassicSetting::BackgroundRed).defaultNumber);
-  EXPECT_EQ(saver.backgroundColor.y, SettingRowOf(ClassicSetting::BackgroundGreen).defaultNumber);
-  EXPECT_EQ(saver.backgroundColor.z, SettingRowOf(ClassicSetting::BackgroundBlue).defaultNumber);
-  EXPECT_EQ(saver.reservedFactor, SettingRowOf(ClassicSetting::ReservedFactor).defaultNumber);
+  EXPECT_EQ(saver.BackgroundColor().x, SettingRowOf(ClassicSetting::BackgroundRed).defaultNumber);
+  EXPECT_EQ(saver.BackgroundColor().y, SettingRowOf(ClassicSetting::BackgroundGreen).defaultNumber);
+  EXPECT_EQ(saver.BackgroundColor().z, SettingRowOf(ClassicSetting::BackgroundBlue).defaultNumber);
+  EXPECT_EQ(NumberOf(saver, ClassicSetting::ReservedFactor), SettingRowOf(ClassicSetting::ReservedFactor).defaultNumber);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ struct Run {
     saver.saverWindow = &surface;
     saver.UseClock(&clock);
     saver.UseLeanFrames(lean);
-    saver.Extra(ExtraSetting::SmoothEdges) = kSmoothEdgesOff;
+    saver.ApplySetting(ExtraSettingRowOf(ExtraSetting::SmoothEdges), kSmoothEdgesOff);
     saver.BeginFrames();
   }
   ~Run() { saver.EndFrames(); }

@@ -125,8 +125,10 @@ struct OffscreenSaver {
     saver.UseDevice(std::make_unique<GLDevice>(&render::OSMesaKind()));
     saver.saverWindow = &surface;
     saver.UseClock(&clock);
-    saver.smallFlakeLevel = smallLevel;
-    saver.bigFlakeLevel = bigLevel;
+    SettingValues counts;
+    counts.SetInteger(SettingRowOf(ClassicSetting::SmallFlakeLevel), static_cast<std::int32_t>(smallLevel));
+    counts.SetInteger(SettingRowOf(ClassicSetting::BigFlakeLevel), static_cast<std::int32_t>(bigLevel));
+    saver.ApplySettings(counts);
   }
   ~OffscreenSaver() { saver.EndFrames(); }
 
@@ -230,8 +232,12 @@ void BM_FrameToFloor(benchmark::State& state) {
 
 void BM_ScreenFrameToFloor(benchmark::State& state) {
   OffscreenSaver run(3, 3, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  run.saver.Extra(ExtraSetting::Proportions) = state.range(2) ? kProportionsMatchScreen : kProportionsClassic;
-  run.saver.Extra(ExtraSetting::FlakeAppearance) = state.range(3) ? kAppearanceFade : kAppearanceClassic;
+  SettingValues picture;
+  picture.SetInteger(ExtraSettingRowOf(ExtraSetting::Proportions),
+                     state.range(2) ? kProportionsMatchScreen : kProportionsClassic);
+  picture.SetInteger(ExtraSettingRowOf(ExtraSetting::FlakeAppearance),
+                     state.range(3) ? kAppearanceFade : kAppearanceClassic);
+  run.saver.ApplySettings(picture);
   run.saver.BeginFrames();
   if (!run.saver.Device().window) {
     state.SkipWithError("no OSMesa context");
