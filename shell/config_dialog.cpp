@@ -105,7 +105,9 @@ void Command(HWND dialog, BasicScreenSaver& app, WPARAM wParam) {
     case IDC_HELP_BUTTON: OpenWithShell(app.webPage); break;
     case IDC_DEFAULTS_BUTTON: app.ResetDefaults(dialog); break;
     case IDC_DISPLAY_BUTTON: ShowDisplaySettingsDialog(dialog, app); break;
-    case IDC_THREAD_PRIORITY: TakeListSelection(dialog, IDC_THREAD_PRIORITY, app, ClassicSetting::ThreadPriority); break;
+    case IDC_THREAD_PRIORITY:
+      TakeListSelection(dialog, IDC_THREAD_PRIORITY, app, ClassicSetting::ThreadPriority);
+      break;
     case IDC_RESOLUTION:
       if (HIWORD(wParam) == CBN_SELCHANGE) TakeSelectedResolution(dialog, app);
       break;

@@ -219,9 +219,7 @@ void SnowSaver::BuildScene(SnowScene& built, int index) {
   PrepareSprites(built);
 }
 
-bool SnowSaver::LeanFrames() const {
-  return leanAllowed_ && LeanFramesChosen(Extra(ExtraSetting::FlakeAppearance));
-}
+bool SnowSaver::LeanFrames() const { return leanAllowed_ && LeanFramesChosen(Extra(ExtraSetting::FlakeAppearance)); }
 
 void SnowSaver::PrepareSprites(SnowScene& prepared) {
   for (std::int32_t i = 0; i < prepared.emitters.count; ++i) {

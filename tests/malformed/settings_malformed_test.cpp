@@ -210,7 +210,8 @@ TEST_F(DamagedStore, FarHundredthsSettleAfterOneSave) {
     ASSERT_TRUE(first.PersistSettings(nullptr, true, 0));
     Saver again;
     ASSERT_TRUE(again.PersistSettings(nullptr, false, 0));
-    EXPECT_EQ(NumberOf(again, ClassicSetting::ReservedFactor), NumberOf(first, ClassicSetting::ReservedFactor)) << cycle;
+    EXPECT_EQ(NumberOf(again, ClassicSetting::ReservedFactor), NumberOf(first, ClassicSetting::ReservedFactor))
+        << cycle;
     EXPECT_EQ(again.color[0], first.color[0]) << cycle;
     EXPECT_EQ(again.color[1], first.color[1]) << cycle;
   }

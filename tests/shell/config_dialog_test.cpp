@@ -463,7 +463,7 @@ TEST_F(ConfigDialogTest, OpeningShowsTheStoredSettings) {
   // 0.5 x 255 = 127.5, truncated.
   for (COLORREF pixel : SwatchPixels()) EXPECT_EQ(pixel, RGB(127, 0, 255));
   // Until the user picks a mode the stored text stays as it was.
-  EXPECT_STREQ((*saver_).Resolution(), stored.c_str());
+  EXPECT_STREQ(saver_->Resolution(), stored.c_str());
 }
 
 TEST_F(ConfigDialogTest, OkStoresExactlyTheChosenEntriesAndEndsWithOne) {
@@ -564,22 +564,22 @@ TEST_F(ConfigDialogTest, DefaultsResetsOnlyTheSnowflakeGroup) {
   EXPECT_EQ(SelectedText(Item(IDC_SPEED)), "Normal");
   EXPECT_EQ(SelectedText(Item(IDC_SMALL_FLAKES)), "Normal");
   EXPECT_EQ(SelectedText(Item(IDC_BIG_FLAKES)), "Normal");
-  EXPECT_EQ(SettingOf((*saver_), ClassicSetting::SpeedLevel), 2);
-  EXPECT_EQ(SettingOf((*saver_), ClassicSetting::SmallFlakeLevel), 3);
-  EXPECT_EQ(SettingOf((*saver_), ClassicSetting::BigFlakeLevel), 3);
-  EXPECT_EQ((*saver_).BackgroundColor().x, 0.8f);
-  EXPECT_EQ((*saver_).BackgroundColor().y, 0.9f);
-  EXPECT_EQ((*saver_).BackgroundColor().z, 1.0f);
+  EXPECT_EQ(SettingOf(*saver_, ClassicSetting::SpeedLevel), 2);
+  EXPECT_EQ(SettingOf(*saver_, ClassicSetting::SmallFlakeLevel), 3);
+  EXPECT_EQ(SettingOf(*saver_, ClassicSetting::BigFlakeLevel), 3);
+  EXPECT_EQ(saver_->BackgroundColor().x, 0.8f);
+  EXPECT_EQ(saver_->BackgroundColor().y, 0.9f);
+  EXPECT_EQ(saver_->BackgroundColor().z, 1.0f);
   for (COLORREF pixel : SwatchPixels()) EXPECT_EQ(pixel, RGB(204, 229, 255));
 
   EXPECT_EQ(SelectedText(Item(IDC_THREAD_PRIORITY)), "Above Normal");
   EXPECT_EQ(SelectedText(Item(IDC_RESOLUTION)), mode);
   EXPECT_EQ(SelectedText(Item(IDC_SHOW_FRAME_RATE)), "Show");
   EXPECT_EQ(SelectedText(Item(IDC_MOUSE_FILTER)), "Disabled");
-  EXPECT_EQ(SettingOf((*saver_), ClassicSetting::ThreadPriority), 2);
-  EXPECT_STREQ((*saver_).Resolution(), mode.c_str());
-  EXPECT_EQ(SettingOf((*saver_), ClassicSetting::ShowFrameRate), 1);
-  EXPECT_EQ(SettingOf((*saver_), ClassicSetting::MouseFilter), 0);
+  EXPECT_EQ(SettingOf(*saver_, ClassicSetting::ThreadPriority), 2);
+  EXPECT_STREQ(saver_->Resolution(), mode.c_str());
+  EXPECT_EQ(SettingOf(*saver_, ClassicSetting::ShowFrameRate), 1);
+  EXPECT_EQ(SettingOf(*saver_, ClassicSetting::MouseFilter), 0);
   // Nothing is saved by it either.
   EXPECT_EQ(StoredCount(), -1);
 }
@@ -597,9 +597,9 @@ TEST_F(ConfigDialogTest, StoredValuesTheListsDoNotHoldLeaveThemUnselected) {
   EXPECT_EQ(SelectedText(Item(IDC_SMALL_FLAKES)), "<none>");
   EXPECT_EQ(SelectedText(Item(IDC_RESOLUTION)), "<none>");
   EXPECT_EQ(SelectedText(Item(IDC_BIG_FLAKES)), "Normal");
-  EXPECT_EQ(SettingOf((*saver_), ClassicSetting::ThreadPriority), 3);
-  EXPECT_EQ(SettingOf((*saver_), ClassicSetting::SpeedLevel), 7);
-  EXPECT_STREQ((*saver_).Resolution(), "Nonsense");
+  EXPECT_EQ(SettingOf(*saver_, ClassicSetting::ThreadPriority), 3);
+  EXPECT_EQ(SettingOf(*saver_, ClassicSetting::SpeedLevel), 7);
+  EXPECT_STREQ(saver_->Resolution(), "Nonsense");
 
   // A list without a selection keeps the value whatever it says, until the
   // user picks an entry.
@@ -608,13 +608,13 @@ TEST_F(ConfigDialogTest, StoredValuesTheListsDoNotHoldLeaveThemUnselected) {
   dialogs::Notify(dialog_, IDC_SPEED, CBN_KILLFOCUS);
   dialogs::Notify(dialog_, IDC_RESOLUTION, CBN_SETFOCUS);
   dialogs::Notify(dialog_, IDC_RESOLUTION, CBN_SELCHANGE);
-  EXPECT_EQ(SettingOf((*saver_), ClassicSetting::ThreadPriority), 3);
-  EXPECT_EQ(SettingOf((*saver_), ClassicSetting::SpeedLevel), 7);
-  EXPECT_EQ(SettingOf((*saver_), ClassicSetting::MouseFilter), -1);
-  EXPECT_EQ(SettingOf((*saver_), ClassicSetting::SmallFlakeLevel), 6);
-  EXPECT_STREQ((*saver_).Resolution(), "Nonsense");
+  EXPECT_EQ(SettingOf(*saver_, ClassicSetting::ThreadPriority), 3);
+  EXPECT_EQ(SettingOf(*saver_, ClassicSetting::SpeedLevel), 7);
+  EXPECT_EQ(SettingOf(*saver_, ClassicSetting::MouseFilter), -1);
+  EXPECT_EQ(SettingOf(*saver_, ClassicSetting::SmallFlakeLevel), 6);
+  EXPECT_STREQ(saver_->Resolution(), "Nonsense");
   Choose(dialog_, IDC_SMALL_FLAKES, 2);
-  EXPECT_EQ(SettingOf((*saver_), ClassicSetting::SmallFlakeLevel), 2);
+  EXPECT_EQ(SettingOf(*saver_, ClassicSetting::SmallFlakeLevel), 2);
 
   Click(dialog_, IDOK);
   EXPECT_EQ(Stored("000_000").AsDword(), 3u);
@@ -628,17 +628,17 @@ TEST_F(ConfigDialogTest, ColourChooserStartsFromTheSwatchWithFreshBlackCustomCol
   Open();
   chooser.answer = RGB(255, 0, 0);
   dialogs::Notify(dialog_, IDC_BACKGROUND_SWATCH, STN_CLICKED);
-  EXPECT_EQ((*saver_).BackgroundColor().x, 1.0f);
-  EXPECT_EQ((*saver_).BackgroundColor().y, 0.0f);
-  EXPECT_EQ((*saver_).BackgroundColor().z, 0.0f);
+  EXPECT_EQ(saver_->BackgroundColor().x, 1.0f);
+  EXPECT_EQ(saver_->BackgroundColor().y, 0.0f);
+  EXPECT_EQ(saver_->BackgroundColor().z, 0.0f);
   for (COLORREF pixel : SwatchPixels()) EXPECT_EQ(pixel, RGB(255, 0, 0));
 
   // A second click starts from the colour chosen before, and cancelling
   // changes nothing.
   chooser.confirm = false;
   dialogs::Notify(dialog_, IDC_BACKGROUND_SWATCH, STN_CLICKED);
-  EXPECT_EQ((*saver_).BackgroundColor().x, 1.0f);
-  EXPECT_EQ((*saver_).BackgroundColor().y, 0.0f);
+  EXPECT_EQ(saver_->BackgroundColor().x, 1.0f);
+  EXPECT_EQ(saver_->BackgroundColor().y, 0.0f);
   for (COLORREF pixel : SwatchPixels()) EXPECT_EQ(pixel, RGB(255, 0, 0));
 
   ASSERT_EQ(chooser.requests.size(), 2u);
@@ -808,7 +808,7 @@ TEST_F(ConfigDialogTest, EnterOrSpaceOnTheSwatchOpensTheChooserAndNothingElse) {
   ASSERT_EQ(FocusedId(), IDC_BACKGROUND_SWATCH);
   PressKey(dialog_, VK_RETURN);
   ASSERT_EQ(chooser.requests.size(), 1u);
-  EXPECT_EQ((*saver_).BackgroundColor().x, 1.0f);
+  EXPECT_EQ(saver_->BackgroundColor().x, 1.0f);
   // Enter on the swatch is not OK: the dialog stays and nothing is stored.
   EXPECT_TRUE(IsWindowVisible(dialog_));
   EXPECT_EQ(StoredCount(), -1);
@@ -817,7 +817,7 @@ TEST_F(ConfigDialogTest, EnterOrSpaceOnTheSwatchOpensTheChooserAndNothingElse) {
   PressKey(dialog_, VK_SPACE);
   ASSERT_EQ(chooser.requests.size(), 2u);
   EXPECT_EQ(chooser.requests[1].rgbResult, RGB(255, 0, 0));  // opens with the colour chosen before
-  EXPECT_EQ((*saver_).BackgroundColor().x, 1.0f);
+  EXPECT_EQ(saver_->BackgroundColor().x, 1.0f);
 
   // A held key repeats: the chooser does not open again for the repeats.
   PostMessageA(Item(IDC_BACKGROUND_SWATCH), WM_KEYDOWN, VK_SPACE, static_cast<LPARAM>(0x40000001u));
@@ -854,18 +854,18 @@ TEST_F(ConfigDialogTest, RealColourChooserConfirmedAndCancelled) {
   });
   dialogs::Notify(dialog_, IDC_BACKGROUND_SWATCH, STN_CLICKED);
   EXPECT_TRUE(sawInitialColour);
-  EXPECT_EQ((*saver_).BackgroundColor().x, 1.0f);
-  EXPECT_EQ((*saver_).BackgroundColor().y, 0.0f);
-  EXPECT_EQ((*saver_).BackgroundColor().z, 0.0f);
+  EXPECT_EQ(saver_->BackgroundColor().x, 1.0f);
+  EXPECT_EQ(saver_->BackgroundColor().y, 0.0f);
+  EXPECT_EQ(saver_->BackgroundColor().z, 0.0f);
 
   dialogs::WhenDialogShows(dialog_, [&](HWND colorDialog) {
     SetDlgItemTextA(colorDialog, 707, "255");
     SendMessageA(colorDialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   });
   dialogs::Notify(dialog_, IDC_BACKGROUND_SWATCH, STN_CLICKED);
-  EXPECT_EQ((*saver_).BackgroundColor().x, 1.0f);
-  EXPECT_EQ((*saver_).BackgroundColor().y, 0.0f);
-  EXPECT_EQ((*saver_).BackgroundColor().z, 0.0f);
+  EXPECT_EQ(saver_->BackgroundColor().x, 1.0f);
+  EXPECT_EQ(saver_->BackgroundColor().y, 0.0f);
+  EXPECT_EQ(saver_->BackgroundColor().z, 0.0f);
 }
 
 TEST_F(ConfigDialogTest, HelpOpensTheWebPage) {
@@ -906,7 +906,7 @@ TEST_F(ConfigDialogTest, DisplaySettingsRoundTripTheFrameRateLimitThroughTheRegi
   const int list = IDC_EXTRA_FIRST + 1;
   Store("000_005", 30);
   Open();
-  EXPECT_EQ((*saver_).Extra(ExtraSetting::FrameRateLimit), 30);
+  EXPECT_EQ(saver_->Extra(ExtraSetting::FrameRateLimit), 30);
 
   struct Seen {
     HWND owner = nullptr;
@@ -945,7 +945,7 @@ TEST_F(ConfigDialogTest, DisplaySettingsRoundTripTheFrameRateLimitThroughTheRegi
   EXPECT_EQ(seen.selected, "30 frames a second");
   EXPECT_TRUE(seen.listBelowLabel);
   EXPECT_TRUE(seen.buttonsBelowList);
-  EXPECT_EQ((*saver_).Extra(ExtraSetting::FrameRateLimit), 30);
+  EXPECT_EQ(saver_->Extra(ExtraSetting::FrameRateLimit), 30);
 
   // OK takes "Unlimited" into the saver, but stores nothing yet.
   dialogs::WhenDialogShows(dialog_, [&](HWND display) {
@@ -953,7 +953,7 @@ TEST_F(ConfigDialogTest, DisplaySettingsRoundTripTheFrameRateLimitThroughTheRegi
     Click(display, IDOK);
   });
   Click(dialog_, IDC_DISPLAY_BUTTON);
-  EXPECT_EQ((*saver_).Extra(ExtraSetting::FrameRateLimit), kFrameRateUnlimited);
+  EXPECT_EQ(saver_->Extra(ExtraSetting::FrameRateLimit), kFrameRateUnlimited);
   EXPECT_EQ(Stored("000_005").AsDword(), 30u);
   EXPECT_TRUE(IsWindowVisible(dialog_));
 

@@ -190,7 +190,7 @@ TEST_F(SnowSettingsTest, UserValuesOverrideMachineWideOnesOneByOne) {
   registry::WriteDword(HKEY_CURRENT_USER, path_, "000_104", 5);
   registry::WriteDword(HKEY_CURRENT_USER, path_, "000_105", 0);
   EXPECT_TRUE(saver_.PersistSettings(nullptr, false, 0));
-  EXPECT_EQ(SettingOf(saver_, ClassicSetting::SpeedLevel), 1);        // machine-wide only
+  EXPECT_EQ(SettingOf(saver_, ClassicSetting::SpeedLevel), 1);       // machine-wide only
   EXPECT_EQ(SettingOf(saver_, ClassicSetting::BigFlakeLevel), 5);    // the user's wins
   EXPECT_EQ(SettingOf(saver_, ClassicSetting::SmallFlakeLevel), 0);  // the user's only
   EXPECT_STREQ(saver_.Resolution(), "640x480x32 60Hz");

@@ -51,7 +51,8 @@ TEST(WebSettings, DescriptionHoldsTheClassicValuesAndEveryTableRowThatApplies) {
 TEST(WebSettings, DefaultsAreANewSaversAndTheirWordsReadBackTheSame) {
   SnowSaver saver;
   const web::PageSettings defaults = web::PageSettings::Defaults();
-  EXPECT_EQ(defaults.values.Integer(SettingRowOf(ClassicSetting::SpeedLevel)), SettingOf(saver, ClassicSetting::SpeedLevel));
+  EXPECT_EQ(defaults.values.Integer(SettingRowOf(ClassicSetting::SpeedLevel)),
+            SettingOf(saver, ClassicSetting::SpeedLevel));
   EXPECT_EQ(defaults.values.Integer(SettingRowOf(ClassicSetting::SmallFlakeLevel)),
             static_cast<std::int32_t>(SettingOf(saver, ClassicSetting::SmallFlakeLevel)));
   EXPECT_EQ(defaults.values.Integer(ExtraSettingRowOf(ExtraSetting::SmoothEdges)),

@@ -271,7 +271,8 @@ TEST(SettingsTable, TheDefaultsAreANewSaversAndFrostelRendersColour) {
   EXPECT_EQ(saver.BackgroundColor().x, SettingRowOf(ClassicSetting::BackgroundRed).defaultNumber);
   EXPECT_EQ(saver.BackgroundColor().y, SettingRowOf(ClassicSetting::BackgroundGreen).defaultNumber);
   EXPECT_EQ(saver.BackgroundColor().z, SettingRowOf(ClassicSetting::BackgroundBlue).defaultNumber);
-  EXPECT_EQ(NumberOf(saver, ClassicSetting::ReservedFactor), SettingRowOf(ClassicSetting::ReservedFactor).defaultNumber);
+  EXPECT_EQ(NumberOf(saver, ClassicSetting::ReservedFactor),
+            SettingRowOf(ClassicSetting::ReservedFactor).defaultNumber);
 }
 
 }  // namespace
