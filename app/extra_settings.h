@@ -1,8 +1,9 @@
 #pragma once
 // The settings added beyond the eleven classic values: their names in the
 // settings table (app/settings_table.h, where their rows are) and the
-// meanings of their values. Values live in BasicScreenSaver::extraSettings,
-// indexed by ExtraSetting. They are stored as integers in the same key or
+// meanings of their values. Values live in BasicScreenSaver's private
+// extraSettings, indexed by ExtraSetting, set through ApplySettings and read
+// with Extra(). They are stored as integers in the same key or
 // file as the classic values: the framework's after "000_004", the
 // snowfall's after "000_105".
 #include <cstdint>

@@ -58,9 +58,9 @@ enum class SettingType {
 // exchanges the framework's rows (in the order of their indices), then the
 // extras, then hands the key to the product's ExchangeSettings.
 enum class SettingKeeper {
-  Framework,  // a field of BasicScreenSaver
-  Extra,      // BasicScreenSaver::extraSettings; every load begins at the defaults
-  Product,    // a field of SnowSaver, numbered from 100; ResetDefaults puts them back
+  Framework,  // a (private) field of BasicScreenSaver
+  Extra,      // BasicScreenSaver's extraSettings; every load begins at the defaults
+  Product,    // a (private) field of SnowSaver, numbered from 100; ResetDefaults puts them back
 };
 
 // How a user sets it.

@@ -12,6 +12,7 @@
 #include "platform/message_box.h"
 #include "platform/thread.h"
 #include "tests/support/message_box_capture.h"
+#include "tests/support/default_settings.h"
 #include "tests/support/saver_settings.h"
 
 namespace {
@@ -46,11 +47,7 @@ class RecordingSaver : public BasicScreenSaver {
 TEST(BasicScreenSaver, ConstructionDefaults) {
   RecordingSaver s;
   EXPECT_FALSE(s.running.load());
-  EXPECT_EQ(SettingOf(s, ClassicSetting::ThreadPriority), 1);
-  EXPECT_STREQ(s.Resolution(), "Current Resolution");
-  EXPECT_EQ(SettingOf(s, ClassicSetting::MouseFilter), 1);
-  EXPECT_EQ(SettingOf(s, ClassicSetting::ShowFrameRate), 0);
-  EXPECT_EQ(NumberOf(s, ClassicSetting::ReservedFactor), 1.0f);
+  ExpectFrameworkDefaults(s);
   EXPECT_EQ(s.saverWindow, nullptr);
   EXPECT_EQ(s.drawThread.load(), nullptr);
   EXPECT_STREQ(s.title, "Basic Screen Saver v1.0");

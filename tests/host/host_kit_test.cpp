@@ -145,8 +145,7 @@ TEST_F(HostKitSettings, AFailedSaveSaysSoAndWhy) {
 
 TEST(HostKitThreads, TheCountFollowsTheSettingsOnLlvmpipeOnly) {
   SnowSaver saver;
-  SetSetting(saver, ClassicSetting::SmallFlakeLevel, 5);
-  SetSetting(saver, ClassicSetting::BigFlakeLevel, 0);
+  SetFlakeCounts(saver, 5, 0);
   SetSetting(saver, ExtraSetting::SmoothEdges, kSmoothEdgesOn);
   const render::FrameWork frame = hostkit::FrameWorkOf(saver, 1920, 1080);
   EXPECT_EQ(frame.width, 1920);

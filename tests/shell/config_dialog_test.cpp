@@ -29,6 +29,7 @@
 #include "tests/readback/readback_kind.h"
 #include "tests/shell/registry_support.h"
 #include "tests/support/message_box_capture.h"
+#include "tests/support/default_settings.h"
 #include "tests/support/saver_settings.h"
 
 namespace {
@@ -564,12 +565,7 @@ TEST_F(ConfigDialogTest, DefaultsResetsOnlyTheSnowflakeGroup) {
   EXPECT_EQ(SelectedText(Item(IDC_SPEED)), "Normal");
   EXPECT_EQ(SelectedText(Item(IDC_SMALL_FLAKES)), "Normal");
   EXPECT_EQ(SelectedText(Item(IDC_BIG_FLAKES)), "Normal");
-  EXPECT_EQ(SettingOf(*saver_, ClassicSetting::SpeedLevel), 2);
-  EXPECT_EQ(SettingOf(*saver_, ClassicSetting::SmallFlakeLevel), 3);
-  EXPECT_EQ(SettingOf(*saver_, ClassicSetting::BigFlakeLevel), 3);
-  EXPECT_EQ(saver_->BackgroundColor().x, 0.8f);
-  EXPECT_EQ(saver_->BackgroundColor().y, 0.9f);
-  EXPECT_EQ(saver_->BackgroundColor().z, 1.0f);
+  ExpectSnowDefaults(*saver_);
   for (COLORREF pixel : SwatchPixels()) EXPECT_EQ(pixel, RGB(204, 229, 255));
 
   EXPECT_EQ(SelectedText(Item(IDC_THREAD_PRIORITY)), "Above Normal");

@@ -155,10 +155,7 @@ TEST_F(SnowSettingsTest, ValuesOfAnUnexpectedRegistryTypeAreRefused) {
   registry::WriteRaw(HKEY_LOCAL_MACHINE, path_, "000_001", REG_MULTI_SZ, "1\0\0", 3);
   saver_.PersistSettings(nullptr, false, 0);
   EXPECT_EQ(SettingOf(saver_, ClassicSetting::MouseFilter), 3);
-  EXPECT_EQ(SettingOf(saver_, ClassicSetting::SpeedLevel), 2);
-  EXPECT_EQ(SettingOf(saver_, ClassicSetting::BigFlakeLevel), 3);
-  EXPECT_EQ(SettingOf(saver_, ClassicSetting::SmallFlakeLevel), 3);
-  EXPECT_EQ(saver_.BackgroundColor().x, 0.8f);
+  ExpectSnowDefaults(saver_);
   EXPECT_STREQ(saver_.Resolution(), "Current Resolution");
   EXPECT_EQ(SettingOf(saver_, ClassicSetting::ThreadPriority), 1);
   EXPECT_EQ(SettingOf(saver_, ClassicSetting::ShowFrameRate), 0);

@@ -304,8 +304,7 @@ TEST(SnowCounter, GlyphsAreNeverSmallerThan8x12Pixels) {
     const Picture p = FirstFrame(c.width, c.height, 3u, 0, [&](SnowSaver& s) {
       SetSetting(s, ClassicSetting::ShowFrameRate, 1);
       SetBackground(s, 0.0f, 0.0f, 0.0f);
-      SetSetting(s, ClassicSetting::SmallFlakeLevel, 0);
-      SetSetting(s, ClassicSetting::BigFlakeLevel, 0);
+      SetFlakeCounts(s, 0, 0);
       if (c.twoMonitors) UseTwoMonitors(s, kMonitorsEach);
     });
     // "FPS: 0" in red from the bottom left of the (primary) monitor.
@@ -353,8 +352,7 @@ Picture SmoothFrame(int samples, std::uint32_t smallLevel, std::uint32_t bigLeve
   saver.UseDevice(std::make_unique<GLDevice>(&render::OSMesaKind()));
   saver.saverWindow = &surface;
   saver.UseClock(&clock);
-  SetSetting(saver, ClassicSetting::SmallFlakeLevel, smallLevel);
-  SetSetting(saver, ClassicSetting::BigFlakeLevel, bigLevel);
+  SetFlakeCounts(saver, smallLevel, bigLevel);
   UseClassicPicture(saver);
   EXPECT_EQ(saver.Extra(ExtraSetting::SmoothEdges), kSmoothEdgesAutomatic) << "automatic by default";
   SetSetting(saver, ExtraSetting::SmoothEdges, smooth);
@@ -492,8 +490,7 @@ StencilRun RunWithStencil(int stencilBits, bool depthOnlyClear, int width, int h
   saver.UseDevice(std::make_unique<GLDevice>(&render::OSMesaKind()));
   saver.saverWindow = &surface;
   saver.UseClock(&clock);
-  SetSetting(saver, ClassicSetting::SmallFlakeLevel, levels);
-  SetSetting(saver, ClassicSetting::BigFlakeLevel, levels);
+  SetFlakeCounts(saver, levels, levels);
   // Every frame clears its depth (frames drawn for less clear it one frame
   // in a few).
   saver.UseLeanFrames(false);

@@ -51,8 +51,7 @@ std::vector<std::uint8_t> DrawFrame(const FrameCase& c, Which which, std::uint32
     saver.UseDevice(std::make_unique<ShaderDevice>(&render::EglKind()));
   }
   saver.saverWindow = &surface;
-  SetSetting(saver, ClassicSetting::SmallFlakeLevel, c.small);
-  SetSetting(saver, ClassicSetting::BigFlakeLevel, c.big);
+  SetFlakeCounts(saver, c.small, c.big);
   SetSetting(saver, ClassicSetting::ShowFrameRate, c.frameRate ? 1 : 0);
   SetSetting(saver, ExtraSetting::Proportions, c.proportions);
   SetSetting(saver, ExtraSetting::SmoothEdges, kSmoothEdgesOff);
@@ -135,8 +134,7 @@ TEST(ShaderFramesHeap, HiddenCounterFrameAllocatesNothing) {
     saver.UseDevice(std::make_unique<ShaderDevice>(&render::EglKind()));
     saver.saverWindow = &surface;
     SetSetting(saver, ClassicSetting::ShowFrameRate, shown);
-    SetSetting(saver, ClassicSetting::SmallFlakeLevel, 5);
-    SetSetting(saver, ClassicSetting::BigFlakeLevel, 5);
+    SetFlakeCounts(saver, 5, 5);
     saver.BeginFrames();
     ASSERT_NE(saver.Device().window, nullptr);
     for (int i = 0; i < 4; ++i) {

@@ -18,6 +18,7 @@
 #include "render/gl.h"
 #include "snow/snow_saver.h"
 #include "tests/snow/stepped_frames.h"
+#include "tests/snow/sweep_rows.h"
 #include "tests/render/test_surface.h"
 #include "tests/snow/allocation_counter.h"
 #include "render/gl_device.h"
@@ -157,8 +158,7 @@ TEST(SnowRender, InitializeSetsUpContextCameraFontAndScene) {
 TEST(SnowRender, WarmUpFollowsTheSeed) {
   RunningSaver run(777u, 1.0 / 30.0);
   ASSERT_TRUE(run.made);
-  SetSetting(run.saver, ClassicSetting::SmallFlakeLevel, 4);
-  SetSetting(run.saver, ClassicSetting::BigFlakeLevel, 1);
+  SetFlakeCounts(run.saver, 4, 1);
   run.saver.BeginFrames();
 
   TextureCache textures;
@@ -372,8 +372,7 @@ TEST(SnowRender, FrameRateCounterIsDrawnWhenShown) {
     RunningSaver run(9u, 0.3, 800, 600);
     ASSERT_TRUE(run.made);
     SetSetting(run.saver, ClassicSetting::ShowFrameRate, shown);
-    SetSetting(run.saver, ClassicSetting::SmallFlakeLevel, 0);
-    SetSetting(run.saver, ClassicSetting::BigFlakeLevel, 0);
+    SetFlakeCounts(run.saver, 0, 0);
     run.saver.BeginFrames();
     Frame f;
     for (int i = 0; i < 6; ++i) f = run.Next();
@@ -419,8 +418,7 @@ TEST(SnowRender, HiddenCounterFrameAllocatesNothing) {
       SetSetting(run.saver, ExtraSetting::Motion, kMotionNatural);
     }
     SetSetting(run.saver, ClassicSetting::ShowFrameRate, shown);
-    SetSetting(run.saver, ClassicSetting::SmallFlakeLevel, 5);
-    SetSetting(run.saver, ClassicSetting::BigFlakeLevel, 5);
+    SetFlakeCounts(run.saver, 5, 5);
     run.saver.BeginFrames();
     for (int i = 0; i < 4; ++i) run.Next();
 
@@ -431,18 +429,9 @@ TEST(SnowRender, HiddenCounterFrameAllocatesNothing) {
 
 // The frame's savings (flakes wholly outside the view left out, textures and
 // the overlay's projection not set again, no font bind while the counter is
-// hidden) change no pixel. Each case renders the same seed and steps twice,
-// with and without them, and compares the whole framebuffer byte for byte,
-// which is what a PNG file of the frame holds. The step is long, so that the
-// flakes sweep through the edges of the view within the few frames.
-struct SavingsCase {
-  int width, height;
-  std::uint32_t small, big;
-  std::int32_t speed;
-  std::uint32_t counter;
-  std::uint32_t seed;
-};
-
+// hidden) change no pixel. Each of the sweep rows renders the same seed and
+// steps twice, with and without them, and compares the whole framebuffer byte
+// for byte, which is what a PNG file of the frame holds.
 // The colour buffer as it is, RGBA, bottom row first.
 Frame ReadRgba(int width, int height) {
   Frame rgba(static_cast<std::size_t>(width) * height * 4);
@@ -452,14 +441,12 @@ Frame ReadRgba(int width, int height) {
 }
 
 // Frames of one run; with savings, what they drew and left out in all.
-std::vector<Frame> RenderRun(const SavingsCase& c, bool savings, int frames, FlakeCounts* sprites,
-                             FlakeCounts* meshes) {
-  RunningSaver run(c.seed, 0.4, c.width, c.height);
+std::vector<Frame> RenderRun(const SweepRow& c, bool savings, int frames, FlakeCounts* sprites, FlakeCounts* meshes) {
+  RunningSaver run(c.seed, kSweepStepSeconds, c.width, c.height);
   EXPECT_TRUE(run.made);
   if (!run.made) return {};
   run.saver.UseFrameSavings(savings);
-  SetSetting(run.saver, ClassicSetting::SmallFlakeLevel, c.small);
-  SetSetting(run.saver, ClassicSetting::BigFlakeLevel, c.big);
+  SetFlakeCounts(run.saver, c.small, c.big);
   SetSetting(run.saver, ClassicSetting::SpeedLevel, c.speed);
   SetSetting(run.saver, ClassicSetting::ShowFrameRate, c.counter);
   run.saver.BeginFrames();
@@ -479,21 +466,10 @@ std::vector<Frame> RenderRun(const SavingsCase& c, bool savings, int frames, Fla
 }
 
 TEST(SnowRender, FrameSavingsKeepEveryPixel) {
-  const SavingsCase cases[] = {
-      {320, 240, 3, 3, 2, 0, 101u},    // the defaults
-      {800, 600, 5, 5, 4, 0, 102u},    // "A bunch" of both, "Insane"
-      {640, 360, 5, 5, 2, 1, 103u},    // "A bunch" with the counter (wide window, same 1.33 projection)
-      {300, 500, 1, 4, 0, 1, 104u},    // a tall window
-      {1280, 1024, 4, 0, 3, 0, 105u},  // sprites only
-      {200, 150, 0, 5, 2, 0, 106u},    // meshes only
-#ifndef _WIN32
-      {1920, 1080, 3, 3, 2, 0, 107u},  // the size of the benchmarks (larger than the Wine tests' screen)
-#endif
-  };
   constexpr int kFrames = 4;
-  for (const SavingsCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", levels " << c.small << "/" << c.big
-                                    << ", speed " << c.speed << ", counter " << c.counter);
+  for (const SweepRow& c : kSweepRows) {
+    SCOPED_TRACE(testing::Message() << c.what << ", " << c.width << " x " << c.height << ", levels " << c.small << "/"
+                                    << c.big << ", speed " << c.speed << ", counter " << c.counter);
     FlakeCounts sprites, meshes;
     const std::vector<Frame> saved = RenderRun(c, true, kFrames, &sprites, &meshes);
     const std::vector<Frame> full = RenderRun(c, false, kFrames, nullptr, nullptr);

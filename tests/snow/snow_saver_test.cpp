@@ -13,28 +13,21 @@
 #include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "tests/support/settings_sandbox.h"
+#include "tests/support/default_settings.h"
 #include "tests/support/saver_settings.h"
 
 namespace {
 
 TEST(SnowSaver, ConstructionDefaultsAndIdentity) {
   SnowSaver s;
-  EXPECT_EQ(SettingOf(s, ClassicSetting::SmallFlakeLevel), 3);
-  EXPECT_EQ(SettingOf(s, ClassicSetting::BigFlakeLevel), 3);
-  EXPECT_EQ(SettingOf(s, ClassicSetting::SpeedLevel), 2);
-  EXPECT_EQ(s.BackgroundColor().x, 0.8f);
-  EXPECT_EQ(s.BackgroundColor().y, 0.9f);
-  EXPECT_EQ(s.BackgroundColor().z, 1.0f);
+  ExpectSnowDefaults(s);
   EXPECT_STREQ(s.title, "Frostel Screen Saver v1.0");
   EXPECT_STREQ(s.name, "Frostel");
   EXPECT_STREQ(s.version, "v1.0");
   EXPECT_STREQ(s.settingsKeyPath, "Software\\Quarlen\\Frostel\\");
   EXPECT_NE(s.webPage, nullptr);
   // The framework's own defaults are untouched.
-  EXPECT_EQ(SettingOf(s, ClassicSetting::ThreadPriority), 1);
-  EXPECT_EQ(SettingOf(s, ClassicSetting::MouseFilter), 1);
-  EXPECT_EQ(SettingOf(s, ClassicSetting::ShowFrameRate), 0);
-  EXPECT_STREQ(s.Resolution(), "Current Resolution");
+  ExpectFrameworkDefaults(s);
   EXPECT_EQ(s.drawThread.load(), nullptr);
   EXPECT_FALSE(s.running.load());
   // Nothing is built or attached before Initialize.
@@ -114,8 +107,7 @@ class RecordingDialog : public SnowConfigDialog {
 
 TEST(SnowSaver, ResetDefaultsPutsBackOnlyTheSnowSettings) {
   SnowSaver s;
-  SetSetting(s, ClassicSetting::SmallFlakeLevel, 5);
-  SetSetting(s, ClassicSetting::BigFlakeLevel, 0);
+  SetFlakeCounts(s, 5, 0);
   SetSetting(s, ClassicSetting::SpeedLevel, 4);
   SetBackground(s, 1.0f, 0.0f, 0.0f);
   SetSetting(s, ClassicSetting::ThreadPriority, 2);
@@ -139,11 +131,7 @@ TEST(SnowSaver, ResetDefaultsPutsBackOnlyTheSnowSettings) {
   EXPECT_EQ(dialog.refreshes, 1);
   EXPECT_EQ(dialog.lastDialog, &window);
   EXPECT_EQ(dialog.speedSeen, 2);  // refreshed after the reset
-  EXPECT_EQ(SettingOf(s, ClassicSetting::SmallFlakeLevel), 3);
-  EXPECT_EQ(SettingOf(s, ClassicSetting::BigFlakeLevel), 3);
-  EXPECT_EQ(s.BackgroundColor().x, 0.8f);
-  EXPECT_EQ(s.BackgroundColor().y, 0.9f);
-  EXPECT_EQ(s.BackgroundColor().z, 1.0f);
+  ExpectSnowDefaults(s);
   EXPECT_EQ(SettingOf(s, ClassicSetting::ThreadPriority), 2);
   EXPECT_EQ(SettingOf(s, ClassicSetting::ShowFrameRate), 1);
   EXPECT_EQ(SettingOf(s, ClassicSetting::MouseFilter), 3);

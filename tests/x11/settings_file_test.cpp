@@ -957,7 +957,7 @@ TEST_F(SettingsFile, UnusableFilesAreReportedForWhatTheyAre) {
     WriteSettings(wide);
     SnowSaver saver;
     EXPECT_FALSE(saver.PersistSettings(nullptr, false, 0));
-    EXPECT_EQ(SettingOf(saver, ClassicSetting::SpeedLevel), 2);
+    ExpectDefaults(saver);
     EXPECT_EQ(platform::LastSettingsFileError(),
               file_ + " is UTF-16 text; a settings file is UTF-8 (or plain ASCII) text");
     SetSetting(saver, ClassicSetting::SpeedLevel, 1);
