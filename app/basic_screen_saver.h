@@ -139,9 +139,9 @@ class BasicScreenSaver {
   std::int32_t Extra(ExtraSetting setting) const { return extraSettings[static_cast<int>(setting)]; }
   std::int32_t MouseFilter() const { return mouseFilter; }
   const char* Resolution() const { return resolution; }
+  bool ShowFrameRate() const { return showFrameRate != 0; }
   // The display mode's text's room, its NUL included.
   static constexpr std::uint32_t kResolutionSize = 256;
-  bool ShowFrameRate() const { return showFrameRate != 0; }
 
   // Loads (after ResetDefaults) or saves every setting. True when the key
   // could be opened (load) or the values were kept (save).

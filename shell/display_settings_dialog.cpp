@@ -106,8 +106,8 @@ void TakeSelection(HWND dialog, Editing& editing, int row) {
   HWND list = GetDlgItem(dialog, ListId(row));
   const LRESULT selected = SendMessageA(list, CB_GETCURSEL, 0, 0);
   if (selected == CB_ERR) return;
-  editing.values.SetInteger(ExtraSettingRows()[row], static_cast<std::int32_t>(SendMessageA(
-                                                         list, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0)));
+  const LRESULT value = SendMessageA(list, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0);
+  editing.values.SetInteger(ExtraSettingRows()[row], static_cast<std::int32_t>(value));
 }
 
 }  // namespace
