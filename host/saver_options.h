@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/settings_table.h"
+#include "host/host_result.h"
 
 namespace hostkit {
 
@@ -37,16 +38,13 @@ struct OptionArgument {
 };
 bool SplitOption(const char* argument, OptionArgument* out);
 
-enum class OptionStatus {
-  NotOurs,  // no saver option: the host's own, or unknown
-  Taken,
-  Failed,  // *error says what was wrong, as the user reads it
-};
-
 // Takes `option` (argv[*next], split) when it is a saver option; a value not
-// given after '=' is taken from argv[*next + 1] and *next moves on.
-OptionStatus TakeSaverOption(const OptionArgument& option, int argc, const char* const* argv, int* next,
-                             SaverOptions& options, std::string* error);
+// given after '=' is taken from argv[*next + 1] and *next moves on. Nothing
+// (std::nullopt) when it is no saver option (the host's own, or unknown);
+// otherwise whether it was taken, or the message that says what was wrong,
+// as the user reads it.
+std::optional<HostResult> TakeSaverOption(const OptionArgument& option, int argc, const char* const* argv, int* next,
+                                          SaverOptions& options);
 
 // The longest -delay taken: one frame a second, the limit's slowest.
 constexpr unsigned long long kLongestDelayMicroseconds = 1000000;

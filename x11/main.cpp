@@ -380,7 +380,7 @@ int main(int argc, char** argv) {
   const x11::ParsedCommandLine parsed = x11::ParseCommandLine(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
   for (const std::string& warning : parsed.warnings) std::fprintf(stderr, "frostel: %s\n", warning.c_str());
   if (!parsed.ok) {
-    std::fprintf(stderr, "frostel: %s\nTry '%s --help'.\n", parsed.error.c_str(), argv[0] ? argv[0] : "frostel");
+    std::fprintf(stderr, "frostel: %s\nTry '%s --help'.\n", parsed.message.c_str(), argv[0] ? argv[0] : "frostel");
     return 2;
   }
   const x11::HostOptions& options = parsed.options;

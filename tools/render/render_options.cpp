@@ -112,7 +112,8 @@ const char* RenderUsage() {
          "advances it by the step times the speed factor.\n";
 }
 
-bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error) {
+hostkit::HostResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options) {
+  using hostkit::HostResult;
   // Checked against the frame once its size is known.
   const char* monitorList = nullptr;
   SettingValues& settings = options.settings;
@@ -124,8 +125,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
       return argv[++i];
     };
     auto bad = [&](const char* what) {
-      error = std::string("invalid value for ") + name + ": " + what;
-      return false;
+      return HostResult::Failure(std::string("invalid value for ") + name + ": " + what);
     };
     long long n = 0;
     if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0) {
@@ -190,22 +190,19 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
         return bad(SettingAcceptedWords(*row).c_str());
       }
     } else {
-      error = std::string("unknown option: ") + name;
-      return false;
+      return HostResult::Failure(std::string("unknown option: ") + name);
     }
   }
   if (monitorList && (options.pops || options.census)) {
-    error = "--pops and --census count one snowfall over the whole frame: not with --monitors";
-    return false;
+    return HostResult::Failure("--pops and --census count one snowfall over the whole frame: not with --monitors");
   }
   if (monitorList) {
     std::string why;
     if (!ParseMonitorList(monitorList, options.width, options.height, options.monitors, why)) {
-      error = "invalid value for --monitors: " + why;
-      return false;
+      return HostResult::Failure("invalid value for --monitors: " + why);
     }
   }
-  return true;
+  return HostResult::Success();
 }
 
 std::string FrameFileName(const std::string& output, std::int32_t n) {
