@@ -134,6 +134,24 @@ struct SettingRow {
   std::int32_t maximum = 0;
   // What help texts say such a number means ("frames a second").
   const char* numberMeaning = nullptr;
+  // How frostel's --help, its manual page and frostel-render's --help
+  // describe the option (hostkit::SaverOptionsUsage, SaverOptionsManual,
+  // RenderUsage make them; null: made from the name, help, choices and
+  // default). `argument` names the value ("SPEED"; null: "VALUE");
+  // `usage` is the --help column beside it, lines separated by '\n';
+  // `manual` the manual page's paragraph, in man-page markup; `offUsage`
+  // and `offManual` the same for a switch's off option; `renderArgument`
+  // and `renderUsage` frostel-render's ("N", its column, lines separated by
+  // '\n'). `aliasFirst`: the first alias is the classic spelling, which
+  // these texts and frostel.xml name first.
+  const char* argument = nullptr;
+  const char* usage = nullptr;
+  const char* offUsage = nullptr;
+  const char* manual = nullptr;
+  const char* offManual = nullptr;
+  const char* renderArgument = nullptr;
+  const char* renderUsage = nullptr;
+  bool aliasFirst = false;
   // A stored number is taken whatever it is (the classic values).
   bool storedAsIs = false;
   // For a setting added since the classic ones that changes the picture:

@@ -14,6 +14,7 @@
 
 #include "app/settings_table.h"
 #include "host/host_result.h"
+#include "host/option_texts.h"
 
 namespace hostkit {
 
@@ -52,16 +53,5 @@ constexpr unsigned long long kLongestDelayMicroseconds = 1000000;
 // The frame-rate limit for a -delay of `microseconds`: Unlimited for 0,
 // otherwise the rate whose frames are that far apart (1 to 1000 a second).
 std::int32_t FrameRateLimitForDelay(unsigned long long microseconds);
-
-// The --help section of the saver's options ("Settings for this run ..."
-// down to -help), each line ending in a newline.
-std::string SaverOptionsUsage();
-
-// Its lines for the settings rows added since the classic ones and -delay.
-std::string ExtraOptionsUsage();
-
-// The <select> of frostel.xml (XScreenSaver's settings dialog) for each row
-// added since the classic ones, as the file holds it.
-std::string ExtraOptionsXml();
 
 }  // namespace hostkit

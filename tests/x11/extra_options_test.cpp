@@ -103,9 +103,9 @@ TEST(ExtraOptions, HelpAndTheSettingsFileOfferTheTable) {
   }
   const std::string xml = xtest::ReadFile(FROSTEL_X11_SOURCE_DIR "/frostel.xml");
   ASSERT_FALSE(xml.empty());
-  // The file holds the rows' selects exactly as the table makes them (to
-  // update it, paste hostkit::ExtraOptionsXml() into the second column's vgroup).
-  EXPECT_NE(xml.find(hostkit::ExtraOptionsXml()), std::string::npos) << hostkit::ExtraOptionsXml();
+  // The file holds the rows' selects exactly as the table makes them
+  // (frostel-texts --write puts them there).
+  EXPECT_NE(xml.find(hostkit::SaverOptionsXml(false)), std::string::npos) << hostkit::SaverOptionsXml(false);
   EXPECT_NE(xml.find("arg=\"-delay %\""), std::string::npos);
 }
 
