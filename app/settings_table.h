@@ -4,9 +4,11 @@
 // user sets it (the choices with their list texts and option words, the
 // numbers it takes), its default and where it appears. The stores
 // (PersistSettings, SnowSaver::ExchangeSettings), the configuration dialogs'
-// lists and tooltips, frostel's options, --help, frostel.xml and manual page,
-// frostel-render's options and the web page's panel all read it, and
-// tests/x11/settings_table_test.cpp checks each of those places against it.
+// lists and tooltips, frostel's options, --help, frostel.xml and manual page
+// (host/option_texts.h; frostel-texts writes the files' parts),
+// frostel-render's options and help and the web page's panel all read it,
+// and tests/x11/settings_table_test.cpp checks each of those places against
+// it.
 // A new setting is one new row and one ExtraSetting entry
 // (app/extra_settings.h). The rows are plain data in app/settings_table.cpp;
 // the functions that parse and show their values are app/setting_text.cpp.
