@@ -55,17 +55,24 @@ std::string MadeUsage(const SettingRow& row) {
     text += ",\nor " + std::to_string(row.minimum) + "-" + std::to_string(row.maximum) + " " + row.numberMeaning;
   }
   const int index = SettingChoiceIndex(row, row.defaultValue);
-  if (index >= 0) text += std::string(" (default ") + row.choices[index].word + ")";
+  // Built from the literal's address: a short literal copied whole can end
+  // up as instruction operands, broken words that lintian's spelling check
+  // reads in the binary.
+  if (index >= 0) text += " (default " + std::string(row.choices[index].word) + ")";
   return text;
 }
 
 }  // namespace
 
 std::string OptionUsage(const SettingRow& row) {
+  if (!row.option) return std::string();
   const std::string argument = std::string(" ") + (row.argument ? row.argument : "VALUE");
   if (row.input == SettingInput::Switch) {
+    const std::vector<std::string> offNames = OptionSpellings(row, true);
     return UsageLine("  -" + Joined(OptionSpellings(row), ", -"), row.usage ? row.usage : row.help) +
-           UsageLine("  -" + Joined(OptionSpellings(row, true), ", -"), row.offUsage ? row.offUsage : "the opposite");
+           (offNames.empty()
+                ? std::string()
+                : UsageLine("  -" + Joined(offNames, ", -"), row.offUsage ? row.offUsage : "the opposite"));
   }
   const std::vector<std::string> names = OptionSpellings(row);
   std::string text;
@@ -103,10 +110,12 @@ std::string MadeManual(const SettingRow& row) {
 }  // namespace
 
 std::string OptionManual(const SettingRow& row) {
+  if (!row.option) return std::string();
   if (row.input == SettingInput::Switch) {
     std::string text;
     for (const bool off : {false, true}) {
       const std::vector<std::string> names = OptionSpellings(row, off);
+      if (names.empty()) continue;
       text += names.size() == 1 ? ".TP\n.B \\-" + ManWord(names[0]) + "\n" : ".TP\n.BR";
       for (std::size_t i = 0; names.size() > 1 && i < names.size(); ++i) {
         text += (i ? " \", \" \\-" : " \\-") + ManWord(names[i]);
@@ -127,6 +136,7 @@ std::string OptionManual(const SettingRow& row) {
 }
 
 std::string OptionXml(const SettingRow& row) {
+  if (!row.option) return std::string();
   const std::string id = row.option;
   const std::string name = row.name;
   const std::string spelling = OptionSpellings(row).front();
@@ -136,10 +146,13 @@ std::string OptionXml(const SettingRow& row) {
     xml += "        <option id=\"" + id + "-" + choice.word + "\" _label=\"" + name + ": " + choice.text +
            "\" arg-set=\"" + arguments + "\"/>\n";
   };
+  const std::vector<std::string> offNames = OptionSpellings(row, true);
+  const int on = SettingChoiceIndex(row, 1);
+  const int off = SettingChoiceIndex(row, 0);
   if (row.input == SettingInput::Switch) {
     // Shown first: it is what the option alone asks for.
-    option(row.choices[SettingChoiceIndex(row, 1)], "-" + spelling);
-    option(row.choices[SettingChoiceIndex(row, 0)], "-" + OptionSpellings(row, true).front());
+    if (on >= 0) option(row.choices[on], "-" + spelling);
+    if (off >= 0 && !offNames.empty()) option(row.choices[off], "-" + offNames.front());
   } else {
     for (int c = 0; c < row.choiceCount; ++c) option(row.choices[c], "-" + spelling + " " + row.choices[c].word);
   }

@@ -27,7 +27,7 @@ std::vector<std::string> OptionSpellings(const SettingRow& row, bool off = false
 // One row's part of each text: its --help lines, its manual page entry
 // (.TP ...) and its frostel.xml <select>. A row without texts of its own
 // (SettingRow::usage, manual) gets them made from its name, help, choices,
-// range and default.
+// range and default. Empty for a row without an option.
 std::string OptionUsage(const SettingRow& row);
 std::string OptionManual(const SettingRow& row);
 std::string OptionXml(const SettingRow& row);

@@ -64,6 +64,37 @@ TEST(OptionTexts, ARowWithoutTextsOfItsOwnGetsThemFromItsChoices) {
       << hostkit::OptionManual(counted);
 }
 
+// A switch added without texts: the option alone turns it on, its off
+// option off, in every text.
+TEST(OptionTexts, ASwitchWithoutTextsOfItsOwnGetsBothOptions) {
+  static constexpr SettingChoice kChoices[] = {{0, "Off", "off"}, {1, "On", "on"}};
+  SettingRow sparkle;
+  sparkle.option = "sparkle";
+  sparkle.offOption = "no-sparkle";
+  sparkle.name = "Sparkle";
+  sparkle.help = "Lets the flakes glint.";
+  sparkle.input = SettingInput::Switch;
+  sparkle.choices = kChoices;
+  sparkle.choiceCount = 2;
+  EXPECT_EQ(hostkit::OptionUsage(sparkle),
+            "  -sparkle                 Lets the flakes glint.\n"
+            "  -no-sparkle              the opposite\n");
+  EXPECT_EQ(hostkit::OptionManual(sparkle),
+            ".TP\n.B \\-sparkle\nLets the flakes glint.\n"
+            ".TP\n.B \\-no\\-sparkle\nThe opposite.\n");
+  const std::string xml = hostkit::OptionXml(sparkle);
+  EXPECT_NE(xml.find("<option id=\"sparkle-on\" _label=\"Sparkle: On\" arg-set=\"-sparkle\"/>\n"
+                     "        <option id=\"sparkle-off\" _label=\"Sparkle: Off\" arg-set=\"-no-sparkle\"/>"),
+            std::string::npos)
+      << xml;
+
+  // Without an off option there is no line, entry or choice for one.
+  sparkle.offOption = nullptr;
+  EXPECT_EQ(hostkit::OptionUsage(sparkle), "  -sparkle                 Lets the flakes glint.\n");
+  EXPECT_EQ(hostkit::OptionManual(sparkle).find("opposite"), std::string::npos);
+  EXPECT_EQ(hostkit::OptionXml(sparkle).find("sparkle-off"), std::string::npos);
+}
+
 // The layout rules the classic rows' lines follow: the classic spelling
 // first, a spelling that reaches the column, a switch and its off option.
 TEST(OptionTexts, TheClassicRowsLinesKeepTheirLayout) {
