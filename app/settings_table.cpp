@@ -125,6 +125,15 @@ constexpr SettingRow BackgroundRed() {
   r.valueNoun = "colour";
   r.help = "The colour behind the flakes.";
   r.tooltip = "Click here to change the color of background.";
+  r.argument = "COLOR";
+  r.usage =
+      "RRGGBB in hex (0a1430), or R,G,B with each from 0\n"
+      "to 1 (0.04,0.08,0.19); neither needs quoting in a\n"
+      "shell ('#RRGGBB' is taken too)";
+  r.manual = R"(The background: \fIRRGGBB\fR in hexadecimal (also \fB#\fIRRGGBB\fR, which a
+shell must quote), or \fIR\fB,\fIG\fB,\fIB\fR with each from 0 to 1.)";
+  r.renderArgument = "C";
+  r.renderUsage = "RRGGBB in hex, or R,G,B from 0 to 1 (the saver's 0.8, 0.9, 1.0)";
   return r;
 }
 
@@ -135,6 +144,12 @@ constexpr SettingRow Speed() {
   r.valueNoun = "speed";
   r.help = "How fast the flakes fall.";
   r.tooltip = "Changes the speed and style of how the snow is falling.";
+  r.argument = "SPEED";
+  r.usage = "very-slow, slow, normal, fast, insane (0-4)";
+  r.manual = R"(How fast the snow falls: \fBvery\-slow\fR, \fBslow\fR, \fBnormal\fR,
+\fBfast\fR, \fBinsane\fR, or 0 to 4.)";
+  r.renderArgument = "N";
+  r.renderUsage = "0 Very Slow, 1 Slow, 2 Normal, 3 Fast, 4 Insane (2)";
   return r;
 }
 
@@ -147,6 +162,17 @@ constexpr SettingRow SmallFlakes() {
   r.help = "How many small white flakes fall.";
   r.tooltip = "How many small white flakes are falling.";
   r.change = SettingChange::Counts;
+  r.aliasFirst = true;
+  r.argument = "COUNT";
+  r.usage =
+      "how many small white flakes fall:\n"
+      "none, very-few, a-few, normal, a-lot, a-bunch (0-5)";
+  r.manual = R"(How many small white flakes fall: \fBnone\fR, \fBvery\-few\fR, \fBa\-few\fR,
+\fBnormal\fR, \fBa\-lot\fR, \fBa\-bunch\fR, or 0 to 5.)";
+  r.renderArgument = "N";
+  r.renderUsage =
+      "small white flakes: 0 None, 1 Very few, 2 A few, 3 Normal,\n"
+      "4 A lot, 5 A bunch (3)";
   return r;
 }
 
@@ -159,6 +185,12 @@ constexpr SettingRow BigFlakes() {
   r.help = "How many big blue flakes fall.";
   r.tooltip = "How many big blue flakes are falling.";
   r.change = SettingChange::Counts;
+  r.aliasFirst = true;
+  r.argument = "COUNT";
+  r.usage = "how many big blue flakes fall (as above)";
+  r.manual = "How many big blue flakes fall, with the same values.";
+  r.renderArgument = "N";
+  r.renderUsage = "big blue flakes, the same levels (3)";
   return r;
 }
 
@@ -171,6 +203,11 @@ constexpr SettingRow FrameRateCounter() {
   r.help = "Shows how many frames a second are drawn.";
   r.tooltip = "Shows how fast the screen saver is running in frames rendered per second (FPS).";
   r.places = kShownEverywhere;
+  r.usage = "show the frame-rate counter";
+  r.offUsage = "hide it";
+  r.manual = "Show the frame-rate counter.";
+  r.offManual = "Hide it.";
+  r.renderUsage = "show the frame-rate counter (--hide-framerate: hide it)";
   return r;
 }
 
@@ -253,6 +290,15 @@ constexpr SettingRow ExtraRow(ExtraSetting setting, int index, const char* optio
   return r;
 }
 
+// `row` with its manual page paragraph and frostel-render's help.
+constexpr SettingRow Described(SettingRow row, const char* manual, const char* renderArgument = nullptr,
+                               const char* renderUsage = nullptr) {
+  row.manual = manual;
+  row.renderArgument = renderArgument;
+  row.renderUsage = renderUsage;
+  return row;
+}
+
 // `row` with the value that draws the classic picture.
 constexpr SettingRow WithClassicValue(SettingRow row, std::int32_t value) {
   row.hasClassicValue = true;
@@ -267,6 +313,15 @@ constexpr SettingRow Monitors() {
                           kMonitorChoices, kMonitorsEach, 1, 0, nullptr);
   // One canvas is one monitor.
   r.places = kShownEverywhere & ~kShownInWeb;
+  r.manual = R"(With several monitors (\fB\-root\fR): \fBeach\fR, a snowfall of its own on
+each monitor (the default), \fBspan\fR, one snowfall across all of them, or
+\fBprimary\-only\fR, the primary monitor only and the others black. Inside a
+window that a locker made there is one snowfall (the locker runs one hack
+per monitor).)";
+  r.renderArgument = "M";
+  r.renderUsage =
+      "each, span or primary-only: a snowfall per monitor, one across\n"
+      "all, or one on the primary and the others black (each)";
   return r;
 }
 
@@ -282,34 +337,63 @@ constexpr SettingRow kRows[] = {
     MouseFilter(),
     ThreadPriority(),
     ReservedFactor(),
-    ExtraRow(ExtraSetting::FrameRateLimit, 5, "frame-rate-limit", "Frame Rate Limit:", "Frame Rate Limit",
-             "How often a new frame is drawn: at most once per refresh of the display, at a fixed rate, or as fast "
-             "as the computer can.",
-             kFrameRateChoices, kFrameRateDisplayRefresh, 1, 1000, "frames a second", kNoFixedStep),
+    Described(ExtraRow(ExtraSetting::FrameRateLimit, 5, "frame-rate-limit", "Frame Rate Limit:", "Frame Rate Limit",
+                       "How often a new frame is drawn: at most once per refresh of the display, at a fixed rate, or "
+                       "as fast as the computer can.",
+                       kFrameRateChoices, kFrameRateDisplayRefresh, 1, 1000, "frames a second", kNoFixedStep),
+              R"(How often a new frame is drawn: \fBdisplay\fR (at most once per refresh of
+the display, the default), \fB30\fR, \fB60\fR, \fB120\fR or any number of
+frames a second from 1 to 1000, or \fBunlimited\fR (frame after frame).)"),
     Monitors(),
     WithClassicValue(
-        ExtraRow(ExtraSetting::SmoothEdges, 7, "smooth-edges", "Smooth Edges:", "Smooth Edges",
-                 "Smooths the edges of the solid flakes by drawing with several samples a pixel where the graphics "
-                 "driver offers it; Automatic does so only where the graphics card draws, not on a software renderer.",
-                 kSmoothEdgeChoices, kSmoothEdgesAutomatic, 2, 16, "samples a pixel"),
+        Described(ExtraRow(ExtraSetting::SmoothEdges, 7, "smooth-edges", "Smooth Edges:", "Smooth Edges",
+                           "Smooths the edges of the solid flakes by drawing with several samples a pixel where the "
+                           "graphics driver offers it; Automatic does so only where the graphics card draws, not on a "
+                           "software renderer.",
+                           kSmoothEdgeChoices, kSmoothEdgesAutomatic, 2, 16, "samples a pixel"),
+                  R"(\fBautomatic\fR (the default: \fBon\fR where the graphics card draws,
+\fBoff\fR on a software renderer such as Mesa's llvmpipe),
+\fBon\fR (4 samples a pixel where the driver offers them),
+\fBoff\fR, or 2 to 16 samples a pixel: smooths the edges of the solid
+flakes.)",
+                  "V",
+                  "automatic, on, off, or 2-16 samples a pixel (automatic: as the\n"
+                  "saver on a software renderer, no samples)"),
         kSmoothEdgesOff),
     WithClassicValue(
-        ExtraRow(ExtraSetting::Proportions, 106, "proportions", "Proportions:", "Proportions",
-                 "Classic draws every screen with the proportions of a 4:3 screen; Match the screen keeps the flakes "
-                 "round and the snowfall filling any screen.",
-                 kProportionChoices, kProportionsMatchScreen, 1, 0, nullptr),
+        Described(ExtraRow(ExtraSetting::Proportions, 106, "proportions", "Proportions:", "Proportions",
+                           "Classic draws every screen with the proportions of a 4:3 screen; Match the screen keeps "
+                           "the flakes round and the snowfall filling any screen.",
+                           kProportionChoices, kProportionsMatchScreen, 1, 0, nullptr),
+                  R"(\fBmatch\-screen\fR (the default: flakes stay round on any screen and the
+snowfall fills it, wider or taller than 4:3) or \fBclassic\fR (every screen
+drawn with the proportions of a 4:3 screen).)",
+                  "P",
+                  "classic (the fixed 4:3 aspect) or match-screen (the screen's\n"
+                  "aspect, the snowfall filling it) (match-screen)"),
         kProportionsClassic),
     WithClassicValue(
-        ExtraRow(ExtraSetting::FlakeAppearance, 107, "flake-appearance", "Flake Appearance:", "Flake Appearance",
-                 "Fade lets each flake come and go softly over half a second; Classic shows and takes "
-                 "it away at once.",
-                 kAppearanceChoices, kAppearanceFade, 1, 0, nullptr),
+        Described(
+            ExtraRow(ExtraSetting::FlakeAppearance, 107, "flake-appearance", "Flake Appearance:", "Flake Appearance",
+                     "Fade lets each flake come and go softly over half a second; Classic shows and takes "
+                     "it away at once.",
+                     kAppearanceChoices, kAppearanceFade, 1, 0, nullptr),
+            R"(\fBfade\fR (the default: each flake comes and goes softly over half a
+second) or \fBclassic\fR (flakes appear and vanish at once).)",
+            "A", "fade (flakes come and go softly) or classic (at once) (fade)"),
         kAppearanceClassic),
     WithClassicValue(
-        ExtraRow(ExtraSetting::Motion, 108, "motion", "Motion:", "Motion",
-                 "Natural lets each flake fall steadily at its own speed, sway and tumble, enter and leave beyond the "
-                 "edges of the screen and grow paler with distance; Classic is the original accelerating fall.",
-                 kMotionChoices, kMotionNatural, 1, 0, nullptr),
+        Described(ExtraRow(ExtraSetting::Motion, 108, "motion", "Motion:", "Motion",
+                           "Natural lets each flake fall steadily at its own speed, sway and tumble, enter and leave "
+                           "beyond the edges of the screen and grow paler with distance; Classic is the original "
+                           "accelerating fall.",
+                           kMotionChoices, kMotionNatural, 1, 0, nullptr),
+                  R"(\fBnatural\fR (the default: each flake falls steadily at its own speed,
+sways or tumbles, enters and leaves beyond the edges of the screen and grows
+paler with distance) or \fBclassic\fR (the original accelerating fall).)",
+                  "M",
+                  "natural (a steady fall, swaying and tumbling, flakes entering\n"
+                  "and leaving outside the view, fog) or classic (natural)"),
         kMotionClassic),
 };
 static_assert(CountOf(kRows) == kSettingCount, "one row for each ClassicSetting and ExtraSetting");

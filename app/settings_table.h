@@ -4,9 +4,11 @@
 // user sets it (the choices with their list texts and option words, the
 // numbers it takes), its default and where it appears. The stores
 // (PersistSettings, SnowSaver::ExchangeSettings), the configuration dialogs'
-// lists and tooltips, frostel's options, --help, frostel.xml and manual page,
-// frostel-render's options and the web page's panel all read it, and
-// tests/x11/settings_table_test.cpp checks each of those places against it.
+// lists and tooltips, frostel's options, --help, frostel.xml and manual page
+// (host/option_texts.h; frostel-texts writes the files' parts),
+// frostel-render's options and help and the web page's panel all read it,
+// and tests/x11/settings_table_test.cpp checks each of those places against
+// it.
 // A new setting is one new row and one ExtraSetting entry
 // (app/extra_settings.h). The rows are plain data in app/settings_table.cpp;
 // the functions that parse and show their values are app/setting_text.cpp.
@@ -134,6 +136,24 @@ struct SettingRow {
   std::int32_t maximum = 0;
   // What help texts say such a number means ("frames a second").
   const char* numberMeaning = nullptr;
+  // How frostel's --help, its manual page and frostel-render's --help
+  // describe the option (hostkit::SaverOptionsUsage, SaverOptionsManual,
+  // RenderUsage make them; null: made from the name, help, choices and
+  // default). `argument` names the value ("SPEED"; null: "VALUE");
+  // `usage` is the --help column beside it, lines separated by '\n';
+  // `manual` the manual page's paragraph, in man-page markup; `offUsage`
+  // and `offManual` the same for a switch's off option; `renderArgument`
+  // and `renderUsage` frostel-render's ("N", its column, lines separated by
+  // '\n'). `aliasFirst`: the first alias is the classic spelling, which
+  // these texts and frostel.xml name first.
+  const char* argument = nullptr;
+  const char* usage = nullptr;
+  const char* offUsage = nullptr;
+  const char* manual = nullptr;
+  const char* offManual = nullptr;
+  const char* renderArgument = nullptr;
+  const char* renderUsage = nullptr;
+  bool aliasFirst = false;
   // A stored number is taken whatever it is (the classic values).
   bool storedAsIs = false;
   // For a setting added since the classic ones that changes the picture:

@@ -23,7 +23,9 @@ bool Parse(const std::vector<std::string>& args, RenderOptions& options, std::st
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
-  return ParseRenderOptions(static_cast<int>(args.size()), argv.data(), options, error);
+  const hostkit::HostResult parsed = ParseRenderOptions(static_cast<int>(args.size()), argv.data(), options);
+  error = parsed.message;
+  return parsed.ok;
 }
 
 std::vector<std::string> Written(const RenderOptions& o) {

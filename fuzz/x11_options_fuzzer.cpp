@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& a : args) CheckValueParsers(a);
 
   const x11::ParsedCommandLine first = Parse(args, env);
-  FUZZ_CHECK(first.ok == first.error.empty());
+  FUZZ_CHECK(first.ok == first.message.empty());
   if (!first.ok) return 0;
   CheckRanges(first.options);
 

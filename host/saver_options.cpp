@@ -30,18 +30,14 @@ Plain PlainOption(const std::string& name) {
 }
 
 // A value given after '=' or as the next argument.
-bool TakeValue(const OptionArgument& option, int argc, const char* const* argv, int* next, std::string* value,
-               std::string* error) {
+HostResult TakeValue(const OptionArgument& option, int argc, const char* const* argv, int* next, std::string* value) {
   if (option.value) {
     *value = *option.value;
-    return true;
+    return HostResult::Success();
   }
-  if (*next + 1 >= argc || !argv[*next + 1]) {
-    *error = "option '" + option.typed + "' needs a value";
-    return false;
-  }
+  if (*next + 1 >= argc || !argv[*next + 1]) return HostResult::Failure("option '" + option.typed + "' needs a value");
   *value = argv[++*next];
-  return true;
+  return HostResult::Success();
 }
 
 }  // namespace
@@ -68,40 +64,40 @@ std::int32_t FrameRateLimitForDelay(unsigned long long microseconds) {
   return static_cast<std::int32_t>(rate);
 }
 
-OptionStatus TakeSaverOption(const OptionArgument& option, int argc, const char* const* argv, int* next,
-                             SaverOptions& options, std::string* error) {
+std::optional<HostResult> TakeSaverOption(const OptionArgument& option, int argc, const char* const* argv, int* next,
+                                          SaverOptions& options) {
   const Plain plain = PlainOption(option.name);
   bool off = false;
   const SettingRow* row = plain == Plain::None ? FindSettingOption(option.name.c_str(), &off) : nullptr;
   if (row && !row->ShownIn(kShownInOptions)) row = nullptr;
-  if (plain == Plain::None && !row) return OptionStatus::NotOurs;
+  if (plain == Plain::None && !row) return std::nullopt;
 
   const bool switchOn = row && row->input == SettingInput::Switch && !off;
   const bool takesValue = plain == Plain::Delay || (row && row->input != SettingInput::Switch);
-  if (!takesValue && !switchOn && option.value) {
-    *error = "option '-" + option.name + "' takes no value";
-    return OptionStatus::Failed;
-  }
+  if (!takesValue && !switchOn && option.value)
+    return HostResult::Failure("option '-" + option.name + "' takes no value");
   std::string value;
-  if (takesValue && !TakeValue(option, argc, argv, next, &value, error)) return OptionStatus::Failed;
+  if (takesValue) {
+    HostResult taken = TakeValue(option, argc, argv, next, &value);
+    if (!taken.ok) return taken;
+  }
   const std::string quoted = "'" + value + "'";
 
   switch (plain) {
-    case Plain::Help: options.help = true; return OptionStatus::Taken;
-    case Plain::Save: options.save = true; return OptionStatus::Taken;
-    case Plain::PrintSettings: options.printSettings = true; return OptionStatus::Taken;
+    case Plain::Help: options.help = true; return HostResult::Success();
+    case Plain::Save: options.save = true; return HostResult::Success();
+    case Plain::PrintSettings: options.printSettings = true; return HostResult::Success();
     case Plain::Delay: {
       unsigned long long microseconds = 0;
       // Above a second would be fewer frames than the limit's slowest, one
       // a second.
       if (!ParseMicroseconds(value.c_str(), &microseconds) || microseconds > kLongestDelayMicroseconds) {
-        *error = "no delay: " + quoted + " (0-" + std::to_string(kLongestDelayMicroseconds) +
-                 " microseconds between frames, 0 for no limit)";
-        return OptionStatus::Failed;
+        return HostResult::Failure("no delay: " + quoted + " (0-" + std::to_string(kLongestDelayMicroseconds) +
+                                   " microseconds between frames, 0 for no limit)");
       }
       options.settings.SetInteger(ExtraSettingRowOf(ExtraSetting::FrameRateLimit),
                                   FrameRateLimitForDelay(microseconds));
-      return OptionStatus::Taken;
+      return HostResult::Success();
     }
     case Plain::None: break;
   }
@@ -109,77 +105,16 @@ OptionStatus TakeSaverOption(const OptionArgument& option, int argc, const char*
   if (row->input == SettingInput::Switch) {
     std::int32_t shown = off ? 0 : 1;
     if (option.value && !ParseSettingInteger(*row, option.value->c_str(), &shown)) {
-      *error = "show or hide? '" + *option.value + "'";
-      return OptionStatus::Failed;
+      return HostResult::Failure("show or hide? '" + *option.value + "'");
     }
     options.settings.SetInteger(*row, shown);
-    return OptionStatus::Taken;
+    return HostResult::Success();
   }
   if (!ParseSetting(*row, value.c_str(), options.settings)) {
-    *error = "no " + std::string(row->ValueNoun()) + ": " + quoted + " (" + SettingAcceptedWords(*row) + ")";
-    return OptionStatus::Failed;
+    return HostResult::Failure("no " + std::string(row->ValueNoun()) + ": " + quoted + " (" +
+                               SettingAcceptedWords(*row) + ")");
   }
-  return OptionStatus::Taken;
-}
-
-std::string ExtraOptionsUsage() {
-  std::string text;
-  const ExtraSettingRow* rows = ExtraSettingRows();
-  for (int i = 0; i < kExtraSettingCount; ++i) {
-    const ExtraSettingRow& row = rows[i];
-    text += "  -" + std::string(row.option) + " VALUE\n";
-    text += "                           " + SettingChoiceWords(row);
-    if (row.numberMeaning) {
-      text += ",\n                           or " + std::to_string(row.minimum) + "-" + std::to_string(row.maximum) +
-              " " + row.numberMeaning;
-    }
-    text += " (default " + std::string(row.choices[SettingChoiceIndex(row, row.defaultValue)].word) + ")\n";
-  }
-  text +=
-      "  -delay MICROSECONDS      at most one frame every MICROSECONDS, 0-1000000\n"
-      "                           (0: no limit); sets the frame rate limit\n";
-  return text;
-}
-
-std::string SaverOptionsUsage() {
-  return R"(Settings for this run (the stored settings otherwise; see -save):
-  -speed SPEED             very-slow, slow, normal, fast, insane (0-4)
-  -small-white-snowflakes COUNT
-  -small-flakes COUNT      how many small white flakes fall:
-                           none, very-few, a-few, normal, a-lot, a-bunch (0-5)
-  -big-blue-snowflakes COUNT
-  -big-flakes COUNT        how many big blue flakes fall (as above)
-  -background-color COLOR
-  -background-colour COLOR RRGGBB in hex (0a1430), or R,G,B with each from 0
-                           to 1 (0.04,0.08,0.19); neither needs quoting in a
-                           shell ('#RRGGBB' is taken too)
-  -show-framerate, -fps    show the frame-rate counter
-  -hide-framerate, -no-fps hide it
-)" + ExtraOptionsUsage() +
-         R"(
-  -save                    store the settings, with the options above, and
-                           end without drawing
-  -print-settings          print the settings in use and where they are kept
-  -help                    this text
-)";
-}
-
-std::string ExtraOptionsXml() {
-  std::string xml;
-  const ExtraSettingRow* rows = ExtraSettingRows();
-  for (int i = 0; i < kExtraSettingCount; ++i) {
-    const ExtraSettingRow& row = rows[i];
-    const std::string id = row.option;
-    xml += "      <select id=\"" + id + "\">\n";
-    xml += "        <option id=\"" + id + "-stored\" _label=\"" + row.name + ": as stored\"/>\n";
-    for (int c = 0; c < row.choiceCount; ++c) {
-      const SettingChoice& choice = row.choices[c];
-      xml += "        <option id=\"" + id + "-" + choice.word + "\" _label=\"" + row.name + ": " + choice.text +
-             "\" arg-set=\"-" + id + " " + choice.word + "\"/>\n";
-    }
-    xml += "      </select>\n";
-  }
-  return xml;
+  return HostResult::Success();
 }
 
 }  // namespace hostkit

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "app/settings_table.h"
+#include "host/host_result.h"
+#include "host/option_texts.h"
 
 namespace hostkit {
 
@@ -37,16 +39,13 @@ struct OptionArgument {
 };
 bool SplitOption(const char* argument, OptionArgument* out);
 
-enum class OptionStatus {
-  NotOurs,  // no saver option: the host's own, or unknown
-  Taken,
-  Failed,  // *error says what was wrong, as the user reads it
-};
-
 // Takes `option` (argv[*next], split) when it is a saver option; a value not
-// given after '=' is taken from argv[*next + 1] and *next moves on.
-OptionStatus TakeSaverOption(const OptionArgument& option, int argc, const char* const* argv, int* next,
-                             SaverOptions& options, std::string* error);
+// given after '=' is taken from argv[*next + 1] and *next moves on. Nothing
+// (std::nullopt) when it is no saver option (the host's own, or unknown);
+// otherwise whether it was taken, or the message that says what was wrong,
+// as the user reads it.
+std::optional<HostResult> TakeSaverOption(const OptionArgument& option, int argc, const char* const* argv, int* next,
+                                          SaverOptions& options);
 
 // The longest -delay taken: one frame a second, the limit's slowest.
 constexpr unsigned long long kLongestDelayMicroseconds = 1000000;
@@ -54,16 +53,5 @@ constexpr unsigned long long kLongestDelayMicroseconds = 1000000;
 // The frame-rate limit for a -delay of `microseconds`: Unlimited for 0,
 // otherwise the rate whose frames are that far apart (1 to 1000 a second).
 std::int32_t FrameRateLimitForDelay(unsigned long long microseconds);
-
-// The --help section of the saver's options ("Settings for this run ..."
-// down to -help), each line ending in a newline.
-std::string SaverOptionsUsage();
-
-// Its lines for the settings rows added since the classic ones and -delay.
-std::string ExtraOptionsUsage();
-
-// The <select> of frostel.xml (XScreenSaver's settings dialog) for each row
-// added since the classic ones, as the file holds it.
-std::string ExtraOptionsXml();
 
 }  // namespace hostkit

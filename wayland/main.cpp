@@ -713,7 +713,7 @@ int main(int argc, char** argv) {
   const wayland::ParsedArguments parsed = wayland::ParseArguments(argc, argv);
   for (const std::string& warning : parsed.warnings) std::fprintf(stderr, "%s: %s\n", kProgram, warning.c_str());
   if (!parsed.ok) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, parsed.error.c_str(), argv[0] ? argv[0] : kProgram);
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, parsed.message.c_str(), argv[0] ? argv[0] : kProgram);
     return 2;
   }
   if (parsed.saver.help) {

@@ -6,7 +6,7 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
   ParsedArguments parsed;
   auto fail = [&parsed](const std::string& message) {
     parsed.ok = false;
-    parsed.error = message;
+    parsed.message = message;
     return parsed;
   };
   for (int i = 1; i < argc; ++i) {
@@ -28,11 +28,9 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
       parsed.warnings.push_back("'-" + arg.name + "' is for X11 and ignored here: the snowfall fills every output");
       continue;
     }
-    std::string error;
-    const hostkit::OptionStatus taken = hostkit::TakeSaverOption(arg, argc, argv, &i, parsed.saver, &error);
-    if (taken == hostkit::OptionStatus::Taken) continue;
-    if (taken == hostkit::OptionStatus::Failed) return fail(error);
-    return fail("unknown option '" + arg.typed + "'");
+    const std::optional<hostkit::HostResult> taken = hostkit::TakeSaverOption(arg, argc, argv, &i, parsed.saver);
+    if (!taken) return fail("unknown option '" + arg.typed + "'");
+    if (!taken->ok) return fail(taken->message);
   }
   parsed.ok = true;
   return parsed;

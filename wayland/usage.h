@@ -12,9 +12,8 @@
 
 namespace wayland {
 
-struct ParsedArguments {
-  bool ok = false;
-  std::string error;
+// ok, or the message that says what was wrong (the host kit's one shape).
+struct ParsedArguments : hostkit::HostResult {
   std::vector<std::string> warnings;
   hostkit::SaverOptions saver;
   // Fullscreen xdg-shell toplevels even where the layer shell is offered.

@@ -8,6 +8,7 @@
 //   open the display, find or make the window
 //   llvmpipe: its thread count set
 //   StartDrawing(&target) ----------->   Initialize: GLX context on the window
+//                                        (a step that fails named on stderr)
 //   events and signals until one ends    RenderFrame, Present, RenderFrame ...
 //   the run; the window unmapped or      (paced to the display's refresh;
 //   covered, or the display off: pause   waiting while paused)
@@ -132,6 +133,54 @@ Window MakeOwnWindow(Display* display, const x11::HostOptions& options, const Ve
   XSetWMProtocols(display, window, protocols, 1);
   XMapWindow(display, window);
   return window;
+}
+
+// The GLX kind, telling the user which step failed when a context cannot
+// be made. The drawing thread goes on without one (the window keeps its
+// background, the run still ends as asked), so this line on stderr is the
+// only sign of why nothing is drawn. It runs on the drawing thread, which
+// makes the context; stdio locks each line.
+class ReportingGlxKind final : public render::GLContextKind {
+ public:
+  ResultCode Create(void* window, std::uint8_t depthBits, render::GLContextHandles& out) override {
+    return Reported(glx_.Create(window, depthBits, out));
+  }
+  ResultCode CreateMultisampled(void* window, std::uint8_t depthBits, int samples,
+                                render::GLContextHandles& out) override {
+    return Reported(glx_.CreateMultisampled(window, depthBits, samples, out));
+  }
+  ResultCode CreateMultisampledIfAccelerated(void* window, std::uint8_t depthBits, int samples,
+                                             render::GLContextHandles& out) override {
+    return Reported(glx_.CreateMultisampledIfAccelerated(window, depthBits, samples, out));
+  }
+  void ClientSize(void* window, std::int32_t& width, std::int32_t& height) override {
+    glx_.ClientSize(window, width, height);
+  }
+  void Swap(void* window, void* deviceContext) override { glx_.Swap(window, deviceContext); }
+  void Release(void* window, void* deviceContext, void* glContext) override {
+    glx_.Release(window, deviceContext, glContext);
+  }
+  bool SetSwapInterval(void* window, void* deviceContext, int interval) override {
+    return glx_.SetSwapInterval(window, deviceContext, interval);
+  }
+  render::ProcLoader EntryPoints() override { return glx_.EntryPoints(); }
+  double RefreshRate(void* window, void* deviceContext) override { return glx_.RefreshRate(window, deviceContext); }
+
+ private:
+  static ResultCode Reported(ResultCode created) {
+    // A display that went away is reported once, by the display-loss path.
+    if (Failed(created) && !render::DisplayLost()) {
+      std::fprintf(stderr, "frostel: no OpenGL context on the window (%s)\n", ResultText(created).c_str());
+    }
+    return created;
+  }
+
+  render::GLContextKind& glx_ = render::GlxKind();
+};
+
+ReportingGlxKind& ReportingKind() {
+  static ReportingGlxKind kind;
+  return kind;
 }
 
 // Where the display's renderer is llvmpipe and LP_NUM_THREADS is unset: the
@@ -310,7 +359,7 @@ int RunOnDisplay(const x11::HostOptions& options, SnowSaver& saver, const sigset
   target.displayName = displayName.c_str();
   target.window = window;
   target.mayChooseVisual = ownWindow;
-  saver.UseDevice(std::make_unique<GLDevice>(&render::GlxKind()));
+  saver.UseDevice(std::make_unique<GLDevice>(&ReportingKind()));
   ChooseRasteriserThreads(target.displayName, drawTarget.frameWidth, drawTarget.frameHeight, saver);
 
   const int status =
@@ -331,7 +380,7 @@ int main(int argc, char** argv) {
   const x11::ParsedCommandLine parsed = x11::ParseCommandLine(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
   for (const std::string& warning : parsed.warnings) std::fprintf(stderr, "frostel: %s\n", warning.c_str());
   if (!parsed.ok) {
-    std::fprintf(stderr, "frostel: %s\nTry '%s --help'.\n", parsed.error.c_str(), argv[0] ? argv[0] : "frostel");
+    std::fprintf(stderr, "frostel: %s\nTry '%s --help'.\n", parsed.message.c_str(), argv[0] ? argv[0] : "frostel");
     return 2;
   }
   const x11::HostOptions& options = parsed.options;

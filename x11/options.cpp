@@ -58,11 +58,8 @@ struct OptionName {
 };
 
 const OptionName kOptions[] = {
-    {"version", Option::Version},
-    {"root", Option::Root},
-    {"window-id", Option::WindowId},
-    {"display", Option::Display},
-    {"geometry", Option::Geometry},
+    {"version", Option::Version}, {"root", Option::Root},         {"window-id", Option::WindowId},
+    {"display", Option::Display}, {"geometry", Option::Geometry},
 };
 
 const OptionName* FindOption(const std::string& name) {
@@ -106,7 +103,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char
   bool windowIdGiven = false;
   auto fail = [&result](const std::string& message) {
     result.ok = false;
-    result.error = message;
+    result.message = message;
     return result;
   };
 
@@ -116,11 +113,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char
       return fail("unexpected argument '" + std::string(argv[i] ? argv[i] : "") + "'");
     const OptionName* option = FindOption(arg.name);
     if (!option) {
-      std::string error;
-      const hostkit::OptionStatus taken = hostkit::TakeSaverOption(arg, argc, argv, &i, o.saver, &error);
-      if (taken == hostkit::OptionStatus::Taken) continue;
-      if (taken == hostkit::OptionStatus::Failed) return fail(error);
-      return fail("unknown option '" + arg.typed + "'");
+      const std::optional<hostkit::HostResult> taken = hostkit::TakeSaverOption(arg, argc, argv, &i, o.saver);
+      if (!taken) return fail("unknown option '" + arg.typed + "'");
+      if (!taken->ok) return fail(taken->message);
+      continue;
     }
     std::optional<std::string> value = arg.value;
     const bool flag = option->option == Option::Root || option->option == Option::Version;

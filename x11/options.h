@@ -39,9 +39,8 @@ struct HostOptions {
   hostkit::SaverOptions saver;
 };
 
-struct ParsedCommandLine {
-  bool ok = false;
-  std::string error;                  // when !ok: what was wrong
+// ok, or the message that says what was wrong (the host kit's one shape).
+struct ParsedCommandLine : hostkit::HostResult {
   std::vector<std::string> warnings;  // problems that were worked around
   HostOptions options;
 };

@@ -41,10 +41,16 @@ HostLine ParseHostLine(std::vector<const char*> args) {
       line.output = args[++i];
       continue;
     }
-    const hostkit::OptionStatus status =
-        hostkit::TakeSaverOption(option, argc, args.data(), &i, line.saver, &line.error);
-    if (status == hostkit::OptionStatus::NotOurs) line.error = "unknown option '" + option.typed + "'";
-    if (status != hostkit::OptionStatus::Taken) return line;
+    const std::optional<hostkit::HostResult> taken =
+        hostkit::TakeSaverOption(option, argc, args.data(), &i, line.saver);
+    if (!taken) {
+      line.error = "unknown option '" + option.typed + "'";
+      return line;
+    }
+    if (!taken->ok) {
+      line.error = taken->message;
+      return line;
+    }
   }
   return line;
 }

@@ -11,7 +11,9 @@
 namespace {
 
 bool Parse(std::vector<const char*> args, RenderOptions& options, std::string& error) {
-  return ParseRenderOptions(static_cast<int>(args.size()), args.data(), options, error);
+  const hostkit::HostResult parsed = ParseRenderOptions(static_cast<int>(args.size()), args.data(), options);
+  error = parsed.message;
+  return parsed.ok;
 }
 
 // A setting as the options leave it: given, or the saver's default.

@@ -17,7 +17,7 @@ wayland::ParsedArguments Parse(std::vector<const char*> args) {
 
 TEST(WaylandOptions, SaverOptionsAndXdgShell) {
   const wayland::ParsedArguments parsed = Parse({"-speed", "fast", "--xdg-shell", "-fps", "-save"});
-  ASSERT_TRUE(parsed.ok) << parsed.error;
+  ASSERT_TRUE(parsed.ok) << parsed.message;
   EXPECT_TRUE(parsed.xdgShell);
   const SettingRow& speed = SettingRowOf(ClassicSetting::SpeedLevel);
   ASSERT_TRUE(parsed.saver.settings.Has(speed));
@@ -44,7 +44,7 @@ TEST(WaylandOptions, RefusesWhatIsNotOurs) {
   for (const Case& c : cases) {
     const wayland::ParsedArguments parsed = Parse(c.args);
     EXPECT_FALSE(parsed.ok) << c.args[0];
-    EXPECT_NE(parsed.error.find(c.errorHas), std::string::npos) << c.args[0] << ": " << parsed.error;
+    EXPECT_NE(parsed.message.find(c.errorHas), std::string::npos) << c.args[0] << ": " << parsed.message;
   }
 }
 
@@ -52,7 +52,7 @@ TEST(WaylandOptions, X11OnlyOptionsAreSkippedWithTheirValues) {
   setenv("XSCREENSAVER_WINDOW", "0x400001", 1);
   const wayland::ParsedArguments parsed = Parse({"-display", ":5", "--geometry=640x480", "-speed", "slow"});
   unsetenv("XSCREENSAVER_WINDOW");
-  ASSERT_TRUE(parsed.ok) << parsed.error;
+  ASSERT_TRUE(parsed.ok) << parsed.message;
   ASSERT_EQ(parsed.warnings.size(), 2u);
   EXPECT_NE(parsed.warnings[0].find("-display"), std::string::npos);
   EXPECT_NE(parsed.warnings[1].find("-geometry"), std::string::npos);

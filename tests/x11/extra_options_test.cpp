@@ -45,7 +45,7 @@ TEST(ExtraOptions, FrameRateLimitAndDelaySetTheLimit) {
   for (const auto& c : cases) {
     const x11::ParsedCommandLine parsed = Parse(c.args);
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    ASSERT_TRUE(parsed.ok) << parsed.error;
+    ASSERT_TRUE(parsed.ok) << parsed.message;
     ASSERT_TRUE(parsed.options.saver.settings.Has(kLimit));
     EXPECT_EQ(parsed.options.saver.settings.Integer(kLimit), c.limit);
     SnowSaver saver;
@@ -74,14 +74,14 @@ TEST(ExtraOptions, ValuesOutsideTheTableAreRefused) {
   for (const auto& args : bad) {
     const x11::ParsedCommandLine parsed = Parse(args);
     EXPECT_FALSE(parsed.ok) << ::testing::PrintToString(args);
-    EXPECT_FALSE(parsed.error.empty());
+    EXPECT_FALSE(parsed.message.empty());
   }
   // Slower than the limit's slowest, one frame a second: refused with the
   // range, not quietly made one a second.
   for (const char* slow : {"1000001", "5000000"}) {
     const x11::ParsedCommandLine parsed = Parse({"-delay", slow});
     EXPECT_FALSE(parsed.ok) << slow;
-    EXPECT_EQ(parsed.error,
+    EXPECT_EQ(parsed.message,
               "no delay: '" + std::string(slow) + "' (0-1000000 microseconds between frames, 0 for no limit)");
   }
 }
@@ -103,9 +103,9 @@ TEST(ExtraOptions, HelpAndTheSettingsFileOfferTheTable) {
   }
   const std::string xml = xtest::ReadFile(FROSTEL_X11_SOURCE_DIR "/frostel.xml");
   ASSERT_FALSE(xml.empty());
-  // The file holds the rows' selects exactly as the table makes them (to
-  // update it, paste hostkit::ExtraOptionsXml() into the second column's vgroup).
-  EXPECT_NE(xml.find(hostkit::ExtraOptionsXml()), std::string::npos) << hostkit::ExtraOptionsXml();
+  // The file holds the rows' selects exactly as the table makes them
+  // (frostel-texts --write puts them there).
+  EXPECT_NE(xml.find(hostkit::SaverOptionsXml(false)), std::string::npos) << hostkit::SaverOptionsXml(false);
   EXPECT_NE(xml.find("arg=\"-delay %\""), std::string::npos);
 }
 

@@ -772,6 +772,32 @@ TEST_F(Frostel, ASaveOverAFileItCannotReadFailsAndLeavesItAsItWas) {
   EXPECT_NE(output.find("speed: Normal (2)"), std::string::npos) << output;
 }
 
+// On a server without GLX no context can be made: frostel says which step
+// failed, keeps its window as a run without a context does, and still ends
+// by the signal that stops it.
+TEST_F(Frostel, WithoutGlxItNamesTheContextStepThatFailed) {
+  xtest::PrivateDisplay noGlx;
+  const bool started = noGlx.Start(kScreenWidth, kScreenHeight, {"-extension", "GLX"});
+  // Start points DISPLAY at the new server; the other tests use gDisplay.
+  setenv("DISPLAY", gDisplay.Name().c_str(), 1);
+  if (!started || noGlx.Name() == gDisplay.Name()) GTEST_SKIP() << "no second Xvfb";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"-root"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    xtest::Child child;
+    ASSERT_TRUE(Start(child, args, {{"DISPLAY", noGlx.Name()}}));
+    const std::string expected = "frostel: no OpenGL context on the window (no pixel format with OpenGL)\n";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFirstFrameMilliseconds);
+    while (child.Output().find(expected) == std::string::npos && child.Running() &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_NE(child.Output().find(expected), std::string::npos) << "waited for the failed step on stderr; output:\n"
+                                                                << child.Output();
+    ExpectCleanEnd(child, SIGTERM);
+  }
+  noGlx.Stop();
+}
+
 TEST_F(Frostel, MistakesEndItWithAMessage) {
   struct Case {
     std::vector<std::string> args;

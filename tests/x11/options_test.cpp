@@ -54,7 +54,7 @@ TEST(HostCommandLine, ChoosesWhereToDraw) {
   for (const Case& c : cases) {
     const x11::ParsedCommandLine parsed = Parse(c.args, c.environment);
     SCOPED_TRACE(::testing::PrintToString(c.args) + " env " + (c.environment ? c.environment : "(unset)"));
-    ASSERT_TRUE(parsed.ok) << parsed.error;
+    ASSERT_TRUE(parsed.ok) << parsed.message;
     EXPECT_EQ(parsed.options.target, c.target);
     if (c.target == x11::DrawTarget::GivenWindow) {
       EXPECT_EQ(parsed.options.windowId, c.window);
@@ -91,7 +91,7 @@ TEST(HostCommandLine, SetsTheDialogsSettingsForOneRun) {
   const x11::ParsedCommandLine parsed =
       Parse({"-speed", "insane", "--small-white-snowflakes=a-bunch", "-big-blue-snowflakes", "None",
              "-background-color", "#FF8000", "-show-framerate"});
-  ASSERT_TRUE(parsed.ok) << parsed.error;
+  ASSERT_TRUE(parsed.ok) << parsed.message;
   const SettingValues& o = parsed.options.saver.settings;
   EXPECT_EQ(Given(parsed, ClassicSetting::SpeedLevel), 4);
   EXPECT_EQ(Given(parsed, ClassicSetting::SmallFlakeLevel), 5);
@@ -136,7 +136,7 @@ TEST(HostCommandLine, LevelWordsAreTheDialogsListTexts) {
   for (const char* bad : {"", "5", "-1", "medium", "veryslow", "2x"}) {
     const x11::ParsedCommandLine parsed = Parse({"-speed", bad});
     EXPECT_FALSE(parsed.ok) << bad;
-    EXPECT_EQ(parsed.error, std::string("no speed: '") + bad + "' (very-slow, slow, normal, fast, insane or 0-4)");
+    EXPECT_EQ(parsed.message, std::string("no speed: '") + bad + "' (very-slow, slow, normal, fast, insane or 0-4)");
   }
   const std::pair<const char*, std::int32_t> counts[] = {{"none", 0},  {"very-few", 1}, {"A few", 2}, {"normal", 3},
                                                          {"a-lot", 4}, {"a_bunch", 5},  {"5", 5}};
@@ -147,7 +147,7 @@ TEST(HostCommandLine, LevelWordsAreTheDialogsListTexts) {
   for (const char* bad : {"6", "lots", "", "0x1"}) {
     const x11::ParsedCommandLine parsed = Parse({"-big-flakes", bad});
     EXPECT_FALSE(parsed.ok) << bad;
-    EXPECT_EQ(parsed.error,
+    EXPECT_EQ(parsed.message,
               std::string("no flake count: '") + bad + "' (none, very-few, a-few, normal, a-lot, a-bunch or 0-5)");
   }
 }
@@ -186,7 +186,7 @@ TEST(HostCommandLine, Colours) {
       EXPECT_EQ(o.Number(Row(ClassicSetting::BackgroundGreen)), c.g) << c.text;
       EXPECT_EQ(o.Number(Row(ClassicSetting::BackgroundBlue)), c.b) << c.text;
     } else {
-      EXPECT_EQ(parsed.error, std::string("no colour: '") + c.text + "' (RRGGBB hex, or R,G,B from 0 to 1)");
+      EXPECT_EQ(parsed.message, std::string("no colour: '") + c.text + "' (RRGGBB hex, or R,G,B from 0 to 1)");
     }
   }
 }
@@ -194,7 +194,7 @@ TEST(HostCommandLine, Colours) {
 TEST(HostCommandLine, OtherOptions) {
   const x11::ParsedCommandLine parsed =
       Parse({"-display", ":5", "-geometry", "320x200+10+20", "--save", "--print-settings", "-h"});
-  ASSERT_TRUE(parsed.ok) << parsed.error;
+  ASSERT_TRUE(parsed.ok) << parsed.message;
   EXPECT_EQ(parsed.options.displayName, std::string(":5"));
   EXPECT_EQ(parsed.options.geometry.width, 320u);
   EXPECT_EQ(parsed.options.geometry.height, 200u);
@@ -241,7 +241,7 @@ TEST(HostCommandLine, MistakesAreReported) {
   for (const auto& [args, error] : bad) {
     const x11::ParsedCommandLine parsed = Parse(args);
     EXPECT_FALSE(parsed.ok) << ::testing::PrintToString(args);
-    EXPECT_EQ(parsed.error, error) << ::testing::PrintToString(args);
+    EXPECT_EQ(parsed.message, error) << ::testing::PrintToString(args);
   }
 }
 
@@ -290,7 +290,7 @@ TEST(XScreenSaverSettingsFile, EveryArgumentIsUnderstood) {
       start = end + 1;
     }
     const x11::ParsedCommandLine parsed = Parse(args);
-    ASSERT_TRUE(parsed.ok) << argument << ": " << parsed.error;
+    ASSERT_TRUE(parsed.ok) << argument << ": " << parsed.message;
     const SettingValues& o = parsed.options.saver.settings;
     // The label ends with the dialog's text for the value it sets.
     const std::string value = label.substr(label.find(": ") + 2);

@@ -213,8 +213,7 @@ TEST(SettingsTable, FrostelRenderTakesTheSameNamesAndDefaults) {
   const auto parse = [](std::vector<std::string> args, RenderOptions& o) {
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    std::string error;
-    return ParseRenderOptions(static_cast<int>(argv.size()), argv.data(), o, error);
+    return ParseRenderOptions(static_cast<int>(argv.size()), argv.data(), o).ok;
   };
   for (int i = 0; i < kSettingCount; ++i) {
     const SettingRow& row = SettingRows()[i];

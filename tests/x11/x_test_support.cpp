@@ -103,12 +103,13 @@ bool PrivateDisplay::StartNested(const std::vector<std::string>& screens) {
   return true;
 }
 
-bool PrivateDisplay::Start(int width, int height) {
+bool PrivateDisplay::Start(int width, int height, const std::vector<std::string>& serverOptions) {
   int fds[2];
   if (pipe(fds) == 0) {
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
                                      "tcp",  "-noreset"};
+    args.insert(args.end(), serverOptions.begin(), serverOptions.end());
     std::vector<char*> argv = Pointers(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

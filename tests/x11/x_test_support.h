@@ -18,7 +18,8 @@ namespace xtest {
 class PrivateDisplay {
  public:
   // False when neither a private server nor a DISPLAY is to be had.
-  bool Start(int width, int height);
+  // `serverOptions` go to Xvfb as they stand ("-extension", "GLX").
+  bool Start(int width, int height, const std::vector<std::string>& serverOptions = {});
   // A nested Xephyr on the current DISPLAY whose X screens of the given
   // sizes ("320x240") Xinerama joins side by side into one root, as a
   // display with several monitors; DISPLAY stays as it was. False when

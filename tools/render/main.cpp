@@ -72,9 +72,9 @@ void ReadBack(std::vector<std::uint8_t>& pixels, int width, int height, bool sha
 
 int main(int argc, char** argv) {
   RenderOptions options;
-  std::string error;
-  if (!ParseRenderOptions(argc - 1, argv + 1, options, error)) {
-    std::fprintf(stderr, "frostel-render: %s\nTry frostel-render --help.\n", error.c_str());
+  const hostkit::HostResult parsed = ParseRenderOptions(argc - 1, argv + 1, options);
+  if (!parsed.ok) {
+    std::fprintf(stderr, "frostel-render: %s\nTry frostel-render --help.\n", parsed.message.c_str());
     return 2;
   }
   if (options.help) {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/option_texts.h"
+
 namespace {
 
 // A whole decimal number in [low, high], nothing after it.
@@ -54,37 +56,54 @@ const SettingRow* RenderSettingRow(const char* dashed, bool* off) {
 // A --monitors value that names a rectangle rather than a Monitors choice.
 bool IsMonitorList(const char* text) { return std::strchr(text, 'x') || std::strchr(text, 'X'); }
 
-}  // namespace
+// The help column: options left, their text from this column on.
+constexpr std::size_t kRenderUsageColumn = 21;
 
-const char* RenderUsage() {
-  return "Usage: frostel-render [options]\n"
-         "Renders frames of the Frostel snowfall offscreen and writes them as PNG files.\n"
-         "A fixed seed and step give the same pixels on every run.\n"
-         "\n"
-         "  --width N          frame width in pixels, 1-16384 (640)\n"
-         "  --height N         frame height in pixels, 1-16384 (480)\n"
-         "  --seed N           seed of the snowfall, 0-4294967295 (1)\n"
-         "  --frames N         frames to write, 1-100000 (1)\n"
-         "  --skip N           frames to render before the first one written (0)\n"
-         "  --step S           seconds between frames, 0-60 (0.0333333)\n"
-         "  --speed N          0 Very Slow, 1 Slow, 2 Normal, 3 Fast, 4 Insane (2)\n"
-         "  --small-flakes N   small white flakes: 0 None, 1 Very few, 2 A few, 3 Normal,\n"
-         "                     4 A lot, 5 A bunch (3)\n"
-         "  --big-flakes N     big blue flakes, the same levels (3)\n"
-         "  --background-color C  RRGGBB in hex, or R,G,B from 0 to 1 (the saver's 0.8, 0.9, 1.0)\n"
-         "  --show-framerate   show the frame-rate counter (--hide-framerate: hide it)\n"
-         "  --monitors LIST    monitor rectangles WxH+X+Y in the frame, separated by commas,\n"
-         "                     the first the primary (none: the frame is one monitor)\n"
-         "  --monitors M       each, span or primary-only: a snowfall per monitor, one across\n"
-         "                     all, or one on the primary and the others black (each)\n"
-         "  --proportions P    classic (the fixed 4:3 aspect) or match-screen (the screen's\n"
-         "                     aspect, the snowfall filling it) (match-screen)\n"
-         "  --flake-appearance A  fade (flakes come and go softly) or classic (at once) (fade)\n"
-         "  --motion M         natural (a steady fall, swaying and tumbling, flakes entering\n"
-         "                     and leaving outside the view, fog) or classic (natural)\n"
-         "  --smooth-edges V   automatic, on, off, or 2-16 samples a pixel (automatic: as the\n"
-         "                     saver on a software renderer, no samples)\n"
-         "  --samples N        samples a pixel for smooth edges, 1-16 (1: none, as off)\n"
+// `text`'s lines beside `left`, the later ones in the column.
+std::string RenderUsageLines(const std::string& left, const std::string& text) {
+  std::string out = left + (left.size() + 2 > kRenderUsageColumn ? std::string(2, ' ')
+                                                                 : std::string(kRenderUsageColumn - left.size(), ' '));
+  for (char c : text) out += c == '\n' ? "\n" + std::string(kRenderUsageColumn, ' ') : std::string(1, c);
+  return out + "\n";
+}
+
+// A row's lines: its own words (renderArgument, renderUsage), or the
+// choices and the default.
+std::string RenderRowUsage(const SettingRow& row) {
+  const bool takesValue = row.input != SettingInput::Switch;
+  const std::string left = std::string("  --") + row.option +
+                           (takesValue ? std::string(" ") + (row.renderArgument ? row.renderArgument : "V") : "");
+  if (row.renderUsage) return RenderUsageLines(left, row.renderUsage);
+  const int index = SettingChoiceIndex(row, row.defaultValue);
+  return RenderUsageLines(left, SettingAcceptedWords(row) +
+                                    (index >= 0 ? std::string(" (") + row.choices[index].word + ")" : std::string()));
+}
+
+std::string MakeRenderUsage() {
+  std::string text =
+      "Usage: frostel-render [options]\n"
+      "Renders frames of the Frostel snowfall offscreen and writes them as PNG files.\n"
+      "A fixed seed and step give the same pixels on every run.\n"
+      "\n"
+      "  --width N          frame width in pixels, 1-16384 (640)\n"
+      "  --height N         frame height in pixels, 1-16384 (480)\n"
+      "  --seed N           seed of the snowfall, 0-4294967295 (1)\n"
+      "  --frames N         frames to write, 1-100000 (1)\n"
+      "  --skip N           frames to render before the first one written (0)\n"
+      "  --step S           seconds between frames, 0-60 (0.0333333)\n";
+  // The settings, with the two options that stand beside theirs.
+  for (const SettingRow* row : hostkit::OptionRows(kShownInRender)) {
+    if (row == &ExtraSettingRowOf(ExtraSetting::Monitors)) {
+      text +=
+          "  --monitors LIST    monitor rectangles WxH+X+Y in the frame, separated by commas,\n"
+          "                     the first the primary (none: the frame is one monitor)\n";
+    }
+    text += RenderRowUsage(*row);
+    if (row == &ExtraSettingRowOf(ExtraSetting::SmoothEdges)) {
+      text += "  --samples N        samples a pixel for smooth edges, 1-16 (1: none, as off)\n";
+    }
+  }
+  return text +
          "  --renderer R       classic (OpenGL 1.1 on OSMesa) or shader (OpenGL ES 2 on EGL,\n"
          "                     the web page's device; single-sampled) (classic)\n"
          "  --output PREFIX    write PREFIX-0001.png, PREFIX-0002.png, ... (frame)\n"
@@ -112,7 +131,15 @@ const char* RenderUsage() {
          "advances it by the step times the speed factor.\n";
 }
 
-bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error) {
+}  // namespace
+
+const char* RenderUsage() {
+  static const std::string text = MakeRenderUsage();
+  return text.c_str();
+}
+
+hostkit::HostResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options) {
+  using hostkit::HostResult;
   // Checked against the frame once its size is known.
   const char* monitorList = nullptr;
   SettingValues& settings = options.settings;
@@ -124,8 +151,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
       return argv[++i];
     };
     auto bad = [&](const char* what) {
-      error = std::string("invalid value for ") + name + ": " + what;
-      return false;
+      return HostResult::Failure(std::string("invalid value for ") + name + ": " + what);
     };
     long long n = 0;
     if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0) {
@@ -190,22 +216,19 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
         return bad(SettingAcceptedWords(*row).c_str());
       }
     } else {
-      error = std::string("unknown option: ") + name;
-      return false;
+      return HostResult::Failure(std::string("unknown option: ") + name);
     }
   }
   if (monitorList && (options.pops || options.census)) {
-    error = "--pops and --census count one snowfall over the whole frame: not with --monitors";
-    return false;
+    return HostResult::Failure("--pops and --census count one snowfall over the whole frame: not with --monitors");
   }
   if (monitorList) {
     std::string why;
     if (!ParseMonitorList(monitorList, options.width, options.height, options.monitors, why)) {
-      error = "invalid value for --monitors: " + why;
-      return false;
+      return HostResult::Failure("invalid value for --monitors: " + why);
     }
   }
-  return true;
+  return HostResult::Success();
 }
 
 std::string FrameFileName(const std::string& output, std::int32_t n) {

@@ -5,6 +5,7 @@
 
 #include "app/settings_table.h"
 #include "app/monitor_layout.h"
+#include "host/host_result.h"
 
 // Which device draws: the classic OpenGL 1.1 one on OSMesa, or the shader
 // device (OpenGL ES 2, the web page's) on EGL.
@@ -46,10 +47,10 @@ struct RenderOptions {
   bool help = false;
 };
 
-// Fills `options` from the arguments after the program name. False with a
-// message in `error` for an unknown option, a missing or malformed value or
-// one out of range.
-bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error);
+// Fills `options` from the arguments after the program name. A failure's
+// message names an unknown option, a missing or malformed value or one out
+// of range.
+hostkit::HostResult ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options);
 
 // The --help text.
 const char* RenderUsage();
