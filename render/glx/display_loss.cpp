@@ -101,6 +101,14 @@ void SurviveDisplayLoss(const char* message) {
   sigemptyset(&crash.sa_mask);
   sigaction(SIGSEGV, &crash, &gPreviousSegv);
   sigaction(SIGBUS, &crash, &gPreviousBus);
+  // A write to a connection whose server has gone raises SIGPIPE, whose
+  // default action ends the process before Xlib can see the write fail and
+  // call RecordLoss. Ignored, the write fails with EPIPE and the loss takes
+  // its own path.
+  struct sigaction pipe {};
+  pipe.sa_handler = SIG_IGN;
+  sigemptyset(&pipe.sa_mask);
+  sigaction(SIGPIPE, &pipe, nullptr);
 }
 
 void WatchDisplayLoss(_XDisplay* display) {

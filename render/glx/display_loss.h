@@ -32,6 +32,8 @@ namespace render {
 
 // Installs the process's I/O error handler, once; `message` (kept, not
 // copied) is what ReportDisplayLost prints. Before any connection opens.
+// SIGPIPE is ignored from then on: a write to a closed connection (or pipe)
+// fails instead of ending the process.
 void SurviveDisplayLoss(const char* message);
 
 // Lets `display` (null: nothing) live on past the loss of its server. Does
