@@ -876,9 +876,14 @@ test('no page, console or OpenGL errors', { timeout: 60000 }, async () => {
   const { page: on } = await open('?smooth-edges=on', { width: 320, height: 240 });
   assert.equal(await antialias(on), true);
   await on.close();
-  // The README's picture: the page with its settings panel open.
-  await new Promise((resolve) => setTimeout(resolve, 1500));
-  if (process.env.FROSTEL_WEB_SCREENSHOT) await page.screenshot({ path: process.env.FROSTEL_WEB_SCREENSHOT });
+  // The README's picture: the page with its settings panel open, tall
+  // enough for the whole panel to show (it scrolls in a lower window).
+  if (process.env.FROSTEL_WEB_SCREENSHOT) {
+    await page.setViewport({ width: 960, height: 720, deviceScaleFactor: 1 });
+    await nextFrame(page);
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    await page.screenshot({ path: process.env.FROSTEL_WEB_SCREENSHOT });
+  }
   await page.close();
   assert.deepEqual(problems, []);
 });
