@@ -806,8 +806,10 @@ async function allocatedPerFrame(page, { stretches = 3, frames = 100 } = {}) {
   return least;
 }
 
-// Numbers handed from the wasm to JavaScript (uniforms, the depth range, the
-// clock) were boxed anew on every frame: 280 to 480 bytes a frame.
+// A number the wasm hands to JavaScript that is not a small integer is boxed
+// anew: uniforms, depth ranges or clock readings passed that way on every
+// frame make a few hundred bytes of garbage a frame. With the counter, a
+// paced limit and the classic motion too.
 test('steady drawing makes no JavaScript garbage', { timeout: 120000 }, async () => {
   for (const query of ['', '?show-framerate=on&frame-rate-limit=120&motion=classic']) {
     const { page, ready } = await open(query, { width: 320, height: 240 });
