@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 
+#include "app/frame_pacer.h"
 #include "platform/memory.h"
 #include "render/shader/shader_device.h"
 #include "render/shader/webgl_context.h"
@@ -37,12 +38,40 @@
 
 namespace {
 
-// The live clock with a seed of the page's (given, or the date's).
+// The live clock with a seed of the page's (given, or the date's). Within
+// an animation frame it gives the frame's own time, which the browser hands
+// the callback: reading the time from JavaScript (performance.now, under
+// clock_gettime) boxes a new number each call, garbage on every frame. Both
+// count from the page's time origin; the clock never goes back where the
+// two meet.
 class PageClock final : public SnowClock {
  public:
-  double Milliseconds() override { return NowMilliseconds(); }
+  double Milliseconds() override {
+    double now = inFrame ? frameTime : NowMilliseconds();
+    if (now < last) now = last;
+    last = now;
+    return now;
+  }
   std::uint32_t Seed() override { return seed; }
   std::uint32_t seed = 0;
+  bool inFrame = false;
+  double frameTime = 0.0;
+
+ private:
+  double last = 0.0;
+};
+
+// The frame-rate limit's pacer reads the same clock. It never sleeps: the
+// page draws when the browser calls back and asks the pacer whether a frame
+// is due.
+class PagePacerClock final : public PacerClock {
+ public:
+  explicit PagePacerClock(PageClock& clock) : clock_(clock) {}
+  double Milliseconds() override { return clock_.Milliseconds(); }
+  void Sleep(double) override {}
+
+ private:
+  PageClock& clock_;
 };
 
 // A pacer frame due this close ahead is drawn now: animation frames come
@@ -75,6 +104,7 @@ struct Page {
   web::PageSettings settings = web::PageSettings::Defaults();
   std::unique_ptr<SnowSaver> saver;
   PageClock liveClock;
+  PagePacerClock pacerClock{liveClock};
   std::unique_ptr<SteppedClock> steppedClock;
   // A seeded run: frames still to draw (-1: endless, on the live clock).
   std::int64_t framesLeft = -1;
@@ -174,7 +204,8 @@ void StillFrame() {
   page.saver->SetPaused(true);
 }
 
-EM_BOOL OnAnimationFrame(double, void*) {
+// One animation frame; the live clock reads the frame's time meanwhile.
+EM_BOOL AnimationFrame() {
   if (!page.saver || page.lost) {
     page.looping = false;
     return EM_FALSE;
@@ -202,10 +233,19 @@ EM_BOOL OnAnimationFrame(double, void*) {
   // "Unlimited" draw on every one; a fixed rate asks the pacer.
   const std::int32_t limit = page.saver->Extra(ExtraSetting::FrameRateLimit);
   const bool everyFrame = limit == kFrameRateDisplayRefresh || limit == kFrameRateUnlimited;
-  if ((everyFrame || page.saver->NextFrameDue() <= NowMilliseconds() + kDueSlackMilliseconds) && page.saver->Step()) {
+  if ((everyFrame || page.saver->NextFrameDue() <= page.liveClock.Milliseconds() + kDueSlackMilliseconds) &&
+      page.saver->Step()) {
     AfterFrame();
   }
   return EM_TRUE;
+}
+
+EM_BOOL OnAnimationFrame(double time, void*) {
+  page.liveClock.frameTime = time;
+  page.liveClock.inFrame = true;
+  const EM_BOOL more = AnimationFrame();
+  page.liveClock.inFrame = false;
+  return more;
 }
 
 void Loop() {
@@ -237,6 +277,7 @@ bool Begin() {
   SnowSaver& saver = *page.saver;
   page.settings.ApplyTo(saver);
   saver.UseClock(page.steppedClock ? static_cast<SnowClock*>(page.steppedClock.get()) : &page.liveClock);
+  saver.UsePacerClock(&page.pacerClock);
   saver.UseDevice(std::make_unique<ShaderDevice>(&render::WebGLKind()));
   saver.saverWindow = &page.canvas;
   saver.BeginFrames();

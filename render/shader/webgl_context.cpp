@@ -58,6 +58,57 @@ EM_JS(void, BufferDataFromHeap, (GLenum target, GLsizeiptr size, const void* dat
   GLctx.bufferData(target, view, usage);
 });
 
+// Numbers handed from wasm to JavaScript that are not small integers are
+// boxed, a few bytes of garbage each: the colour and fog uniforms (three
+// glUniform4f a draw) go through memory instead, which emscripten's
+// glUniform4fv copies into a view it keeps.
+void Uniform4fThroughHeap(GLint location, GLfloat v0, GLfloat v1, GLfloat v2, GLfloat v3) {
+  static GLfloat values[4];
+  values[0] = v0;
+  values[1] = v1;
+  values[2] = v2;
+  values[3] = v3;
+  glUniform4fv(location, 1, values);
+}
+
+// The depth range (a new one every frame, from a handful of slices) the
+// same way: each pair of values gets a numbered call bound to it once for
+// each context, whose bound numbers are boxed already, so that setting a
+// range again makes no new number. Values beyond the table go to WebGL as
+// they are.
+constexpr int kKeptDepthRanges = 32;
+GLfloat keptDepthRanges[kKeptDepthRanges][2];
+int keptDepthRangeCount = 0;
+
+EM_JS(void, DepthRangeBound, (int index, const GLfloat* values), {
+  var calls = Module.frostelDepthRanges;
+  if (!calls || Module.frostelDepthRangesOf != GLctx) {
+    calls = Module.frostelDepthRanges = [];
+    Module.frostelDepthRangesOf = GLctx;
+  }
+  var call = calls[index];
+  if (!call) call = calls[index] = GLctx.depthRange.bind(GLctx, HEAPF32[values >> 2], HEAPF32[(values >> 2) + 1]);
+  call();
+});
+
+void DepthRangeKept(GLfloat nearValue, GLfloat farValue) {
+  int index = 0;
+  while (index < keptDepthRangeCount &&
+         !(keptDepthRanges[index][0] == nearValue && keptDepthRanges[index][1] == farValue)) {
+    ++index;
+  }
+  if (index == keptDepthRangeCount) {
+    if (index == kKeptDepthRanges || nearValue != nearValue || farValue != farValue) {
+      glDepthRangef(nearValue, farValue);
+      return;
+    }
+    keptDepthRanges[index][0] = nearValue;
+    keptDepthRanges[index][1] = farValue;
+    ++keptDepthRangeCount;
+  }
+  DepthRangeBound(index, keptDepthRanges[index]);
+}
+
 // The viewport kept where it is set, so that reading it back (every frame
 // does) makes no new array as WebGL's getParameter does; read from WebGL
 // once for each new context.
@@ -100,6 +151,8 @@ void* LookUp(const char* name) {
   if (std::strcmp(name, "glBufferData") == 0) return reinterpret_cast<void*>(&BufferDataFromHeap);
   if (std::strcmp(name, "glViewport") == 0) return reinterpret_cast<void*>(&ViewportKept);
   if (std::strcmp(name, "glGetIntegerv") == 0) return reinterpret_cast<void*>(&GetIntegervKept);
+  if (std::strcmp(name, "glUniform4f") == 0) return reinterpret_cast<void*>(&Uniform4fThroughHeap);
+  if (std::strcmp(name, "glDepthRangef") == 0) return reinterpret_cast<void*>(&DepthRangeKept);
   for (const Entry& e : kEntries) {
     if (std::strcmp(e.name, name) == 0) return e.address;
   }

@@ -11,8 +11,12 @@
 // size given, measured over --seconds after --warm-up. Then the page alone
 // for --heap-seconds (120 by default): the heap's use sampled four times a
 // second, its rises summed (what was allocated: the collector takes it back
-// later), over the frames drawn; the same for an empty page (the peer
-// folder's empty.html) as the measurement's floor. Prints the table; exits 1 when a page does
+// later), over the frames drawn, for the whole stretch and its second half
+// (steady drawing, after the engine's one-off work as the page warms up);
+// the same for an empty page (the peer folder's empty.html) as the
+// measurement's floor. Meanwhile the sampling heap profiler counts what the
+// page's own code allocates (garbage included), and names the call paths
+// that allocate most in the second half (on stderr). Prints the table; exits 1 when a page does
 // not start or draws nothing.
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -103,7 +107,10 @@ const countFrames = () => {
 async function openTab(which) {
   const page = await browser.newPage();
   await page.setViewport({ width, height, deviceScaleFactor: 1 });
-  await page.evaluateOnNewDocument(countFrames);
+  // Frostel's page counts its own frames; a second animation-frame loop
+  // there would add its own cost and its own garbage (each callback's
+  // timestamp is a new number on the heap) to the page's figures.
+  if (which !== 'frostel') await page.evaluateOnNewDocument(countFrames);
   const origin = `http://127.0.0.1:${(which === 'frostel' ? site : peer).address().port}`;
   await page.goto(`${origin}/${which === 'empty' ? 'empty.html' : 'index.html'}`, { waitUntil: 'load' });
   if (which === 'frostel') {
@@ -135,28 +142,63 @@ async function measure(which) {
   }
 }
 
+// Bytes allocated under the page's own code (frames from its origin: its
+// scripts and its wasm, with the browser calls they make) in a sampling heap
+// profile, and the three call paths that allocate the most.
+function ownAllocations(profile, origin) {
+  const paths = [];
+  const walk = (node, stack, mine) => {
+    const name = `${node.callFrame.functionName || '(anonymous)'}@${node.callFrame.url.split('/').pop()}`;
+    const here = mine || node.callFrame.url.startsWith(origin);
+    if (here && node.selfSize > 0) paths.push({ bytes: node.selfSize, path: [...stack, name].slice(-3).join(' > ') });
+    for (const child of node.children) walk(child, [...stack, name], here);
+  };
+  walk(profile.head, [], false);
+  paths.sort((a, b) => b.bytes - a.bytes);
+  return { bytes: paths.reduce((sum, p) => sum + p.bytes, 0), top: paths.slice(0, 3) };
+}
+
+// The stretch in two halves, so that the second shows steady drawing apart
+// from the engine's one-off work as the page warms up (its compilers' data).
 async function heapPerFrame(which) {
   const page = await openTab(which);
   try {
     const cdp = await page.target().createCDPSession();
+    const origin = new URL(page.url()).origin;
     await sleep(warmUp * 1000);
     await cdp.send('HeapProfiler.enable');
     await cdp.send('HeapProfiler.collectGarbage');
     let last = (await cdp.send('Runtime.getHeapUsage')).usedSize;
     const first = last;
-    let risen = 0;
-    const f0 = await framesOf(page, which);
-    const end = performance.now() + heapSeconds * 1000;
-    while (performance.now() < end) {
-      await sleep(250);
-      const used = (await cdp.send('Runtime.getHeapUsage')).usedSize;
-      if (used > last) risen += used - last;
-      last = used;
+    const halves = [];
+    for (let half = 0; half < 2; ++half) {
+      // What is collected counts too: the garbage is what is looked for.
+      await cdp.send('HeapProfiler.startSampling', {
+        samplingInterval: 256, includeObjectsCollectedByMajorGC: true, includeObjectsCollectedByMinorGC: true,
+      });
+      let risen = 0;
+      const f0 = await framesOf(page, which);
+      const end = performance.now() + (heapSeconds * 1000) / 2;
+      while (performance.now() < end) {
+        await sleep(250);
+        const used = (await cdp.send('Runtime.getHeapUsage')).usedSize;
+        if (used > last) risen += used - last;
+        last = used;
+      }
+      const frames = (await framesOf(page, which)) - f0;
+      const { profile } = await cdp.send('HeapProfiler.stopSampling');
+      halves.push({ frames, risen, own: ownAllocations(profile, origin) });
     }
-    const f1 = await framesOf(page, which);
     await cdp.send('HeapProfiler.collectGarbage');
     const after = (await cdp.send('Runtime.getHeapUsage')).usedSize;
-    return { frames: f1 - f0, perFrame: f1 > f0 ? risen / (f1 - f0) : NaN, kept: after - first };
+    const frames = halves[0].frames + halves[1].frames;
+    const [, second] = halves;
+    return {
+      frames, perFrame: frames > 0 ? (halves[0].risen + second.risen) / frames : NaN, kept: after - first,
+      secondPerFrame: second.frames > 0 ? second.risen / second.frames : NaN,
+      ownPerFrame: (halves[0].own.bytes + second.own.bytes) / frames, ownSecondPerFrame: second.own.bytes / second.frames,
+      top: second.own.top.map((p) => `${(p.bytes / second.frames).toFixed(1)} ${p.path}`),
+    };
   } finally {
     await page.close();
   }
@@ -213,8 +255,12 @@ const theirs = row(`react-snowfall, ${process.env.FROSTEL_PEER_FLAKES || '?'} fl
 if (heap) {
   console.log('');
   console.log(`JavaScript heap over ${heapSeconds} s of the page (${heap.frames} frames): ` +
-    `${Math.round(heap.perFrame)} bytes allocated a frame; ${Math.round(heap.kept)} bytes more kept after collection` +
-    ` (an empty page counting its animation frames: ${Math.round(floor.perFrame)} bytes a frame).`);
+    `${Math.round(heap.perFrame)} bytes allocated a frame (${Math.round(heap.secondPerFrame)} in the second half);` +
+    ` ${Math.round(heap.kept)} bytes more kept after collection (an empty page counting its animation frames:` +
+    ` ${Math.round(floor.perFrame)} bytes a frame, ${Math.round(floor.secondPerFrame)} in the second half).` +
+    ` Sampled by the heap profiler meanwhile: ${heap.ownPerFrame.toFixed(1)} bytes a frame allocated under the` +
+    ` page's own code, its scripts and wasm (${heap.ownSecondPerFrame.toFixed(1)} in the second half).`);
+  for (const line of heap.top) console.error(`  the page's code, second half: ${line} bytes a frame`);
 }
 console.log('');
 console.log('| target | measured | met |');

@@ -770,6 +770,57 @@ test('the embed: over the host page, click-through, nothing stored, never throwi
     await context.close();
   });
 
+// Bytes a frame that the page's own code (its scripts and its wasm, with
+// the browser calls they make) allocates on the JavaScript heap, garbage
+// included, by the sampling heap profiler; the least of a few stretches of
+// frames, so that the engine's one-off work as the page warms up (its
+// compilers' data, in bursts) does not count, while what every frame makes
+// shows in each stretch.
+async function allocatedPerFrame(page, { stretches = 3, frames = 100 } = {}) {
+  const cdp = await page.target().createCDPSession();
+  const drawn = () => page.evaluate(() => window.frostel.framesDrawn());
+  const reach = async (count) => {
+    try {
+      await page.waitForFunction((n) => window.frostel.framesDrawn() >= n, { timeout: 60000, polling: 50 }, count);
+    } catch (error) {
+      throw new Error(`waiting for frame ${count} to be drawn: ${error.message}`);
+    }
+  };
+  const ours = (node, below) => {
+    const mine = below || node.callFrame.url.startsWith(origin);
+    return (mine ? node.selfSize : 0) + node.children.reduce((sum, child) => sum + ours(child, mine), 0);
+  };
+  await cdp.send('HeapProfiler.enable');
+  await reach(120);
+  let least = Infinity;
+  for (let i = 0; i < stretches; ++i) {
+    await cdp.send('HeapProfiler.startSampling', {
+      samplingInterval: 64, includeObjectsCollectedByMajorGC: true, includeObjectsCollectedByMinorGC: true,
+    });
+    const first = await drawn();
+    await reach(first + frames);
+    const { profile } = await cdp.send('HeapProfiler.stopSampling');
+    least = Math.min(least, ours(profile.head, false) / ((await drawn()) - first));
+  }
+  await cdp.detach();
+  return least;
+}
+
+// A number the wasm hands to JavaScript that is not a small integer is boxed
+// anew: uniforms, depth ranges or clock readings passed that way on every
+// frame make a few hundred bytes of garbage a frame. With the counter, a
+// paced limit and the classic motion too.
+test('steady drawing makes no JavaScript garbage', { timeout: 120000 }, async () => {
+  for (const query of ['', '?show-framerate=on&frame-rate-limit=120&motion=classic']) {
+    const { page, ready } = await open(query, { width: 320, height: 240 });
+    assert.equal(ready, true, `${query}: no snowfall`);
+    const bytes = await allocatedPerFrame(page);
+    await page.close();
+    console.log(`  ${query || 'defaults'}: ${bytes.toFixed(1)} bytes allocated a frame by the page's code`);
+    assert.ok(bytes < 100, `${query || 'defaults'}: ${bytes.toFixed(1)} bytes allocated a frame`);
+  }
+});
+
 test('the server: ETag and no-cache, compressed text and wasm', { timeout: 30000 }, async () => {
   const get = (name, headers = {}) => new Promise((resolve, reject) => {
     http.get(`${origin}/${name}`, { headers }, (response) => {
@@ -827,9 +878,14 @@ test('no page, console or OpenGL errors', { timeout: 60000 }, async () => {
   const { page: on } = await open('?smooth-edges=on', { width: 320, height: 240 });
   assert.equal(await antialias(on), true);
   await on.close();
-  // The README's picture: the page with its settings panel open.
-  await new Promise((resolve) => setTimeout(resolve, 1500));
-  if (process.env.FROSTEL_WEB_SCREENSHOT) await page.screenshot({ path: process.env.FROSTEL_WEB_SCREENSHOT });
+  // The README's picture: the page with its settings panel open, tall
+  // enough for the whole panel to show (it scrolls in a lower window).
+  if (process.env.FROSTEL_WEB_SCREENSHOT) {
+    await page.setViewport({ width: 960, height: 720, deviceScaleFactor: 1 });
+    await nextFrame(page);
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    await page.screenshot({ path: process.env.FROSTEL_WEB_SCREENSHOT });
+  }
   await page.close();
   assert.deepEqual(problems, []);
 });
