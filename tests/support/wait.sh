@@ -32,21 +32,23 @@
 # Microseconds since the epoch.
 wait_now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
 
+# The helpers' own variables start with _w, so that a check's variables
+# (which a check may set for its caller to read) are never hidden by them.
 wait_until() {
-  local seconds=$1 deadline
+  local _w_deadline
+  _w_deadline=$(($(wait_now_us) + $(awk -v s="$1" 'BEGIN { printf "%d", s * 1000000 }')))
   shift
-  deadline=$(($(wait_now_us) + $(awk -v s="$seconds" 'BEGIN { printf "%d", s * 1000000 }')))
   until "$@"; do
-    [ "$(wait_now_us)" -lt "$deadline" ] || return 1
+    [ "$(wait_now_us)" -lt "$_w_deadline" ] || return 1
     sleep "${wait_poll:-0.1}"
   done
 }
 
 wait_for() {
-  local what=$1 seconds=$2
+  local _w_what=$1 _w_seconds=$2
   shift 2
-  wait_until "$seconds" "$@" && return 0
-  echo "timed out after ${seconds} s waiting for $what" >&2
+  wait_until "$_w_seconds" "$@" && return 0
+  echo "timed out after ${_w_seconds} s waiting for $_w_what" >&2
   return 1
 }
 
@@ -71,37 +73,35 @@ wait_no_window() { wait_until "$2" wait_window_gone "$1"; }
 at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a + 0 >= b + 0) }'; }
 
 capture() { xwd -root -silent | convert xwd:- "$1"; }
+# (ImageMagick's policy refuses to read /dev/fd, so a crop is read with the
+# file's own [geometry] suffix, not through a pipe.)
 changed_pixels() {
-  if [ -n "${3:-}" ]; then
-    compare -metric AE -fuzz 3% <(convert "$1" -crop "$3" +repage png:-) <(convert "$2" -crop "$3" +repage png:-) \
-      null: 2>&1 | cut -d' ' -f1
-  else
-    compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 | cut -d' ' -f1
-  fi
+  local _w_crop=${3:+[$3]}
+  compare -metric AE -fuzz 3% "$1$_w_crop" "$2$_w_crop" null: 2>&1 | cut -d' ' -f1
 }
 
 # One capture into $1, then the check on it (a failed capture fails too).
 wait_capture_shows() {
-  local image=$1
+  local _w_image=$1
   shift
-  capture "$image" 2>/dev/null && "$@" "$image"
+  capture "$_w_image" 2>/dev/null && "$@" "$_w_image"
 }
 capture_until() {
-  local image=$1 seconds=$2
+  local _w_image=$1 _w_seconds=$2
   shift 2
-  wait_poll=${wait_poll:-0.2} wait_until "$seconds" wait_capture_shows "$image" "$@"
+  wait_poll=${wait_poll:-0.2} wait_until "$_w_seconds" wait_capture_shows "$_w_image" "$@"
 }
 # True when image $4 differs from image $1 in at least $2 pixels (of the
 # crop $3, when not empty).
 wait_differs_from() { at_least "$(changed_pixels "$1" "$4" "$3")" "$2"; }
 capture_until_changed() { capture_until "$2" "$4" wait_differs_from "$1" "$3" "${5:-}"; }
-# True when image $2 is the same as the capture before it ($1, then the
-# newest kept there).
+# True when image $3 is the same (in the crop $2, when not empty) as the
+# capture before it, kept in $1 (where $3 then goes).
 wait_same_as_last() {
-  local same=1
-  [ -f "$1" ] && [ "$(changed_pixels "$1" "$3" "$2")" = 0 ] || same=0
+  local _w_same=1
+  [ -f "$1" ] && [ "$(changed_pixels "$1" "$3" "$2")" = 0 ] || _w_same=0
   cp "$3" "$1"
-  [ "$same" = 1 ]
+  [ "$_w_same" = 1 ]
 }
 capture_until_still() {
   rm -f "$1.last.png"
