@@ -535,21 +535,27 @@ done
 # The pages: the failure is told once.
 fresh_prefix unwritable-pages
 if unshare -m --propagation private true 2>/dev/null; then
-  # A script of its own inside the mount namespace, with its own waits.
+  # A script of its own inside the mount namespace: the shared waits
+  # sourced again. The key presses keep their fixed moments (nothing tells
+  # when a page takes keys), and the last window count is a check that
+  # nothing more comes, after a fixed time.
   read_only_run "$system32" bash -c '
+    set -o pipefail
+    source "$4"
+    setup_there() { wine "$2" "Frostel Setup" >/dev/null 2>&1; }
+    box_says() { wine "$2" "Frostel Setup" | tr -d "\r" >"$3/failure-box.text" && grep -qF "cannot be written" "$3/failure-box.text"; }
     wine "$1" >/dev/null 2>&1 &
     gui=$!
-    for i in $(seq 1 100); do wine "$2" "Frostel Setup" >/dev/null 2>&1 && break; sleep 0.2; done
+    wait_poll=0.2 wait_until 30 setup_there "$@"
     sleep 0.5; xdotool key alt+a; sleep 0.5; xdotool key Return
-    sleep 3
-    wine "$2" "Frostel Setup" | tr -d "\r" >"$3/failure-box.text"
+    wait_poll=0.5 wait_until 30 box_says "$@"
     xdotool key Return
     sleep 2
     wine "$2" "Frostel Setup" | tr -d "\r" >"$3/failure-page.text"
     xwd -root -silent | convert xwd:- "$3/failure-page.png" 2>/dev/null
     xdotool key Escape; sleep 0.5; xdotool key Return
-    for i in $(seq 1 50); do kill -0 $gui 2>/dev/null || break; sleep 0.2; done
-    kill $gui 2>/dev/null; wineserver -k' _ "$setup" "$window_text" "$scratch"
+    wait_exit $gui 10
+    kill $gui 2>/dev/null; wineserver -k' _ "$setup" "$window_text" "$scratch" "$here/../support/wait.sh"
   box_lines=$(grep -c 'Frostel.scr cannot be written' "$scratch/failure-box.text")
   [ "$box_lines" -ge 1 ] && pass "the pages say why the install failed" ||
     { cat "$scratch/failure-box.text"; fail "no message saying why the install failed"; }
