@@ -17,8 +17,17 @@ source "$(dirname "$0")/e2e_common.sh"
 title="Frostel Screen Saver v1.0"
 swatch="#CCE5FF"  # the default background colour, RGB 204, 229, 255
 
-# The X window of the dialog once it shows (empty after 30 s).
-find_dialog() { wait_for_window "$title" 30; }
+# The X window of the dialog once it shows (empty after 60 s: the first Wine
+# start after another test ended the Wine server can be that slow on a
+# loaded machine).
+find_dialog() { wait_for_window "$title" 60; }
+# Ends a start that showed no dialog in time, so that a dialog it shows
+# late is not taken for the window a later check waits for.
+no_dialog() {
+  fail "$1"
+  kill "$2" 2>/dev/null
+  wait_no_window "$title" 30 || fail "a late dialog stays after its start was ended"
+}
 
 # The dialog takes the activation (when it opens, or back from a warning or
 # the colour chooser just closed) only a moment later: e2e_common.sh.
@@ -93,7 +102,7 @@ if dialog=$(find_dialog); then
   [ "$(settings)" = "$before" ] && pass "closing without OK leaves the registry as it was" ||
     fail "the registry changed: $(settings)"
 else
-  fail "no dialog with no switch"
+  no_dialog "no dialog with no switch" "$noswitch"
 fi
 
 # --- /c: the dialog opens with the settings; a list is changed; OK keeps it ----
@@ -133,7 +142,7 @@ if dialog=$(find_dialog); then
     grep -qxF "$expect" <<<"$after" && pass "stored: $expect" || fail "not stored: $expect"
   done
 else
-  fail "no dialog with /c"
+  no_dialog "no dialog with /c" "$configure"
 fi
 
 # --- OK that would not stick: the warning, and the dialog stays open ------------
@@ -182,7 +191,7 @@ if dialog=$(find_dialog); then
   grep -qxF "000_103 dword 0" <<<"$(wine "$helper" settings hkcu 2>/dev/null | tr -d '\r')" &&
     pass "the user's key still holds its own speed" || fail "the user's key changed"
 else
-  fail "no dialog with /c over a read-only user key"
+  no_dialog "no dialog with /c over a read-only user key" "$locked"
 fi
 wine "$helper" unlock hklm >>"$work/prepare.log" 2>&1
 wine "$helper" unlock hkcu >>"$work/prepare.log" 2>&1
@@ -253,7 +262,7 @@ if dialog=$(find_dialog); then
     grep -qxF "$expect" <<<"$after" && pass "stored from the keyboard: $expect" || fail "not stored: $expect"
   done
 else
-  fail "no dialog with /c for the keyboard"
+  no_dialog "no dialog with /c for the keyboard" "$keyboard"
 fi
 
 finish "all configuration dialog checks passed"
