@@ -17,36 +17,62 @@ source "$(dirname "$0")/e2e_common.sh"
 title="Frostel Screen Saver v1.0"
 swatch="#CCE5FF"  # the default background colour, RGB 204, 229, 255
 
-# The X window of the dialog once it shows (empty after 30 s).
-find_dialog() {
-  local i id
-  for i in $(seq 1 300); do
-    id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n1)
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
+# The X window of the dialog once it shows (empty after 60 s: the first Wine
+# start after another test ended the Wine server can be that slow on a
+# loaded machine).
+find_dialog() { wait_for_window "$title" 60; }
+# Ends a start that showed no dialog in time, so that a dialog it shows
+# late is not taken for the window a later check waits for.
+no_dialog() {
+  fail "$1"
+  kill "$2" 2>/dev/null
+  wait_no_window "$title" 30 || fail "a late dialog stays after its start was ended"
 }
 
-# Without a window manager keys go to the window under the pointer, and the
-# dialog takes the activation (when it opens, or back from a warning or the
-# colour chooser just closed) only a moment later, longer on a busy machine;
-# keys sent before that are lost. So a click on its caption, then a wait
-# until Windows has made it the foreground window with a focused control.
-focus_dialog() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$dialog")"
-  xdotool mousemove $((X + 60)) $((Y + 8)) click 1
-  wine "$helper" foreground "$title" 15 >/dev/null 2>&1
-}
+# The dialog takes the activation (when it opens, or back from a warning or
+# the colour chooser just closed) only a moment later: e2e_common.sh.
+focus_dialog() { focus_window "$dialog" "$title"; }
 
 # "width height x y" of the swatch's colour on the screen: the fill inside
 # the control's frame.
 swatch_box() {
   convert "$1" -fuzz 1% -fill black +opaque "$swatch" -trim -format "%w %h %[fx:page.x] %[fx:page.y]" info:
+}
+# True when image $1 shows the swatch whole (the dialog is drawn): 75 x 28
+# dialog units, its frame covering 2 pixels of the fill on each side.
+swatch_shown() {
+  local w h rest
+  read -r w h rest < <(swatch_box "$1" 2>/dev/null)
+  [ -n "${w:-}" ] && at_least "$w" 60 && at_least "$h" 20
+}
+
+# Waits until the dialog's focused control reads $1 ("Class: text", a list's
+# text its chosen entry, " (open)" while it is dropped down): the key or
+# click before it has been taken.
+focused() {
+  wine "$helper" focus "$title" "$1" 30 2>/dev/null | tr -d '\r' >"$work/focus.txt" ||
+    fail "the focus never came to '$1' (it is on '$(cat "$work/focus.txt")')"
+}
+
+# Opens the speed list with the mouse and picks its last entry ("Insane")
+# with the keyboard, from the screen $1 that shows the dialog: a click at
+# the list, 51 dialog units below the swatch's top, then End and Enter, each
+# once the one before has been taken. Leaves the screen with the list open
+# in $2 and after the choice in $3, each once it has finished drawing. $4:
+# the speed the list shows before.
+choose_last_speed() {
+  local screen=$1 open=$2 chosen=$3 speed=$4 sw sh sx sy unit_y list_y
+  read -r sw sh sx sy < <(swatch_box "$screen")
+  unit_y=$(awk -v h="$sh" 'BEGIN { printf "%.4f", (h + 4) / 28 }')
+  list_y=$(awk -v t="$((sy - 2))" -v u="$unit_y" 'BEGIN { printf "%d", t + 56 * u }')
+  xdotool mousemove $((sx - 2 + sw / 2)) "$list_y" click 1
+  focused "ComboBox: $speed (open)"
+  capture_until_still "$open" 30
+  xdotool key End
+  focused "ComboBox: Insane (open)"
+  xdotool key Return
+  focused "ComboBox: Insane"
+  capture_until_still "$chosen" 30
 }
 
 settings() {
@@ -76,7 +102,7 @@ if dialog=$(find_dialog); then
   [ "$(settings)" = "$before" ] && pass "closing without OK leaves the registry as it was" ||
     fail "the registry changed: $(settings)"
 else
-  fail "no dialog with no switch"
+  no_dialog "no dialog with no switch" "$noswitch"
 fi
 
 # --- /c: the dialog opens with the settings; a list is changed; OK keeps it ----
@@ -85,33 +111,16 @@ configure=$!
 pids+=("$configure")
 if dialog=$(find_dialog); then
   pass "/c opens the configuration dialog"
-  sleep 0.5
   eval "$(xdotool getwindowgeometry --shell "$dialog")"
-  capture "$work/screen.png"
+  capture_until "$work/screen.png" 30 swatch_shown && capture_until_still "$work/screen.png" 30
   convert "$work/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$screenshot"
   read -r sw sh sx sy < <(swatch_box "$work/screen.png")
-  # The swatch is 75 x 28 dialog units; its frame covers 2 pixels of the
-  # fill on each side.
-  if [ -n "${sw:-}" ] && at_least "$sw" 60 && at_least "$sh" 20; then
+  if swatch_shown "$work/screen.png"; then
     pass "the swatch shows the default colour (${sw}x${sh} at $sx,$sy)"
-    # The speed list sits 51 dialog units below the swatch's top, as wide.
-    left=$((sx - 2))
-    top=$((sy - 2))
-    unit_y=$(awk -v h="$sh" 'BEGIN { printf "%.4f", (h + 4) / 28 }')
-    list_y=$(awk -v t="$top" -v u="$unit_y" 'BEGIN { printf "%d", t + 51 * u + 5 * u }')
-    list_x=$((left + sw / 2))
-    # Open the list with the mouse, pick its last entry ("Insane") with the
-    # keyboard, then Enter accepts the dialog (OK).
-    xdotool mousemove "$list_x" "$list_y" click 1
-    sleep 0.4
-    capture "$work/screen.png"
-    convert "$work/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "${screenshot%.png}-list.png"
-    xdotool key End
-    sleep 0.2
-    xdotool key Return
-    sleep 0.4
-    capture "$work/screen.png"
-    convert "$work/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "${screenshot%.png}-chosen.png"
+    # The last speed, then Enter accepts the dialog (OK).
+    choose_last_speed "$work/screen.png" "$work/list.png" "$work/chosen.png" Normal
+    convert "$work/list.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "${screenshot%.png}-list.png"
+    convert "$work/chosen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "${screenshot%.png}-chosen.png"
     xdotool key Return
     if wait_exit "$configure" 10; then
       wait "$configure"
@@ -133,7 +142,7 @@ if dialog=$(find_dialog); then
     grep -qxF "$expect" <<<"$after" && pass "stored: $expect" || fail "not stored: $expect"
   done
 else
-  fail "no dialog with /c"
+  no_dialog "no dialog with /c" "$configure"
 fi
 
 # --- OK that would not stick: the warning, and the dialog stays open ------------
@@ -142,6 +151,8 @@ fi
 # user's 0. OK must say so, first with the machine-wide key writable, then
 # with it read-only too.
 windows_titled() { xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | wc -l; }
+two_titled() { [ "$(windows_titled)" -ge 2 ]; }
+one_titled() { [ "$(windows_titled)" -le 1 ]; }
 wine "$helper" prepare 80 90 100 >>"$work/prepare.log" 2>&1 &&
   wine "$helper" set hkcu 000_103 0 >>"$work/prepare.log" 2>&1 &&
   wine "$helper" lock hkcu >>"$work/prepare.log" 2>&1 || fail "could not prepare a read-only user key"
@@ -149,18 +160,9 @@ wine "$scr" /c >"$work/locked.log" 2>&1 &
 locked=$!
 pids+=("$locked")
 if dialog=$(find_dialog); then
-  sleep 0.5
   # The speed list "Insane" as above: a choice that differs from the user's 0.
-  capture "$work/locked.png"
-  read -r sw sh sx sy < <(swatch_box "$work/locked.png")
-  if [ -n "${sy:-}" ]; then
-    unit_y=$(awk -v h="$sh" 'BEGIN { printf "%.4f", (h + 4) / 28 }')
-    xdotool mousemove $((sx - 2 + sw / 2)) "$(awk -v t="$((sy - 2))" -v u="$unit_y" 'BEGIN { printf "%d", t + 56 * u }')" click 1
-    sleep 0.4
-    xdotool key End
-    sleep 0.2
-    xdotool key Return
-    sleep 0.3
+  if capture_until "$work/locked.png" 30 swatch_shown; then
+    choose_last_speed "$work/locked.png" "$work/locked-list.png" "$work/locked-chosen.png" "Very Slow"
   else
     fail "no swatch in the dialog over a read-only user key"
   fi
@@ -170,21 +172,13 @@ if dialog=$(find_dialog); then
       focus_dialog || fail "the dialog never took the focus back from the warning"
     fi
     xdotool key Return
-    shown=0
-    for i in $(seq 1 50); do
-      [ "$(windows_titled)" -ge 2 ] && shown=1 && break
-      sleep 0.1
-    done
-    [ "$shown" = 1 ] && pass "machine-wide key $machine: OK shows the warning" ||
+    wait_until 30 two_titled && pass "machine-wide key $machine: OK shows the warning" ||
       fail "machine-wide key $machine: no warning after OK"
     kill -0 "$locked" 2>/dev/null && pass "machine-wide key $machine: the dialog stays open" ||
       fail "machine-wide key $machine: the dialog closed"
     # Enter confirms the warning; the dialog is there again.
     xdotool key Return
-    for i in $(seq 1 50); do
-      [ "$(windows_titled)" -le 1 ] && break
-      sleep 0.1
-    done
+    wait_until 30 one_titled || fail "machine-wide key $machine: the warning stayed after Enter"
   done
   # The focus back from the last warning, so that Escape reaches the dialog.
   focus_dialog || fail "the dialog never took the focus back from the warning"
@@ -197,30 +191,15 @@ if dialog=$(find_dialog); then
   grep -qxF "000_103 dword 0" <<<"$(wine "$helper" settings hkcu 2>/dev/null | tr -d '\r')" &&
     pass "the user's key still holds its own speed" || fail "the user's key changed"
 else
-  fail "no dialog with /c over a read-only user key"
+  no_dialog "no dialog with /c over a read-only user key" "$locked"
 fi
 wine "$helper" unlock hklm >>"$work/prepare.log" 2>&1
 wine "$helper" unlock hkcu >>"$work/prepare.log" 2>&1
 
 # --- The keyboard alone: mnemonics, Tab to the swatch, Space and Enter open the chooser ---
 # The colour chooser of the system, found by its caption.
-chooser_window() { xdotool search --onlyvisible --name '^Colou?r$' 2>/dev/null | head -n1; }
-wait_chooser() {
-  local i
-  for i in $(seq 1 100); do
-    [ -n "$(chooser_window)" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-wait_no_chooser() {
-  local i
-  for i in $(seq 1 100); do
-    [ -z "$(chooser_window)" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_chooser() { wait_for_window 'Colou?r' 30 >/dev/null; }
+wait_no_chooser() { wait_no_window 'Colou?r' 30; }
 # After the chooser closes, the dialog takes the activation back a moment
 # later, and keys sent before that are lost: a click on its caption makes it
 # the active window again (the focus goes back to the control that had it),
@@ -234,12 +213,12 @@ if dialog=$(find_dialog); then
   activate_dialog
   # Alt+B: the big blue flakes list; Home picks its first entry ("None").
   xdotool key alt+b
-  sleep 0.3
+  focused "ComboBox: Normal"
   xdotool key Home
-  sleep 0.3
-  # Tab: the swatch comes next; Space opens the chooser.
+  focused "ComboBox: None"
+  # Tab: the swatch (a static control) comes next; Space opens the chooser.
   xdotool key Tab
-  sleep 0.3
+  focused "Static: "
   xdotool key space
   if wait_chooser; then
     pass "Tab from the last list reaches the swatch, and Space opens the colour chooser"
@@ -252,9 +231,9 @@ if dialog=$(find_dialog); then
   # the chooser (on the list, or as the dialog's key, it would be OK).
   activate_dialog
   xdotool key alt+s
-  sleep 0.3
+  focused "ComboBox: Normal"
   xdotool key alt+g
-  sleep 0.3
+  focused "Static: "
   xdotool key Return
   if wait_chooser; then
     pass "Alt+S, then Alt+G moves to the swatch, and Enter opens the colour chooser"
@@ -268,7 +247,7 @@ if dialog=$(find_dialog); then
   # Alt+S: the speed list; Enter there is OK.
   activate_dialog
   xdotool key alt+s
-  sleep 0.3
+  focused "ComboBox: Normal"
   xdotool key Return
   if wait_exit "$keyboard" 10; then
     wait "$keyboard"
@@ -283,7 +262,7 @@ if dialog=$(find_dialog); then
     grep -qxF "$expect" <<<"$after" && pass "stored from the keyboard: $expect" || fail "not stored: $expect"
   done
 else
-  fail "no dialog with /c for the keyboard"
+  no_dialog "no dialog with /c for the keyboard" "$keyboard"
 fi
 
 finish "all configuration dialog checks passed"

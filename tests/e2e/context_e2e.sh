@@ -18,7 +18,6 @@ helper=$2
 # The processors this run may use (taskset), as the saver counts them.
 processors=$(nproc)
 source "$(dirname "$0")/e2e_common.sh"
-winpath() { echo "Z:${1//\//\\}"; }
 frames="$work/frames"
 mkdir -p "$frames"
 
@@ -48,21 +47,22 @@ saver_pid() {
 }
 llvmpipe_threads() { cat /proc/"$1"/task/*/comm 2>/dev/null | grep -c '^llvmpipe-'; }
 value() { tr -d '\r' <"$1" | awk -v k="$2" '$1 == k { $1 = ""; sub(/^ /, ""); print }'; }
-wait_for_file() {
-  local i
-  for i in $(seq 1 300); do [ -s "$1" ] && return 0; sleep 0.1; done
-  return 1
-}
+none_of_ours() { [ -z "$(ours)" ]; }
+# The context report, up to 30 s.
+wait_for_report() { wait_for_file "$1" 30; }
 # Ends the full-screen saver with a key press; true when every process of
 # ours has gone within 15 s.
 end_saver() {
-  local i
   xdotool key space
-  for i in $(seq 1 150); do
-    [ -z "$(ours)" ] && return 0
-    sleep 0.1
-  done
-  return 1
+  wait_until 15 none_of_ours
+}
+# True when the saver (the process that draws) runs $1 llvmpipe threads; its
+# process id is left in $saver, the count in $got.
+runs_threads() {
+  saver=$(saver_pid)
+  [ -n "$saver" ] || return 1
+  got=$(llvmpipe_threads "$saver")
+  [ "$got" = "$1" ]
 }
 
 wine "$helper" prepare 20 40 60 >/dev/null 2>&1 || fail "could not prepare the settings key"
@@ -72,7 +72,7 @@ rm -f "$frames"/*
 env -u LP_NUM_THREADS FROSTEL_READBACK_DIR="$(winpath "$frames")" wine "$readback" /s >"$work/default.log" 2>&1 &
 launcher=$!
 pids+=("$launcher")
-if wait_for_file "$frames/saver-context.txt"; then
+if wait_for_report "$frames/saver-context.txt"; then
   report="$frames/saver-context.txt"
   [[ "$(value "$report" renderer)" == llvmpipe* ]] && pass "the renderer is llvmpipe" ||
     fail "renderer: $(value "$report" renderer)"
@@ -80,12 +80,11 @@ if wait_for_file "$frames/saver-context.txt"; then
     fail "Automatic: GL_SAMPLES $(value "$report" samples)"
   [ "$(value "$report" LP_NUM_THREADS)" = "$full_threads" ] && pass "LP_NUM_THREADS $full_threads chosen" ||
     fail "LP_NUM_THREADS: $(value "$report" LP_NUM_THREADS), expected $full_threads"
-  sleep 1
-  saver=$(saver_pid)
-  if [ -n "$saver" ]; then
-    got=$(llvmpipe_threads "$saver")
-    [ "$got" = "$full_threads" ] && pass "llvmpipe runs $got rasteriser threads" ||
-      fail "llvmpipe runs $got rasteriser threads, not $full_threads"
+  # The threads start with the context, a moment after the report.
+  if wait_until 30 runs_threads "$full_threads"; then
+    pass "llvmpipe runs $got rasteriser threads"
+  elif [ -n "$saver" ]; then
+    fail "llvmpipe runs $got rasteriser threads, not $full_threads"
   else
     fail "no saver process with LP_NUM_THREADS in its environment"
   fi
@@ -106,7 +105,7 @@ rm -f "$frames"/*
 env -u LP_NUM_THREADS FROSTEL_READBACK_DIR="$(winpath "$frames")" wine "$readback" /s >"$work/on.log" 2>&1 &
 launcher=$!
 pids+=("$launcher")
-if wait_for_file "$frames/saver-context.txt"; then
+if wait_for_report "$frames/saver-context.txt"; then
   samples=$(value "$frames/saver-context.txt" samples)
   [ "${samples:-0}" -ge 2 ] && pass "smooth edges On: $samples samples" || fail "smooth edges On: GL_SAMPLES $samples"
 else
@@ -114,12 +113,7 @@ else
 fi
 # Killed from outside, the launcher takes the saver with it.
 kill "$launcher" 2>/dev/null
-gone=0
-for i in $(seq 1 100); do
-  [ -z "$(ours)" ] && gone=1 && break
-  sleep 0.1
-done
-[ "$gone" = 1 ] && pass "the saver ends with its killed launcher" || fail "the saver outlived its killed launcher"
+wait_until 15 none_of_ours && pass "the saver ends with its killed launcher" || fail "the saver outlived its killed launcher"
 wine "$helper" prepare 20 40 60 >/dev/null 2>&1
 
 # --- LP_NUM_THREADS set -----------------------------------------------------------
@@ -127,9 +121,10 @@ rm -f "$frames"/*
 LP_NUM_THREADS=5 FROSTEL_READBACK_DIR="$(winpath "$frames")" wine "$readback" /s >"$work/set.log" 2>&1 &
 launcher=$!
 pids+=("$launcher")
-if wait_for_file "$frames/saver-context.txt"; then
+if wait_for_report "$frames/saver-context.txt"; then
   [ "$(value "$frames/saver-context.txt" LP_NUM_THREADS)" = 5 ] && pass "a set LP_NUM_THREADS is kept" ||
     fail "LP_NUM_THREADS 5 became $(value "$frames/saver-context.txt" LP_NUM_THREADS)"
+  # A check that nothing happens (no second start): a fixed time.
   sleep 1
   count=$(ours | wc -l)
   [ "$count" = 1 ] && pass "no second process" || fail "$count processes"
@@ -142,16 +137,12 @@ end_saver || fail "the saver with LP_NUM_THREADS set outlived a key press"
 
 # --- The preview in a 152 x 112 parent, and the configuration dialog ----------------
 rm -f "$frames"/*
-stop="$work/stop-parent"
-wine "$helper" parent "$(winpath "$stop")" 60 152 112 >"$work/parent.txt" 2>/dev/null &
-parent=$!
-pids+=("$parent")
-for i in $(seq 1 200); do [ -s "$work/parent.txt" ] && break; sleep 0.05; done
-read -r hwnd _ < <(head -n1 "$work/parent.txt" | tr -d '\r')
-env -u LP_NUM_THREADS FROSTEL_READBACK_DIR="$(winpath "$frames")" wine "$readback" /p "$hwnd" >"$work/preview.log" 2>&1 &
+stop_file="$work/stop-parent"
+open_parent "$work/parent.txt" 60 152 112 || fail "the preview parent did not open"
+env -u LP_NUM_THREADS FROSTEL_READBACK_DIR="$(winpath "$frames")" wine "$readback" /p "$parent_hwnd" >"$work/preview.log" 2>&1 &
 launcher=$!
 pids+=("$launcher")
-if wait_for_file "$frames/saver-context.txt"; then
+if wait_for_report "$frames/saver-context.txt"; then
   [ "$(value "$frames/saver-context.txt" LP_NUM_THREADS)" = "$preview_threads" ] &&
     pass "the preview's renderer runs $preview_threads rasteriser threads" ||
     fail "preview: LP_NUM_THREADS $(value "$frames/saver-context.txt" LP_NUM_THREADS)"
@@ -160,7 +151,7 @@ if wait_for_file "$frames/saver-context.txt"; then
 else
   fail "no context report from the preview"
 fi
-touch "$stop"
+touch "$stop_file"
 wait_exit "$launcher" 10 || fail "the preview outlived its parent"
 # The dialog is not started again (its live preview is small): the variable
 # stays unset there, and its preview single-sampled.
@@ -168,7 +159,7 @@ rm -f "$frames"/*
 env -u LP_NUM_THREADS FROSTEL_READBACK_DIR="$(winpath "$frames")" wine "$readback" /c >"$work/dialog.log" 2>&1 &
 launcher=$!
 pids+=("$launcher")
-if wait_for_file "$frames/dialog-context.txt"; then
+if wait_for_report "$frames/dialog-context.txt"; then
   [ "$(value "$frames/dialog-context.txt" LP_NUM_THREADS)" = unset ] && pass "the dialog runs as it was started" ||
     fail "dialog: LP_NUM_THREADS $(value "$frames/dialog-context.txt" LP_NUM_THREADS)"
   [ "$(value "$frames/dialog-context.txt" samples)" = 0 ] && pass "the live preview is single-sampled" ||
@@ -177,7 +168,7 @@ else
   fail "no context report from the live preview"
 fi
 kill "$launcher" 2>/dev/null
-for i in $(seq 1 100); do [ -z "$(ours)" ] && break; sleep 0.1; done
+wait_until 15 none_of_ours
 
 [ "$failures" -eq 0 ] || exit 1
 echo "context e2e: all checks passed"

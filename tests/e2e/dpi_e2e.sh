@@ -36,14 +36,13 @@ set_dpi() {
 }
 trap 'set_dpi 96; cleanup' EXIT
 
-find_dialog() {
-  local i id
-  for i in $(seq 1 300); do
-    id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
+find_dialog() { wait_for_window "$title" 30; }
+# True when image $1 shows the swatch's colour over a box of at least 20 x
+# 10 pixels (the dialog has drawn its controls).
+swatch_drawn() {
+  local w h rest
+  read -r w h rest < <(convert "$1" -fuzz 1% -fill black +opaque "$swatch" -trim -format "%w %h" info: 2>/dev/null)
+  [ -n "${h:-}" ] && at_least "$w" 20 && at_least "$h" 10
 }
 
 # Opens /c at $1 dpi; leaves "width height swatch-width swatch-height" of the
@@ -59,9 +58,9 @@ measure_dialog() {
     fail "no dialog at $dpi dpi within 30 s; /c $(kill -0 "$pid" 2>/dev/null && echo "still runs" || echo "ended"), said: $(tr -d '\r' <"$work/configure-$dpi.log")"
     return
   fi
-  sleep 0.6
   eval "$(xdotool getwindowgeometry --shell "$dialog")"
-  capture "$work/screen-$dpi.png"
+  capture_until "$work/screen-$dpi.png" 30 swatch_drawn && capture_until_still "$work/screen-$dpi.png" 30 ||
+    fail "the dialog at $dpi dpi never finished drawing its swatch"
   convert "$work/screen-$dpi.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/config-dialog-$dpi.png"
   read -r sw sh sx sy < <(convert "$out/config-dialog-$dpi.png" -fuzz 1% -fill black +opaque "$swatch" -trim \
     -format "%w %h %[fx:page.x] %[fx:page.y]" info:)
@@ -71,7 +70,7 @@ measure_dialog() {
     -opaque "$swatch" -fill black +opaque white -format "%[fx:mean]" info:)
   echo "$WIDTH $HEIGHT $sw $sh $filled" >"$work/dialog-$dpi.txt"
   xdotool key Escape
-  for i in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  wait_exit "$pid" 10
   kill "$pid" 2>/dev/null
 }
 
@@ -97,21 +96,14 @@ wine "$scr" /s >"$work/saver.log" 2>&1 &
 saver=$!
 pids+=("$saver")
 ok=0
-for i in $(seq 1 150); do
-  sleep 0.2
-  capture "$work/saver.png" 2>/dev/null || continue
-  quarters=$(convert "$work/saver.png" -crop 2x2@ +repage -fuzz 2% -fill white -opaque "$saver_bg" -fill black \
-    +opaque white -format "%[fx:mean] " info:)
-  all=1
-  for q in $quarters; do at_least "$q" 0.4 || all=0; done
-  [ "$all" = 1 ] && { ok=1; break; }
-done
+covers_screen() { every_quarter "$1" "$saver_bg"; }
+capture_until "$work/saver.png" 30 covers_screen && ok=1
 cp "$work/saver.png" "$out/saver-144dpi.png" 2>/dev/null
 read -r sw shh < <(identify -format "%w %h" "$work/saver.png")
 [ "$ok" = 1 ] && pass "at 144 dpi the snowfall covers the ${sw}x${shh} screen in every quarter ($quarters)" ||
   fail "at 144 dpi not every quarter is drawn: $quarters"
 xdotool key space
-for i in $(seq 1 100); do kill -0 "$saver" 2>/dev/null || break; sleep 0.1; done
+wait_exit "$saver" 10
 
 finish "screenshots: $out/config-dialog-96.png $out/config-dialog-144.png $out/saver-144dpi.png" \
   "all scaling checks passed"

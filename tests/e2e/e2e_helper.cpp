@@ -23,6 +23,12 @@
 //       waits until the foreground window (the one keys go to) is titled
 //       <title> and its thread has a focused control; exit status 1 when
 //       that does not happen within the seconds
+//   e2e_helper focus <title> <control> <seconds>
+//       the same, and waits until the focused control reads <control>, its
+//       class and text as "Class: text" ("ComboBox: None", a list's text
+//       being its chosen entry, with " (open)" while it is dropped down);
+//       prints what had
+//       the focus last; exit status 1 when it never read <control>
 //   e2e_helper parent <stop file> <seconds> [<width> <height>]
 //       opens a window for a preview (a client area of 400 x 300 unless
 //       given), prints its handle and the screen
@@ -36,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "tests/shell/registry_support.h"
 
@@ -148,22 +155,57 @@ int Settings(int argc, char** argv) {
   return 0;
 }
 
-int Foreground(int argc, char** argv) {
-  if (argc != 4) return 2;
-  const DWORD limit = static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)) * 1000;
-  const DWORD start = GetTickCount();
-  do {
-    HWND window = GetForegroundWindow();
-    char title[256] = {};
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof(info);
-    if (window && GetWindowTextA(window, title, sizeof(title)) > 0 && std::strcmp(title, argv[2]) == 0 &&
-        GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus) {
-      return 0;
+// The control with the keyboard focus when the foreground window is titled
+// `title`, or none.
+HWND FocusedControl(const char* title) {
+  HWND window = GetForegroundWindow();
+  char text[256] = {};
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof(info);
+  if (window && GetWindowTextA(window, text, sizeof(text)) > 0 && std::strcmp(text, title) == 0 &&
+      GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) {
+    return info.hwndFocus;
+  }
+  return nullptr;
+}
+
+// "Class: text" of a control; a drop-down list's text is its chosen entry.
+std::string Describe(HWND control) {
+  char className[128] = {};
+  char text[256] = {};
+  GetClassNameA(control, className, sizeof(className));
+  if (std::strcmp(className, "ComboBox") == 0) {
+    // The wide message: the dialog's lists hold wide strings.
+    wchar_t entry[256] = {};
+    const LRESULT chosen = SendMessageW(control, CB_GETCURSEL, 0, 0);
+    if (chosen != CB_ERR && SendMessageW(control, CB_GETLBTEXTLEN, chosen, 0) < LRESULT{256}) {
+      SendMessageW(control, CB_GETLBTEXT, chosen, reinterpret_cast<LPARAM>(entry));
+      WideCharToMultiByte(CP_UTF8, 0, entry, -1, text, sizeof(text), nullptr, nullptr);
     }
-    Sleep(50);
-  } while (GetTickCount() - start < limit);
-  return 1;
+    if (SendMessageW(control, CB_GETDROPPEDSTATE, 0, 0)) return std::string(className) + ": " + text + " (open)";
+  } else {
+    GetWindowTextA(control, text, sizeof(text));
+  }
+  return std::string(className) + ": " + text;
+}
+
+// Waits up to argv[seconds] seconds for a focused control in the foreground
+// window titled argv[2] that reads `control` (any control when null).
+int Focus(char** argv, int seconds, const char* control) {
+  const DWORD limit = static_cast<DWORD>(std::strtoul(argv[seconds], nullptr, 10)) * 1000;
+  const DWORD start = GetTickCount();
+  std::string last = "(no focused control in a foreground window of that title)";
+  bool found = false;
+  do {
+    if (HWND focused = FocusedControl(argv[2])) {
+      last = Describe(focused);
+      found = !control || last == control;
+    }
+    if (!found) Sleep(50);
+  } while (!found && GetTickCount() - start < limit);
+  if (control) std::printf("%s\n", last.c_str());
+  std::fflush(stdout);
+  return found ? 0 : 1;
 }
 
 int Parent(int argc, char** argv) {
@@ -233,6 +275,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "unlock") == 0) return Lock(argc, argv, false);
   if (std::strcmp(argv[1], "set") == 0) return Set(argc, argv);
   if (std::strcmp(argv[1], "parent") == 0) return Parent(argc, argv);
-  if (std::strcmp(argv[1], "foreground") == 0) return Foreground(argc, argv);
+  if (std::strcmp(argv[1], "foreground") == 0) return argc == 4 ? Focus(argv, 3, nullptr) : 2;
+  if (std::strcmp(argv[1], "focus") == 0) return argc == 5 ? Focus(argv, 4, argv[3]) : 2;
   return 2;
 }

@@ -21,8 +21,7 @@ exec 5>"$work/displayfd"
 Xephyr -displayfd 5 +xinerama -screen 640x480 -screen 480x360 -nolisten tcp -noreset >"$work/xephyr.log" 2>&1 &
 pids+=($!)
 exec 5>&-
-for i in $(seq 1 100); do [ -s "$work/displayfd" ] && break; sleep 0.1; done
-[ -s "$work/displayfd" ] || { echo "Xephyr did not start" >&2; exit 77; }
+wait_for "Xephyr's display number" 30 wait_file_filled "$work/displayfd" || exit 77
 nested=":$(head -n1 "$work/displayfd")"
 export DISPLAY=$nested
 
@@ -51,30 +50,30 @@ black_share() {
 first_monitor=640x480+0+0
 second_monitor=480x360+640+0
 
+# True when capture $2 shows a snowfall on the first monitor and, on the
+# second, a snowfall or black as $1 says; the shares are left in a and b.
+monitors_show() {
+  local want=$1 shot=$2
+  a=$(near_share "$shot" $first_monitor)
+  if [ "$want" = black ]; then b=$(black_share "$shot" $second_monitor); else b=$(near_share "$shot" $second_monitor); fi
+  at_least "$a" 0.5 && at_least "$b" 0.5 && ! at_least "$a" 0.999 || return 1
+  [ "$want" = black ] && ! at_least "$b" 0.999 && return 1
+  [ "$want" = snow ] && at_least "$b" 0.999 && return 1
+  return 0
+}
+
 # Runs the saver until both monitors look as wanted (snowfall, or black for
 # the second), then closes it with a key. $1: what the second should show.
 run_saver() {
-  local want=$1 name=$2 shot="$work/$2.png" saver ok=0 a b i
+  local want=$1 name=$2 shot="$work/$2.png" saver ok=0 a="" b=""
   wine "$scr" /s >"$work/$name.log" 2>&1 &
   saver=$!
   pids+=("$saver")
   # Up to 90 s: Wine starts the saver slowly on a loaded machine.
-  local deadline=$((SECONDS + 90))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    sleep 0.2
-    capture "$shot" 2>/dev/null || continue
-    a=$(near_share "$shot" $first_monitor)
-    if [ "$want" = black ]; then b=$(black_share "$shot" $second_monitor); else b=$(near_share "$shot" $second_monitor); fi
-    if at_least "$a" 0.5 && at_least "$b" 0.5 && ! at_least "$a" 0.999; then
-      [ "$want" = black ] && ! at_least "$b" 0.999 && continue
-      [ "$want" = snow ] && at_least "$b" 0.999 && continue
-      ok=1
-      break
-    fi
-  done
+  capture_until "$shot" 90 monitors_show "$want" && ok=1
   echo "$name: first monitor background $a, second monitor ${want} $b" >>"$work/shares.log"
   xdotool key space
-  for i in $(seq 1 100); do kill -0 "$saver" 2>/dev/null || break; sleep 0.1; done
+  wait_exit "$saver" 10
   kill "$saver" 2>/dev/null
   [ "$ok" = 1 ]
 }
@@ -87,8 +86,10 @@ else
 fi
 # The 640x480 monitor's flakes are not the 480x360 one's: no copy of one
 # picture on the other (their common 480x360 corners differ).
-diffs=$(compare -metric AE -fuzz 3% <(convert "$work/each.png" -crop 480x360+0+0 +repage png:-) \
-  <(convert "$work/each.png" -crop $second_monitor +repage png:-) null: 2>&1 | cut -d' ' -f1)
+# (ImageMagick's policy refuses to read /dev/fd: the crops are read with the
+# file's [geometry] suffix.)
+diffs=$(compare -metric AE -fuzz 3% "$work/each.png[480x360+0+0]" "$work/each.png[$second_monitor]" null: 2>&1 |
+  cut -d' ' -f1)
 at_least "${diffs:-0}" 2000 && pass "the monitors show different scenes ($diffs pixels differ)" ||
   fail "the same picture on both monitors: $diffs"
 
@@ -121,19 +122,16 @@ if command -v xrandr >/dev/null; then
   saver=$!
   pids+=("$saver")
   ok=0
+  # True when capture $1 shows the primary's snowfall inside and across, and
+  # the counter; the shares are left in inside, across and red.
+  primary_on_top() {
+    inside=$(near_share "$1" 280x120+100+80)
+    across=$(near_share "$1" 240x280+400+200)
+    red=$(convert "$1" -crop 120x40+0+440 +repage -fx '(r-g>0.25 && r-b>0.25) ? 1 : 0' -format "%[fx:mean*w*h]\n" info:)
+    at_least "$inside" 0.5 && at_least "$across" 0.5 && ! at_least "$inside" 0.999 && at_least "$red" 20
+  }
   # Up to 90 s: Wine starts the saver slowly on a loaded machine.
-  deadline=$((SECONDS + 90))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    sleep 0.2
-    capture "$shot" 2>/dev/null || continue
-    inside=$(near_share "$shot" 280x120+100+80)
-    across=$(near_share "$shot" 240x280+400+200)
-    red=$(convert "$shot" -crop 120x40+0+440 +repage -fx '(r-g>0.25 && r-b>0.25) ? 1 : 0' -format "%[fx:mean*w*h]\n" info:)
-    if at_least "$inside" 0.5 && at_least "$across" 0.5 && ! at_least "$inside" 0.999 && at_least "$red" 20; then
-      ok=1
-      break
-    fi
-  done
+  capture_until "$shot" 90 primary_on_top && ok=1
   xdotool key space
   wait_exit "$saver" 10 || kill "$saver" 2>/dev/null
   summary="monitor inside: background $inside, overlap: background $across, counter pixels $red"

@@ -20,25 +20,18 @@ source "$(dirname "$0")/e2e_common.sh"
 
 red=20 green=40 blue=60
 background="#336699"
-background_share() {
-  convert "$1" -fuzz 2% -fill white -opaque "$background" -fill black +opaque white -format "%[fx:mean]\n" info:
-}
-winpath() { echo "Z:${1//\//\\}"; }
+background_share() { colour_share "$1" "$background"; }
 
 wine "$helper" prepare "$red" "$green" "$blue" || fail "prepare the settings key"
 
 # Starts a parent of $1 x $2 and a preview in it ($3: the program); sets
 # parent_pid, preview_pid, parent_txt and stop.
 start_preview() {
-  local width=$1 height=$2 program=$3 tag=$1x$2 i hwnd rest
+  local width=$1 height=$2 program=$3 tag=$1x$2
   stop="$work/stop-$tag-$(basename "$program")"
   parent_txt="$work/parent-$tag-$(basename "$program").txt"
-  wine "$helper" parent "$(winpath "$stop")" 60 "$width" "$height" >"$parent_txt" 2>/dev/null &
-  parent_pid=$!
-  pids+=("$parent_pid")
-  for i in $(seq 1 200); do [ -s "$parent_txt" ] && break; sleep 0.05; done
-  read -r hwnd rest < <(head -n1 "$parent_txt" | tr -d '\r')
-  FROSTEL_READBACK_DIR="$(winpath "$frames")" wine "$program" /p "$hwnd" >/dev/null 2>&1 &
+  stop_file=$stop open_parent "$parent_txt" 60 "$width" "$height" || fail "$tag: the preview parent did not open"
+  FROSTEL_READBACK_DIR="$(winpath "$frames")" wine "$program" /p "$parent_hwnd" >/dev/null 2>&1 &
   preview_pid=$!
   pids+=("$preview_pid")
 }
@@ -48,10 +41,8 @@ start_preview() {
 # 2 s before the children are destroyed: it waits for a window manager that
 # Xvfb has not; the second is counted from the destruction.)
 end_with_parent() {
-  local i
   touch "$stop"
-  for i in $(seq 1 200); do grep -q '^destroyed' "$parent_txt" && break; sleep 0.02; done
-  grep -q '^destroyed' "$parent_txt" || return 1
+  wait_poll=0.02 wait_for_line "$parent_txt" '^destroyed' 30 || return 1
   wait_exit "$preview_pid" 1
 }
 
@@ -61,7 +52,7 @@ for size in 152x112 400x300; do
   mkdir -p "$frames"
   before=$(wine "$helper" settings 2>/dev/null | tr -d '\r')
   start_preview "$width" "$height" "$readback"
-  for i in $(seq 1 300); do [ -f "$frames/saver-000060.ppm" ] && break; sleep 0.05; done
+  wait_poll=0.05 wait_for_file "$frames/saver-000060.ppm" 30
   first="$frames/saver-000030.ppm" second="$frames/saver-000060.ppm"
   if [ -f "$second" ]; then
     convert "$second" "$out/preview-$size.png"
@@ -114,7 +105,7 @@ before=$(wine "$helper" settings 2>/dev/null | tr -d '\r')
 FROSTEL_READBACK_DIR="$(winpath "$frames")" FROSTEL_READBACK_EVERY=5 wine "$readback" /c >/dev/null 2>&1 &
 dialog_pid=$!
 pids+=("$dialog_pid")
-for i in $(seq 1 300); do [ -f "$frames/dialog-000060.ppm" ] && break; sleep 0.05; done
+wait_poll=0.05 wait_for_file "$frames/dialog-000060.ppm" 30
 if [ -f "$frames/dialog-000060.ppm" ]; then
   convert "$frames/dialog-000060.ppm" "$out/dialog-preview.png"
   bg=$(background_share "$frames/dialog-000060.ppm")
@@ -126,16 +117,9 @@ if [ -f "$frames/dialog-000060.ppm" ]; then
 else
   fail "the dialog's live preview read back no frames: $(ls "$frames")"
 fi
-dialog=""
-for i in $(seq 1 100); do
-  dialog=$(xdotool search --onlyvisible --name '^Frostel Screen Saver v1.0$' 2>/dev/null | head -n1)
-  [ -n "$dialog" ] && break
-  sleep 0.1
-done
-if [ -n "$dialog" ]; then
-  eval "$(xdotool getwindowgeometry --shell "$dialog")"
-  xdotool mousemove $((X + 60)) $((Y + 8)) click 1
-  sleep 0.3
+title="Frostel Screen Saver v1.0"
+if dialog=$(wait_for_window "$title" 30); then
+  focus_window "$dialog" "$title" || fail "the dialog never took the keyboard focus"
   xdotool key Escape
 fi
 if wait_exit "$dialog_pid" 10; then
@@ -161,6 +145,7 @@ ticks() {
 frames="$work/frames-cpu"
 mkdir -p "$frames"
 start_preview 152 112 "$scr"
+# The measurement's own times (start-up left out, then 10 s), not waits.
 sleep 2
 t0=$(ticks "$preview_pid") s0=$(date +%s.%N)
 sleep 10

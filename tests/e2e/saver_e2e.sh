@@ -16,30 +16,11 @@ source "$(dirname "$0")/e2e_common.sh"
 red=20 green=40 blue=60
 background="#336699"
 
-# Share of pixels within a few steps of the background colour: one number
-# for the whole image, or one per tile with a crop geometry (2x2@).
-background_share() {
-  local image=$1 crop=${2:-}
-  if [ -n "$crop" ]; then
-    convert "$image" -crop "$crop" +repage -fuzz 2% -fill white -opaque "$background" -fill black +opaque white \
-      -format "%[fx:mean]\n" info:
-  else
-    convert "$image" -fuzz 2% -fill white -opaque "$background" -fill black +opaque white -format "%[fx:mean]\n" info:
-  fi
-}
-
-# Waits up to $1 seconds for the background to fill at least $2 of the
-# screen; the last capture is left in $3.
-wait_for_background() {
-  local limit=$1 share=$2 image=$3 start
-  start=$(date +%s.%N)
-  while :; do
-    capture "$image"
-    at_least "$(background_share "$image")" "$share" && return 0
-    at_least "$(seconds_since "$start")" "$limit" && return 1
-    sleep 0.2
-  done
-}
+# True when the background colour fills at least half of image $1.
+background_fills() { at_least "$(colour_share "$1" "$background")" 0.5; }
+# Waits up to $1 seconds for the background to fill half the screen; the
+# last capture is left in $2.
+wait_for_background() { capture_until "$2" "$1" background_fills; }
 
 wine "$helper" prepare $red $green $blue >"$work/prepare.log" 2>&1 || fail "could not store the colour"
 
@@ -48,23 +29,18 @@ xdotool mousemove 640 512
 wine "$scr" /s >"$work/saver.log" 2>&1 &
 saver=$!
 pids+=("$saver")
-if wait_for_background 30 0.5 "$work/full1.png"; then
+if wait_for_background 30 "$work/full1.png"; then
   pass "the stored background colour fills the screen"
 else
   fail "the saver never showed the background colour"
 fi
-# A second capture once the flakes have moved (up to 10 s on a busy machine).
-for i in $(seq 1 50); do
-  sleep 0.2
-  capture "$work/full2.png"
-  at_least "$(changed_pixels "$work/full1.png" "$work/full2.png")" 500 && break
-done
+# A second capture once the flakes have moved (up to 30 s on a busy machine);
+# the check below says how far they moved.
+capture_until_changed "$work/full1.png" "$work/full2.png" 500 30
 
 # Every quarter of the screen shows the background: the window covers it all.
-quarters=$(background_share "$work/full2.png" 2x2@ | tr '\n' ' ')
-all_quarters=1
-for q in $quarters; do at_least "$q" 0.4 || all_quarters=0; done
-[ "$all_quarters" = 1 ] && pass "background in every quarter ($quarters)" || fail "not full screen: $quarters"
+every_quarter "$work/full2.png" "$background" && pass "background in every quarter ($quarters)" ||
+  fail "not full screen: $quarters"
 
 whites=$(white_share "$work/full2.png")
 at_least "$whites" 0.002 && pass "white flakes fall ($whites of the screen)" || fail "no flakes: $whites"
@@ -88,6 +64,7 @@ kill -0 "$saver" 2>/dev/null && pass "the first saver still runs" || fail "the f
 
 # Small mouse moves are filtered; a key press closes the saver.
 for i in 1 2 3; do xdotool mousemove_relative -- 1 0; done
+# A check that nothing happens: a fixed time for the saver to react.
 sleep 0.2
 kill -0 "$saver" 2>/dev/null && pass "small mouse moves do not close it" || fail "closed by a small move"
 start=$(date +%s.%N)
@@ -115,7 +92,7 @@ fi
 wine "$scr" /s >"$work/mouse.log" 2>&1 &
 saver=$!
 pids+=("$saver")
-wait_for_background 30 0.5 "$work/mouse.png" || fail "the second run never drew"
+wait_for_background 30 "$work/mouse.png" || fail "the second run never drew"
 moves=0
 while kill -0 "$saver" 2>/dev/null && [ "$moves" -lt 200 ]; do
   xdotool mousemove $((300 + (moves % 2) * 300)) 400
@@ -144,7 +121,7 @@ run_until_key() {
   wine "$scr" /s >"$work/${what// /-}.log" 2>&1 &
   saver=$!
   pids+=("$saver")
-  if wait_for_background 30 0.5 "$work/${what// /-}.png"; then
+  if wait_for_background 30 "$work/${what// /-}.png"; then
     pass "$what: the saver shows $colour"
   else
     fail "$what: the saver never showed $colour"
@@ -178,19 +155,15 @@ fi
 # that never reaches the screen, so the preview is checked from the parent's
 # side (its child window) and by what it leaves in the registry.
 wine "$helper" prepare $red $green $blue >>"$work/prepare.log" 2>&1 || fail "could not store the colour again"
-stop="$work/stop"
-wine "$helper" parent "Z:${stop//\//\\}" 40 >"$work/parent.txt" 2>"$work/parent.log" &
-parent=$!
-pids+=("$parent")
-for i in $(seq 1 200); do [ -s "$work/parent.txt" ] && break; sleep 0.05; done
-read -r hwnd px py pw ph < <(head -n1 "$work/parent.txt" | tr -d '\r')
-if [ -z "${hwnd:-}" ]; then
+stop_file="$work/stop"
+if ! open_parent "$work/parent.txt" 40; then
   fail "the preview parent did not open"
 else
-  wine "$scr" /p "$hwnd" >"$work/preview.log" 2>&1 &
+  px=$parent_x py=$parent_y pw=$parent_width ph=$parent_height
+  wine "$scr" /p "$parent_hwnd" >"$work/preview.log" 2>&1 &
   preview=$!
   pids+=("$preview")
-  for i in $(seq 1 300); do grep -q '^child' "$work/parent.txt" && break; sleep 0.05; done
+  wait_for_line "$work/parent.txt" '^child' 30
   child=$(grep '^child' "$work/parent.txt" | tr -d '\r')
   [ "$child" = "child FrostelSaverWindow WS_CHILD 0 0 $pw $ph" ] &&
     pass "the preview is a child filling its parent ($child)" || fail "preview window: '${child}'"
@@ -200,12 +173,13 @@ else
     xdotool mousemove $((px + 10 + (i * 37) % (pw - 20))) $((py + 10 + (i * 23) % (ph - 20)))
   done
   xdotool key space
+  # A check that nothing happens: a fixed time for the preview to react.
   sleep 0.3
   kill -0 "$preview" 2>/dev/null && pass "mouse moves and keys leave the preview running" || fail "the preview closed"
 
   # The preview ends with its parent window, and stores nothing it did not
   # change.
-  : >"$stop"
+  : >"$stop_file"
   start=$(date +%s.%N)
   if wait_exit "$preview" 10; then
     pass "the preview ends with its parent ($(seconds_since "$start") s)"
@@ -225,16 +199,6 @@ fi
 # then the warning, each stays until a key confirms it; then the saver runs
 # in the current mode over the whole screen and closes on input as usual.
 title="Frostel Screen Saver v1.0"
-visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
-# Waits up to $2 seconds for a visible window named $1.
-wait_window() {
-  local i
-  for i in $(seq 1 $(($2 * 10))); do
-    [ -n "$(visible_window "$1")" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
 refused="800x600x32 60Hz"
 { wine "$helper" prepare $red $green $blue && wine "$helper" mode "$refused"; } >>"$work/prepare.log" 2>&1 ||
   fail "could not store the mode"
@@ -242,30 +206,29 @@ xdotool mousemove 640 512
 wine "$scr" /s >"$work/refused.log" 2>&1 &
 saver=$!
 pids+=("$saver")
-if wait_window "Resolution Switching Error" 30; then
+if box=$(wait_for_window "Resolution Switching Error" 30); then
   pass "the refused mode is reported"
-  sleep 0.5
+  focus_window "$box" "Resolution Switching Error" || fail "the error box never took the keyboard focus"
   xdotool key Return
-  if wait_window "$title" 10; then
+  if warning=$(wait_for_window "$title" 30); then
     # Before, the warning took itself away at once and the saver ended
-    # (exit 1) without a key.
+    # (exit 1) without a key. A check that nothing happens: a fixed time.
     sleep 2
     if [ -n "$(visible_window "$title")" ] && kill -0 "$saver" 2>/dev/null; then
       pass "the warning stays until it is confirmed"
     else
       fail "the warning went away by itself"
     fi
+    focus_window "$warning" "$title" || fail "the warning never took the keyboard focus"
     xdotool key Return
-    if wait_for_background 30 0.5 "$work/refused.png"; then
+    if wait_for_background 30 "$work/refused.png"; then
       pass "after the warning the saver draws"
-      quarters=$(background_share "$work/refused.png" 2x2@ | tr '\n' ' ')
-      all_quarters=1
-      for q in $quarters; do at_least "$q" 0.4 || all_quarters=0; done
-      [ "$all_quarters" = 1 ] && pass "in the current mode, full screen ($quarters)" ||
+      every_quarter "$work/refused.png" "$background" && pass "in the current mode, full screen ($quarters)" ||
         fail "not full screen after the warning: $quarters"
     else
       fail "the saver never drew after the warning"
     fi
+    # A check that nothing happens: a fixed time.
     sleep 0.5
     kill -0 "$saver" 2>/dev/null && pass "it keeps running" || fail "it ended by itself"
     xdotool key space

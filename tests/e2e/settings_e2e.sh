@@ -15,7 +15,6 @@ source "$(dirname "$0")/e2e_common.sh"
 
 machine='HKEY_LOCAL_MACHINE\Software\Quarlen\Frostel'
 user='HKEY_CURRENT_USER\Software\Quarlen\Frostel'
-winpath() { echo "Z:${1//\//\\}"; }
 
 # Each state as the body of a .reg file; "-" for no key at all.
 declare -A states
@@ -88,17 +87,16 @@ plant() {
   wine reg import "$(winpath "$work/state.reg")" >/dev/null 2>&1
 }
 
-# /s until its window shows, then a key press ends it.
+saver_window_shown() { xdotool search --onlyvisible --classname frostel.scr >/dev/null 2>&1; }
+# /s until its window shows and has the keyboard focus, then a key press
+# ends it.
 run_full_screen() {
-  local saver i
+  local saver
   wine "$scr" /s >"$work/run.log" 2>&1 &
   saver=$!
   pids+=("$saver")
-  for i in $(seq 1 600); do
-    xdotool search --onlyvisible --classname frostel.scr >/dev/null 2>&1 && break
-    sleep 0.05
-  done
-  sleep 0.3
+  wait_poll=0.05 wait_for "the saver's window" 30 saver_window_shown
+  wine "$helper" foreground Frostel 30 >/dev/null 2>&1 || echo "the saver's window never took the keyboard focus" >&2
   xdotool key space
   wait_exit "$saver" 15 || return 1
   wait "$saver"
@@ -111,24 +109,21 @@ run_full_screen() {
 previews=0
 run_preview() {
   previews=$((previews + 1))
-  local stop="$work/stop-$previews" txt="$work/parent-$previews.txt" i hwnd rest parent preview
-  wine "$helper" parent "$(winpath "$stop")" 60 >"$txt" 2>/dev/null &
-  parent=$!
-  pids+=("$parent")
-  for i in $(seq 1 600); do [ -s "$txt" ] && break; sleep 0.05; done
-  read -r hwnd rest < <(head -n1 "$txt" | tr -d '\r')
-  if [ -z "${hwnd:-}" ]; then
+  local stop="$work/stop-$previews" txt="$work/parent-$previews.txt" preview
+  if ! stop_file=$stop open_parent "$txt" 60; then
     echo "no preview parent within 30 s" >&2
     return 1
   fi
-  wine "$scr" /p "$hwnd" >"$work/run.log" 2>&1 &
+  local parent=$parent_pid
+  wine "$scr" /p "$parent_hwnd" >"$work/run.log" 2>&1 &
   preview=$!
   pids+=("$preview")
-  for i in $(seq 1 600); do grep -q '^child' "$txt" && break; sleep 0.05; done
-  if ! grep -q '^child' "$txt"; then
+  if ! wait_poll=0.05 wait_for_line "$txt" '^child' 30; then
     echo "no preview window in the parent within 30 s: $(tr -d '\r' <"$txt")" >&2
     return 1
   fi
+  # The preview runs a moment before its parent goes: a span of running,
+  # not a wait for anything.
   sleep 0.3
   touch "$stop"
   if ! wait_exit "$preview" 15; then

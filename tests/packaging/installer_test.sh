@@ -42,6 +42,7 @@ helper=$6
 version=$7
 scratch=$8
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/wait.sh"
 
 if [ -z "${DISPLAY:-}" ]; then
   echo "no display: run through scripts/test.sh" >&2
@@ -98,13 +99,13 @@ reg_value() { # key name
 # Expects registry value $4 of key $3 to read $2, reading it again for up to
 # 30 s while it does not: on a busy machine a read right after a program of
 # the prefix ends has come back empty.
+reg_reads() { # expected key name; what it read in $got
+  got=$(reg_value "$2" "$3")
+  [ "$got" = "$1" ]
+}
 expect_reg() { # what expected key name
-  local got i
-  for i in $(seq 1 60); do
-    got=$(reg_value "$3" "$4")
-    [ "$got" = "$2" ] && break
-    sleep 0.5
-  done
+  local got
+  wait_poll=0.5 wait_until 30 reg_reads "$2" "$3" "$4"
   expect "$1" "$2" "$got"
 }
 reg_has_key() { reg_query "$1" >/dev/null; }
@@ -184,31 +185,23 @@ same_snapshot() { # what before
   fi
 }
 
-# Waits up to 20 s for a visible window named $1.
-wait_window() {
-  local i
-  for i in $(seq 1 100); do
-    wine "$window_text" "$1" >/dev/null 2>&1 && return 0
-    sleep 0.2
-  done
-  return 1
+window_there() { wine "$window_text" "$1" >/dev/null 2>&1; }
+# Waits up to 30 s for a visible window named $1.
+wait_window() { wait_poll=0.2 wait_until 30 window_there "$1"; }
+window_reads() { # title text file
+  wine "$window_text" "$1" 2>/dev/null | tr -d '\r' >"$3"
+  grep -qF "$2" "$3"
 }
 # Waits up to 30 s for the window named $1 to show text holding $2; its
 # text is left in file $3.
-wait_window_text() {
-  local i
-  for i in $(seq 1 60); do
-    wine "$window_text" "$1" 2>/dev/null | tr -d '\r' >"$3"
-    grep -qF "$2" "$3" && return 0
-    sleep 0.5
-  done
-  return 1
-}
+wait_window_text() { wait_poll=0.5 wait_until 30 window_reads "$@"; }
 # Sends keys to the newest visible window whose title starts with $1 (the
 # keyboard focus is not given to new windows without a window manager).
 send_to() {
   local title=$1 window
   shift
+  # A moment for a page just shown to take keys: nothing tells when, so a
+  # fixed time.
   sleep 0.5
   window=$(xdotool search --onlyvisible --name "^$title" 2>/dev/null | tail -n1)
   [ -n "$window" ] && xdotool windowfocus "$window" 2>/dev/null
@@ -218,11 +211,7 @@ send_keys() { send_to "Frostel Setup" "$@"; }
 # Waits up to 20 s for the program started as $1 to end; one that is left
 # waiting (on a message box) fails the check and its prefix is stopped.
 finish_gui() {
-  local i
-  for i in $(seq 1 100); do
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.2
-  done
+  wait_exit "$1" 30
   if kill -0 "$1" 2>/dev/null; then
     fail "$2 did not finish"
     xwd -root -silent | convert xwd:- "$scratch/$3.png" 2>/dev/null
@@ -240,14 +229,10 @@ prefix_pids() {
 }
 # The uninstaller runs on from a copy of itself (~nsuN.tmp\Un.exe): waits up
 # to 30 s for that copy to end.
-wait_uninstaller() {
-  local i
-  for i in $(seq 1 150); do
-    [ -z "$(prefix_pids 'nsu[^ ]*\.tmp.Un\.exe')" ] && return 0
-    sleep 0.2
-  done
-  fail "the uninstaller did not finish"
-}
+uninstaller_gone() { [ -z "$(prefix_pids 'nsu[^ ]*\.tmp.Un\.exe')" ]; }
+wait_uninstaller() { wait_poll=0.2 wait_until 30 uninstaller_gone || fail "the uninstaller did not finish"; }
+frostel_running() { [ -n "$(prefix_pids 'system32.Frostel\.scr')" ]; }
+frostel_gone() { ! frostel_running; }
 uninstall() { # uninstaller options...
   local program=$1
   shift
@@ -300,21 +285,16 @@ wine reg add "$settings_key" /v 000_103 /t REG_DWORD /d 3 /f >/dev/null 2>&1 || 
 xdotool mousemove 640 512 2>/dev/null
 wine "$all_scr" /s >"$scratch/saver.log" 2>&1 &
 saver_pid=$!
+background_shown() {
+  share=$(convert "$1" -fuzz 3% -fill white -opaque '#cce5ff' -fill black +opaque white -format '%[fx:mean]' info: 2>/dev/null)
+  awk -v s="${share:-0}" 'BEGIN { exit !(s >= 0.5) }'
+}
 shown=0
-for i in $(seq 1 100); do
-  xwd -root -silent | convert xwd:- "$scratch/saver.png" 2>/dev/null
-  share=$(convert "$scratch/saver.png" -fuzz 3% -fill white -opaque '#cce5ff' -fill black +opaque white \
-    -format '%[fx:mean]' info: 2>/dev/null)
-  if awk -v s="${share:-0}" 'BEGIN { exit !(s >= 0.5) }'; then
-    shown=1
-    break
-  fi
-  sleep 0.3
-done
+wait_poll=0.3 capture_until "$scratch/saver.png" 60 background_shown && shown=1
 [ $shown -eq 1 ] && pass "the installed saver fills the screen (background share $share)" ||
   fail "the installed saver never showed its background (last share ${share:-none}; $scratch/saver.png)"
 xdotool key space 2>/dev/null
-for i in $(seq 1 100); do kill -0 "$saver_pid" 2>/dev/null || break; sleep 0.1; done
+wait_exit "$saver_pid" 10
 kill "$saver_pid" 2>/dev/null
 wait "$saver_pid" 2>/dev/null
 wineserver -w
@@ -413,27 +393,29 @@ wine "$locker" unlock "${locked_keys[@]}"
 
 # --- Frostel in use -----------------------------------------------------------------
 # Starts Frostel.scr from System32 as $1 (s, c or p) and waits until Wine has
-# it running.
+# it running and its window shows.
+saver_window_shown() { xdotool search --onlyvisible --classname frostel.scr >/dev/null 2>&1; }
 start_frostel() {
-  local i hwnd rest
+  local hwnd rest
   case $1 in
     s) wine "$all_scr" /s >/dev/null 2>&1 & ;;
     c) wine "$all_scr" /c >/dev/null 2>&1 & ;;
     p)
       wine "$helper" parent 'C:\no-such-stop-file' 120 >"$scratch/parent.txt" 2>/dev/null &
       background_pids+=($!)
-      for i in $(seq 1 100); do [ -s "$scratch/parent.txt" ] && break; sleep 0.1; done
+      wait_for_file "$scratch/parent.txt" 30
       read -r hwnd rest < <(head -n1 "$scratch/parent.txt" | tr -d '\r')
       wine "$all_scr" /p "$hwnd" >/dev/null 2>&1 &
       ;;
   esac
   frostel_pid=$!
   background_pids+=("$frostel_pid")
-  for i in $(seq 1 100); do
-    [ -n "$(prefix_pids 'system32.Frostel\.scr')" ] && break
-    sleep 0.1
-  done
-  sleep 2
+  wait_for "Frostel.scr /$1 to run" 30 frostel_running || fail "Frostel.scr /$1 did not start"
+  case $1 in
+    s) wait_for "the saver's window" 30 saver_window_shown ;;
+    c) wait_for "the settings dialog" 30 wait_window_shown 'Frostel Screen Saver v1\.0' >/dev/null ;;
+    p) wait_for "the preview's window in its parent" 30 wait_line_in "$scratch/parent.txt" '^child' ;;
+  esac || fail "Frostel.scr /$1 showed no window"
 }
 stop_frostel() {
   kill "$frostel_pid" 2>/dev/null
@@ -470,6 +452,7 @@ for mode in s c p; do
       pass "/$mode running: the installer names Frostel and offers Retry" ||
       { cat "$scratch/in-use-$mode.text"; fail "/$mode running: no message naming Frostel with Retry"; }
     send_keys Escape # Cancel
+    # What the page shows after Cancel is not checked here: a fixed time.
     sleep 2
     send_keys Return # Close
     finish_gui $gui "the installer after Cancel" "gui-in-use-$mode"
@@ -496,11 +479,13 @@ if wait_window "Frostel Setup"; then
   send_keys alt+a Return
   wait_window_text "Frostel Setup" "press Retry" "$scratch/retry.text" || fail "Retry: no message to retry"
   kill "$frostel_pid" 2>/dev/null
-  for i in $(seq 1 100); do [ -n "$(prefix_pids 'system32.Frostel\.scr')" ] || break; sleep 0.1; done
+  wait_until 10 frostel_gone
   send_keys Return # Retry
-  sleep 3
+  wait_window_text "Frostel Setup" "Installation Complete" "$scratch/retry-done.text" ||
+    fail "Retry: the install never completed"
   send_keys Return # Next: the Finish page
-  sleep 1
+  wait_window_text "Frostel Setup" "Frostel $version is installed" "$scratch/retry-finish.text" ||
+    fail "Retry: no Finish page"
   send_keys Return # Finish
   finish_gui $gui "the installer after Retry" gui-retry
   expect "Retry after closing Frostel installs (exit 0)" 0 "$gui_status"
@@ -550,20 +535,27 @@ done
 # The pages: the failure is told once.
 fresh_prefix unwritable-pages
 if unshare -m --propagation private true 2>/dev/null; then
+  # A script of its own inside the mount namespace: the shared waits
+  # sourced again. The key presses keep their fixed moments (nothing tells
+  # when a page takes keys), and the last window count is a check that
+  # nothing more comes, after a fixed time.
   read_only_run "$system32" bash -c '
+    set -o pipefail
+    source "$4"
+    setup_there() { wine "$2" "Frostel Setup" >/dev/null 2>&1; }
+    box_says() { wine "$2" "Frostel Setup" | tr -d "\r" >"$3/failure-box.text" && grep -qF "cannot be written" "$3/failure-box.text"; }
     wine "$1" >/dev/null 2>&1 &
     gui=$!
-    for i in $(seq 1 100); do wine "$2" "Frostel Setup" >/dev/null 2>&1 && break; sleep 0.2; done
+    wait_poll=0.2 wait_until 30 setup_there "$@"
     sleep 0.5; xdotool key alt+a; sleep 0.5; xdotool key Return
-    sleep 3
-    wine "$2" "Frostel Setup" | tr -d "\r" >"$3/failure-box.text"
+    wait_poll=0.5 wait_until 30 box_says "$@"
     xdotool key Return
     sleep 2
     wine "$2" "Frostel Setup" | tr -d "\r" >"$3/failure-page.text"
     xwd -root -silent | convert xwd:- "$3/failure-page.png" 2>/dev/null
     xdotool key Escape; sleep 0.5; xdotool key Return
-    for i in $(seq 1 50); do kill -0 $gui 2>/dev/null || break; sleep 0.2; done
-    kill $gui 2>/dev/null; wineserver -k' _ "$setup" "$window_text" "$scratch"
+    wait_exit $gui 10
+    kill $gui 2>/dev/null; wineserver -k' _ "$setup" "$window_text" "$scratch" "$here/../support/wait.sh"
   box_lines=$(grep -c 'Frostel.scr cannot be written' "$scratch/failure-box.text")
   [ "$box_lines" -ge 1 ] && pass "the pages say why the install failed" ||
     { cat "$scratch/failure-box.text"; fail "no message saying why the install failed"; }
@@ -690,7 +682,10 @@ if wait_window "Frostel Setup"; then
   [ -n "$page" ] && xwd -id "$page" -silent | convert xwd:- "$scratch/installer-page.png" 2>/dev/null
   send_keys alt+o  # Only for me
   send_keys Return # Install
-  sleep 3
+  wait_window_text "Frostel Setup" "Installation Complete" "$scratch/progress-page.text"
+  # A check that nothing happens (the page does not go on by itself): a
+  # fixed time.
+  sleep 1
   still_locked "the installer's pages"
   # The progress page stays, with what it installed.
   wine "$window_text" "Frostel Setup" 2>/dev/null | tr -d '\r' >"$scratch/progress-page.text"
@@ -699,8 +694,7 @@ if wait_window "Frostel Setup"; then
     { cat "$scratch/progress-page.text"; fail "the progress page went on by itself"; }
   xwd -root -silent | convert xwd:- "$scratch/progress-page.png" 2>/dev/null
   send_keys Return # Next: the Finish page
-  sleep 1
-  wine "$window_text" "Frostel Setup" 2>/dev/null | tr -d '\r' >"$scratch/finish-page.text"
+  wait_window_text "Frostel Setup" "Frostel $version is installed" "$scratch/finish-page.text"
   grep -qF "Frostel $version is installed" "$scratch/finish-page.text" &&
     grep -qF 'and is your current screen saver' "$scratch/finish-page.text" &&
     pass "our own Finish page" || { cat "$scratch/finish-page.text"; fail "not our Finish page"; }
@@ -723,7 +717,8 @@ gui=$!
 if wait_window "Frostel Uninstall"; then
   send_to "Frostel Uninstall" alt+s  # Also remove my Frostel settings
   send_to "Frostel Uninstall" Return # Uninstall
-  sleep 2
+  wait_window_text "Frostel Uninstall" "Uninstallation Complete" "$scratch/uninstall-done.text" ||
+    fail "the uninstaller's pages never completed"
   still_locked "the uninstaller's pages"
   send_to "Frostel Uninstall" Return # Close
 else
@@ -745,10 +740,10 @@ if wait_window "Frostel Setup"; then
   send_keys alt+o  # Only for me
   send_keys alt+a  # For all users
   send_keys Return # Install
-  sleep 3
+  wait_window_text "Frostel Setup" "Installation Complete" "$scratch/progress-all.text" ||
+    fail "For all users after Only for me: the install never completed"
   send_keys Return # Next
-  sleep 1
-  wine "$window_text" "Frostel Setup" 2>/dev/null | tr -d '\r' >"$scratch/finish-all.text"
+  wait_window_text "Frostel Setup" "Frostel $version is installed" "$scratch/finish-all.text"
   grep -qF "for all users of this computer as $all_scr, its uninstaller in C:\Program Files\Frostel." \
     "$scratch/finish-all.text" && pass "the Finish page for all users says where Frostel went" ||
     { cat "$scratch/finish-all.text"; fail "the Finish page for all users does not name the folders"; }
@@ -810,6 +805,7 @@ if wait_window "Frostel Setup"; then
     pass "the first page says it upgrades $older to $version" ||
     { cat "$scratch/upgrade-page.text"; fail "the first page does not name the upgrade"; }
   send_keys Escape # Cancel
+  # A fixed time for the question to come (its text is not checked here).
   sleep 1
   send_keys Return # Yes, quit
 else
@@ -875,7 +871,8 @@ if wait_window "Frostel Uninstall"; then
     { cat "$scratch/uninstall-page.text"; fail "the box does not say which settings go"; }
   send_to "Frostel Uninstall" alt+s  # the box
   send_to "Frostel Uninstall" Return # Uninstall
-  sleep 2
+  wait_window_text "Frostel Uninstall" "Uninstallation Complete" "$scratch/uninstall-scope-done.text" ||
+    fail "the uninstaller's pages never completed"
   send_to "Frostel Uninstall" Return # Close
 else
   fail "the uninstaller's window never appeared"
@@ -903,13 +900,13 @@ if [ $small_mounted -eq 1 ]; then
   gui=$!
   if wait_window "Frostel Setup"; then
     send_keys Return # Install
-    sleep 3
-    wine "$window_text" "Frostel Setup" 2>/dev/null | tr -d '\r' >"$scratch/small-box.text"
+    wait_window_text "Frostel Setup" "Not enough space" "$scratch/small-box.text"
     grep -qE "Not enough space on C: — Frostel needs [0-9]+\.[0-9] MB\." "$scratch/small-box.text" &&
       pass "the pages say how much space Frostel needs" ||
       { cat "$scratch/small-box.text"; fail "no plain message about the space"; }
     grep -qF '.new' "$scratch/small-box.text" && fail "the pages name an internal file"
     send_keys Return # OK
+    # A fixed time for the page after the message (not checked here).
     sleep 2
     send_keys Return # Close
   else

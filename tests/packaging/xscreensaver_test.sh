@@ -12,6 +12,7 @@
 #   xscreensaver_test.sh SCRATCH_DIR
 set -uo pipefail
 source "$(dirname "$0")/../../scripts/xvfb.sh"
+source "$(dirname "$0")/../support/wait.sh"
 scratch=$1
 rm -rf "$scratch"
 mkdir -p "$scratch"
@@ -71,18 +72,13 @@ EOF
 # it started ("running in process N", then nothing); a daemon that ends
 # before it answers is started again, twice at most, and how it ended goes
 # into its log.
+daemon_answers() { "${user[@]}" xscreensaver-command -time >/dev/null 2>&1; }
+daemon_answers_or_ended() { daemon_answers || ! kill -0 "$daemon" 2>/dev/null; }
 answered=0
 for start in 1 2 3; do
   "${user[@]}" xscreensaver -no-splash -verbose </dev/null >>"$scratch/xscreensaver.log" 2>&1 &
   daemon=$!
-  for i in $(seq 1 600); do
-    if "${user[@]}" xscreensaver-command -time >/dev/null 2>&1; then
-      answered=1
-      break
-    fi
-    kill -0 "$daemon" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_until 60 daemon_answers_or_ended && daemon_answers && answered=1
   [ $answered -eq 1 ] && break
   kill -0 "$daemon" 2>/dev/null && break
   wait "$daemon"
@@ -93,37 +89,25 @@ done
 # -activate waits a few seconds for the daemon's reply, which a loaded
 # machine can miss: asked again (blanking twice is harmless), its answers
 # kept for the failure message.
+activates() { "${user[@]}" xscreensaver-command -activate >>"$scratch/activate.log" 2>&1; }
 activated=0
-for i in 1 2 3 4 5; do
-  if "${user[@]}" xscreensaver-command -activate >>"$scratch/activate.log" 2>&1; then
-    activated=1
-    break
-  fi
-  sleep 1
-done
+wait_poll=1 wait_until 30 activates && activated=1
 [ $activated -eq 1 ] || failed "xscreensaver-command -activate ($(tr '\n' ' ' <"$scratch/activate.log"))"
 # The default background (0.8, 0.9, 1.0) fills most of the screen, and
 # flakes are drawn over it (pixels of other colours, not all black).
+snowfall_shown() {
+  share=$(convert "$1" -fuzz 3% -fill white -opaque '#cce5ff' -fill black +opaque white -format '%[fx:mean]' info: 2>/dev/null)
+  awk -v s="${share:-0}" 'BEGIN { exit !(s >= 0.5 && s <= 0.995) }'
+}
 shown=0
-for i in $(seq 1 60); do
-  sleep 0.5
-  xwd -root -silent | convert xwd:- "$scratch/activated.png" 2>/dev/null || continue
-  share=$(convert "$scratch/activated.png" -fuzz 3% -fill white -opaque '#cce5ff' -fill black +opaque white \
-    -format '%[fx:mean]' info: 2>/dev/null)
-  if awk -v s="${share:-0}" 'BEGIN { exit !(s >= 0.5 && s <= 0.995) }'; then
-    shown=1
-    break
-  fi
-done
+wait_poll=0.5 capture_until "$scratch/activated.png" 30 snowfall_shown && shown=1
 grep -q 'forked "frostel --root"' "$scratch/xscreensaver.log" || failed "the daemon did not start frostel -root"
 [ $shown -eq 1 ] && echo "ok: the snowfall fills the screen (background share $share)" ||
   failed "no snowfall on the screen (background share ${share:-none}; $scratch/activated.png)"
 "${user[@]}" xscreensaver-command -deactivate >/dev/null 2>&1 || failed "xscreensaver-command -deactivate"
 hack=$(sed -n 's/.*forked "frostel --root" in pid \([0-9]*\).*/\1/p' "$scratch/xscreensaver.log" | head -n1)
-for i in $(seq 1 100); do
-  [ -n "$hack" ] && kill -0 "$hack" 2>/dev/null || break
-  sleep 0.1
-done
+[ -n "$hack" ] && wait_exit "$hack" 10
+# A check that nothing happens (no abnormal end logged late): a fixed time.
 sleep 1
 if grep -q 'abnormally' "$scratch/xscreensaver.log"; then
   grep 'abnormally' "$scratch/xscreensaver.log"
@@ -133,37 +117,35 @@ else
 fi
 
 # The daemon fades the screen back in; a click during the fade is its own.
-for i in $(seq 1 50); do
-  grep -q 'unfading done' "$scratch/xscreensaver.log" && break
-  sleep 0.2
-done
+wait_for_line "$scratch/xscreensaver.log" 'unfading done' 10
 
 # The settings window, its Frostel page opened with the Settings... button
 # (right of Preview, 116 pixels above the window's bottom on this screen).
 "${user[@]}" xscreensaver-settings >"$scratch/settings.log" 2>&1 &
 settings=$!
-main=
-for i in $(seq 1 100); do
-  main=$(xdotool search --onlyvisible --name '^XScreenSaver: Frostel Settings$' 2>/dev/null | head -n1)
-  [ -n "$main" ] && break
-  sleep 0.2
-done
+settings_title='XScreenSaver: Frostel Settings'
+main=$(wait_for_window "$settings_title" 20)
+# The settings page: a second window of that title.
+page_shown() {
+  local window
+  for window in $(xdotool search --onlyvisible --name "^$settings_title\$" 2>/dev/null); do
+    [ "$window" != "$main" ] && page=$window
+  done
+  [ -n "$page" ]
+}
 page=
 if [ -n "$main" ]; then
+  # A moment for the window to take clicks: nothing on the screen tells
+  # when (its preview keeps drawing), so a fixed time.
   sleep 1
   eval "$(xdotool getwindowgeometry --shell "$main")"
   xdotool mousemove $((X + WIDTH * 982 / 1280)) $((Y + HEIGHT - 116)) click 1
-  for i in $(seq 1 100); do
-    for window in $(xdotool search --onlyvisible --name '^XScreenSaver: Frostel Settings$' 2>/dev/null); do
-      [ "$window" != "$main" ] && page=$window
-    done
-    [ -n "$page" ] && break
-    sleep 0.2
-  done
+  wait_poll=0.2 wait_until 20 page_shown
 else
   failed "xscreensaver-settings shows no window with Frostel selected"
 fi
 if [ -n "$page" ]; then
+  # A moment for the page to take its size: a fixed time, as above.
   sleep 1
   height=$(xwininfo -id "$page" | awk '/^ *Height:/ {print $2}')
   width=$(xwininfo -id "$page" | awk '/^ *Width:/ {print $2}')

@@ -84,10 +84,7 @@ press_key() {
   until process_gone "$pid"; do
     [ $SECONDS -lt $deadline ] || fail "timed out after 30s typing a key for frostel-wayland"
     wtype -s 500 a || fail "wtype failed"
-    for _ in $(seq 20); do
-      process_gone "$pid" && return 0
-      sleep 0.1
-    done
+    wait_until 2 process_gone "$pid" && return 0
   done
 }
 

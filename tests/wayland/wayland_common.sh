@@ -5,9 +5,11 @@
 #                                               outputs; sets WAYLAND_DISPLAY,
 #                                               XDG_RUNTIME_DIR, SWAYSOCK
 #   stop_sway
-#   wait_for WHAT SECONDS COMMAND...            until COMMAND succeeds
+#   wait_for WHAT SECONDS COMMAND...            until COMMAND succeeds; a
+#                                               timeout ends the script
 #   frames PID LOG OUTPUT                       frames drawn on OUTPUT so far
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wait.sh"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -17,14 +19,12 @@ fail() {
   exit 1
 }
 
+# tests/support/wait.sh's wait, where a timeout fails the whole script (with
+# the logs).
 wait_for() {
   local what=$1 seconds=$2
   shift 2
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || fail "timed out after ${seconds}s waiting for $what"
-    sleep 0.1
-  done
+  wait_until "$seconds" "$@" || fail "timed out after ${seconds}s waiting for $what"
 }
 
 # A uid that no account and no process has: sway refuses to run as root.
@@ -93,16 +93,13 @@ stop_sway() {
 
 # frostel-wayland prints its frame counts on SIGUSR1:
 #   frostel-wayland: frames HEADLESS-1=12 HEADLESS-2=11
+frame_lines_above() { [ "$(grep -c ': frames' "$1" || true)" -gt "$2" ]; }
 frames() {
   local pid=$1 log=$2 output=$3 before
   before=$(grep -c ': frames' "$log" || true)
   usr1_blocked "$pid" || { echo -1; return; }
   kill -USR1 "$pid" 2>/dev/null || { echo -1; return; }
-  local deadline=$((SECONDS + 20))
-  while [ "$(grep -c ': frames' "$log" || true)" -le "$before" ]; do
-    [ $SECONDS -lt $deadline ] || { echo -1; return; }
-    sleep 0.05
-  done
+  wait_poll=0.05 wait_until 20 frame_lines_above "$log" "$before" || { echo -1; return; }
   grep ': frames' "$log" | tail -n 1 | tr ' ' '\n' | sed -n "s/^$output=//p" | grep . || echo 0
 }
 
