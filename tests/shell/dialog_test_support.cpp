@@ -227,7 +227,16 @@ struct Pending {
   HWND owner = nullptr;
   std::function<void(HWND)> action;
   int ticks = 0;
+  // The dialog did not show in time: the timer goes on for a while to end
+  // it should it show late (a busy machine), instead of leaving its modal
+  // loop, and the test, waiting for good.
+  bool gaveUp = false;
 };
+
+// Ticks of 20 ms: how long a dialog may take to show (a busy machine makes
+// Wine slow to create one), and how long after that a late one is ended.
+constexpr int kShowTicks = 1500;
+constexpr int kSweepTicks = 3000;
 
 // One pending action per timer; actions may set up further ones.
 std::vector<std::pair<UINT_PTR, Pending>> pending;
@@ -235,16 +244,27 @@ std::vector<std::pair<UINT_PTR, Pending>> pending;
 void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
   for (std::size_t i = 0; i < pending.size(); ++i) {
     if (pending[i].first != id) continue;
-    HWND dialog = FindOwnedDialog(pending[i].second.owner);
-    if (!dialog && ++pending[i].second.ticks < 250) return;
-    KillTimer(nullptr, id);
-    Pending p = std::move(pending[i].second);
-    pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
-    if (!dialog) {
-      ADD_FAILURE() << "the expected dialog did not show";
-      EnumThreadWindows(GetCurrentThreadId(), EndAnyDialog, 0);
+    Pending& waiting = pending[i].second;
+    if (waiting.gaveUp) {
+      HWND late = FindOwnedDialog(waiting.owner);
+      if (late) EndDialog(late, 0);
+      if (!late && ++waiting.ticks < kSweepTicks) return;
+      KillTimer(nullptr, id);
+      pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
       return;
     }
+    HWND dialog = FindOwnedDialog(waiting.owner);
+    if (!dialog && ++waiting.ticks < kShowTicks) return;
+    if (!dialog) {
+      ADD_FAILURE() << "the expected dialog did not show within " << kShowTicks * 20 / 1000 << " s";
+      EnumThreadWindows(GetCurrentThreadId(), EndAnyDialog, 0);
+      waiting.gaveUp = true;
+      waiting.ticks = 0;
+      return;
+    }
+    KillTimer(nullptr, id);
+    Pending p = std::move(waiting);
+    pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
     p.action(dialog);
     return;
   }

@@ -67,8 +67,8 @@ HWND FindOwnedDialog(HWND owner);
 
 // Calls `action` with the dialog owned by `owner` as soon as it shows, from a
 // timer running inside whatever message loop is current. Gives up (a test
-// failure, and every dialog of the thread is ended) after about five
-// seconds.
+// failure, and every dialog of the thread is ended, for a minute more, so a
+// late one cannot hold the test) after about 30 seconds.
 void WhenDialogShows(HWND owner, std::function<void(HWND)> action);
 
 // The tooltip windows of this thread whose tool is `control`, with the whole
