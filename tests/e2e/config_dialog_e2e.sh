@@ -21,6 +21,10 @@ swatch="#CCE5FF"  # the default background colour, RGB 204, 229, 255
 # start after another test ended the Wine server can be that slow on a
 # loaded machine).
 find_dialog() { wait_for_window "$title" 60; }
+# A dialog's window can outlive its ended program for a moment: each later
+# start waits until it has gone, so that find_dialog cannot take the old one.
+no_old_dialog() { wait_no_window "$title" 30 || fail "a dialog stays after its program ended"; }
+
 # Ends a start that showed no dialog in time, so that a dialog it shows
 # late is not taken for the window a later check waits for.
 no_dialog() {
@@ -106,6 +110,7 @@ else
 fi
 
 # --- /c: the dialog opens with the settings; a list is changed; OK keeps it ----
+no_old_dialog
 wine "$scr" /c >"$work/configure.log" 2>&1 &
 configure=$!
 pids+=("$configure")
@@ -156,6 +161,7 @@ one_titled() { [ "$(windows_titled)" -le 1 ]; }
 wine "$helper" prepare 80 90 100 >>"$work/prepare.log" 2>&1 &&
   wine "$helper" set hkcu 000_103 0 >>"$work/prepare.log" 2>&1 &&
   wine "$helper" lock hkcu >>"$work/prepare.log" 2>&1 || fail "could not prepare a read-only user key"
+no_old_dialog
 wine "$scr" /c >"$work/locked.log" 2>&1 &
 locked=$!
 pids+=("$locked")
@@ -206,6 +212,7 @@ wait_no_chooser() { wait_no_window 'Colou?r' 30; }
 # and the keys wait until it has the focus.
 activate_dialog() { focus_dialog || fail "the dialog never took the keyboard focus"; }
 wine "$helper" prepare 80 90 100 >>"$work/prepare.log" 2>&1 || fail "could not prepare the settings key"
+no_old_dialog
 wine "$scr" /c >"$work/keyboard.log" 2>&1 &
 keyboard=$!
 pids+=("$keyboard")

@@ -413,7 +413,7 @@ start_frostel() {
   wait_for "Frostel.scr /$1 to run" 30 frostel_running || fail "Frostel.scr /$1 did not start"
   case $1 in
     s) wait_for "the saver's window" 30 saver_window_shown ;;
-    c) wait_for "the settings dialog" 30 wait_window_shown 'Frostel Screen Saver v1\.0' >/dev/null ;;
+    c) wait_for "the settings dialog" 30 wait_window_id 'Frostel Screen Saver v1\.0' >/dev/null ;;
     p) wait_for "the preview's window in its parent" 30 wait_line_in "$scratch/parent.txt" '^child' ;;
   esac || fail "Frostel.scr /$1 showed no window"
 }

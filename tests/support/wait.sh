@@ -59,13 +59,20 @@ wait_for_line() { wait_until "$3" wait_line_in "$1" "$2"; }
 wait_process_gone() { ! kill -0 "$1" 2>/dev/null; }
 wait_exit() { wait_poll=${wait_poll:-0.02} wait_until "$2" wait_process_gone "$1"; }
 
-# The id of the newest visible X window titled NAME, if any.
-visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
-wait_window_shown() { [ -n "$(visible_window "$1")" ]; }
+# The id of the newest visible X window titled NAME, if any (xdotool's
+# status for none is not passed on: under pipefail it would be the pipe's).
+visible_window() { { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true; } | head -n1; }
 wait_window_gone() { [ -z "$(visible_window "$1")" ]; }
+# The id is the one the wait saw: a window can go between two searches (one
+# whose program has just ended), and a second search would then print none.
+wait_window_id() {
+  _w_window=$(visible_window "$1")
+  [ -n "$_w_window" ]
+}
 wait_for_window() {
-  wait_until "$2" wait_window_shown "$1" || return 1
-  visible_window "$1"
+  local _w_window=
+  wait_until "$2" wait_window_id "$1" || return 1
+  echo "$_w_window"
 }
 wait_no_window() { wait_until "$2" wait_window_gone "$1"; }
 
