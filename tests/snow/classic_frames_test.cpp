@@ -38,13 +38,8 @@ std::uint64_t FrameHash(int width, int height) {
   return h;
 }
 
-struct ClassicCase {
-  const char* what;
-  int width, height;
-  std::uint32_t small, big;
-  std::int32_t speed;
-  std::uint32_t counter;
-  std::uint32_t seed;
+// A sweep row's size, choices and seed, then how it is stepped and hashed.
+struct ClassicCase : SweepRow {
   double step;
   // Frames drawn, and every `every`-th one (counting from 1) hashed.
   int frames, every;
@@ -123,9 +118,7 @@ static_assert(sizeof(kSweepHashes) / sizeof(kSweepHashes[0]) == sizeof(kSweepRow
 // The classic case of a sweep row: every frame of its run hashed.
 ClassicCase SweepCase(const SweepRow& row, const SweepHashes& pinned) {
   const int frames = static_cast<int>(pinned.hashes.size());
-  return ClassicCase{row.what,  row.width,   row.height, row.small,         row.big,
-                     row.speed, row.counter, row.seed,   kSweepStepSeconds, frames,
-                     1,         nullptr,     0,          pinned.hashes,     pinned.windowsHashes};
+  return ClassicCase{row, kSweepStepSeconds, frames, 1, nullptr, 0, pinned.hashes, pinned.windowsHashes};
 }
 
 TEST(ClassicFrames, AreTheFramesOfBefore) {
