@@ -10,6 +10,20 @@ std::string NormalisedWord(const char* text) {
   return out;
 }
 
+std::vector<std::string> SpaceSeparatedWords(const char* text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char* c = text ? text : "";; ++c) {
+    if (*c == ' ' || *c == '\0') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+      if (*c == '\0') return words;
+    } else {
+      word += *c;
+    }
+  }
+}
+
 bool ParseWholeNumber(const char* text, int maxDigits, long long* out) {
   if (!text) return false;
   const bool negative = text[0] == '-';

@@ -16,17 +16,10 @@ namespace {
 // Each space-separated word of `words` in turn; true when `match` takes one.
 template <typename Match>
 bool AnyWord(const char* words, Match match) {
-  if (!words) return false;
-  std::string word;
-  for (const char* c = words;; ++c) {
-    if (*c == ' ' || *c == '\0') {
-      if (!word.empty() && match(word)) return true;
-      word.clear();
-      if (*c == '\0') return false;
-    } else {
-      word += *c;
-    }
+  for (const std::string& word : SpaceSeparatedWords(words)) {
+    if (match(word)) return true;
   }
+  return false;
 }
 
 bool ParseUnit(const std::string& text, float* out) {

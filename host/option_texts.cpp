@@ -1,24 +1,12 @@
 #include "host/option_texts.h"
 
+#include "app/option_words.h"
+
 namespace hostkit {
 namespace {
 
 // The help column: options left, their text from this column on.
 constexpr std::size_t kUsageColumn = 27;
-
-std::vector<std::string> Words(const char* text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (const char* c = text ? text : "";; ++c) {
-    if (*c == ' ' || *c == '\0') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-      if (*c == '\0') return words;
-    } else {
-      word += *c;
-    }
-  }
-}
 
 // `text`'s lines, each after `indent` spaces but the first, each ending in
 // a newline.
@@ -175,8 +163,8 @@ std::vector<const SettingRow*> OptionRows(unsigned place) {
 }
 
 std::vector<std::string> OptionSpellings(const SettingRow& row, bool off) {
-  if (off) return Words(row.offOption);
-  std::vector<std::string> names = Words(row.aliases);
+  if (off) return SpaceSeparatedWords(row.offOption);
+  std::vector<std::string> names = SpaceSeparatedWords(row.aliases);
   names.insert(row.aliasFirst ? names.end() : names.begin(), row.option);
   return names;
 }
